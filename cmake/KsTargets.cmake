@@ -1,0 +1,29 @@
+# Data files the program reads from its own folder. Files under data/protected
+# get the trailer check value appended by stamp-trailer (their line ends become
+# CR LF first, as in every text file of the program); the other files under
+# data/ are copied as they are. @KS_VERSION_NUMBER@ in a protected file is
+# replaced by the program's version number.
+function(ks_add_data_files)
+  set(outputs)
+  file(GLOB protected CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/protected/*)
+  foreach(src ${protected})
+    get_filename_component(name ${src} NAME)
+    set(configured ${CMAKE_BINARY_DIR}/data-src/${name})
+    configure_file(${src} ${configured} @ONLY)
+    add_custom_command(OUTPUT ${KS_BIN_DIR}/${name}
+      COMMAND stamp-trailer --crlf ${configured} ${KS_BIN_DIR}/${name}
+      DEPENDS stamp-trailer ${configured}
+      COMMENT "Stamping ${name}")
+    list(APPEND outputs ${KS_BIN_DIR}/${name})
+  endforeach()
+  file(GLOB plain LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
+  foreach(src ${plain})
+    get_filename_component(name ${src} NAME)
+    add_custom_command(OUTPUT ${KS_BIN_DIR}/${name}
+      COMMAND ${CMAKE_COMMAND} -E copy ${src} ${KS_BIN_DIR}/${name}
+      DEPENDS ${src})
+    list(APPEND outputs ${KS_BIN_DIR}/${name})
+  endforeach()
+  add_custom_target(ks_data_files ALL DEPENDS ${outputs})
+  install(FILES ${outputs} DESTINATION bin)
+endfunction()

@@ -1,0 +1,231 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/sinks.hpp"
+#include "common/types.hpp"
+#include "texts/text_service.hpp"
+
+namespace ks {
+
+// One buffer per logical simulator.
+struct TBufferRec {
+  std::vector<std::uint8_t> Data;  // its size is the allocated size
+  bool Changed = false;            // change flag, kept here while not current
+};
+
+// Buffer organisations of CURRVIEW.
+inline constexpr std::uint8_t kViewX1 = 0;  // reserved, never selected
+inline constexpr std::uint8_t kViewX8 = 1;
+inline constexpr std::uint8_t kViewX16 = 2;
+
+// BUFFERR codes.
+inline constexpr std::uint8_t kBuffOk = 0;
+inline constexpr std::uint8_t kBuffAllocRefused = 4;
+inline constexpr std::uint8_t kBuffCopyRefused = 32;
+
+inline constexpr std::int32_t kMaxBufferSize = 0xFFFFFF;  // CBSIZE never exceeds this
+
+class BufferState;
+
+// Accessor slots. Each is a plain function pointer with a context so that a
+// caller can put a wrapper in front of the current occupant for one operation
+// (the wrapper forwards to the slot it replaced) and put the old one back.
+struct ReadByteSlot {
+  std::uint8_t (*fn)(void* ctx, std::int32_t addr);
+  void* ctx;
+};
+struct ReadWordSlot {
+  std::uint16_t (*fn)(void* ctx, std::int32_t addr);
+  void* ctx;
+};
+struct WriteByteSlot {
+  void (*fn)(void* ctx, std::int32_t addr, std::uint8_t value);
+  void* ctx;
+};
+struct WriteWordSlot {
+  void (*fn)(void* ctx, std::int32_t addr, std::uint16_t value);
+  void* ctx;
+};
+
+// The four buffers and the state of the current one. Every reader and writer
+// of buffer bytes goes through RBUFFER / RBUFFERW / WBUFFER / WBUFFERW (or the
+// operations below that use them), never through Data.
+class BufferState {
+ public:
+  BufferState(HaltHandler& halt, LogSink& log, MessageSink& messages, const TextService& texts);
+  BufferState(const BufferState&) = delete;
+  BufferState& operator=(const BufferState&) = delete;
+
+  // --- state of the current buffer (read freely; change through the operations)
+  std::int32_t CBSIZE = 0;  // allocated bytes of the current buffer
+  std::uint8_t CURRVIEW = kViewX8;
+  std::int32_t BSIZE = 0;  // elements under CURRVIEW
+  std::int32_t BSTART = 0;
+  std::int32_t BEND = 0;
+  static constexpr std::uint16_t BLANKCONST = 0xFFFF;
+  bool BUFFCHANGED = false;
+  std::uint8_t BUFFERR = kBuffOk;
+  std::int32_t BUFFPTR = 0;
+  std::int32_t CHKSUMSTART = 0;
+  std::int32_t CHKSUMEND = 0;
+  std::uint32_t CHKSUMVALUE = 0;
+  bool CHKSUMDIRTY = true;
+
+  TBufferRec& Buffer(int n) { return buffers_[n - 1]; }  // n = 1..4
+  TBufferRec* CURRBUFF() const { return current_; }
+
+  // --- accessors, through the slots. The default occupant is called inline.
+  std::uint8_t RBUFFER(std::int32_t addr) {
+    if (rbuffer_.fn == &DefaultRead) [[likely]]
+      return ReadByte(addr);
+    return rbuffer_.fn(rbuffer_.ctx, addr);
+  }
+  std::uint16_t RBUFFERW(std::int32_t addr) {
+    if (rbufferw_.fn == &DefaultReadW) [[likely]]
+      return ReadWord(addr);
+    return rbufferw_.fn(rbufferw_.ctx, addr);
+  }
+  void WBUFFER(std::int32_t addr, std::uint8_t value) {
+    if (wbuffer_.fn == &DefaultWrite) [[likely]]
+      return WriteByte(addr, value);
+    wbuffer_.fn(wbuffer_.ctx, addr, value);
+  }
+  void WBUFFERW(std::int32_t addr, std::uint16_t value) {
+    if (wbufferw_.fn == &DefaultWriteW) [[likely]]
+      return WriteWord(addr, value);
+    wbufferw_.fn(wbufferw_.ctx, addr, value);
+  }
+
+  // Slot replacement; each setter returns the previous occupant.
+  ReadByteSlot SetRBUFFER(ReadByteSlot s) { return Swap(rbuffer_, s); }
+  ReadWordSlot SetRBUFFERW(ReadWordSlot s) { return Swap(rbufferw_, s); }
+  WriteByteSlot SetWBUFFER(WriteByteSlot s) { return Swap(wbuffer_, s); }
+  WriteWordSlot SetWBUFFERW(WriteWordSlot s) { return Swap(wbufferw_, s); }
+  ReadByteSlot GetRBUFFER() const { return rbuffer_; }
+  ReadWordSlot GetRBUFFERW() const { return rbufferw_; }
+  WriteByteSlot GetWBUFFER() const { return wbuffer_; }
+  WriteWordSlot GetWBUFFERW() const { return wbufferw_; }
+
+  // The checked accessors themselves (what the default slots call).
+  std::uint8_t ReadByte(std::int32_t addr) {
+    BUFFERR = kBuffOk;
+    if (static_cast<std::uint32_t>(addr) >= static_cast<std::uint32_t>(CBSIZE)) [[unlikely]] {
+      IndexHalt(addr, "RBUFFER");
+      return 0;
+    }
+    return data_[addr];
+  }
+  std::uint16_t ReadWord(std::int32_t addr) {
+    BUFFERR = kBuffOk;
+    if (static_cast<std::uint32_t>(addr) >= static_cast<std::uint32_t>(CBSIZE) - 1u ||
+        CBSIZE < 2) [[unlikely]] {
+      IndexHalt(addr, "RBUFFERW");
+      return 0;
+    }
+    return static_cast<std::uint16_t>(data_[addr] | data_[addr + 1] << 8);
+  }
+  void WriteByte(std::int32_t addr, std::uint8_t value) {
+    BUFFERR = kBuffOk;
+    if (static_cast<std::uint32_t>(addr) >= static_cast<std::uint32_t>(CBSIZE)) [[unlikely]] {
+      IndexHalt(addr, "WBUFFER");
+      return;
+    }
+    CHKSUMDIRTY = true;
+    data_[addr] = value;
+  }
+  void WriteWord(std::int32_t addr, std::uint16_t value) {
+    BUFFERR = kBuffOk;
+    if (static_cast<std::uint32_t>(addr) >= static_cast<std::uint32_t>(CBSIZE) - 1u ||
+        CBSIZE < 2) [[unlikely]] {
+      IndexHalt(addr, "WBUFFERW");
+      return;
+    }
+    CHKSUMDIRTY = true;
+    data_[addr] = static_cast<std::uint8_t>(value);
+    data_[addr + 1] = static_cast<std::uint8_t>(value >> 8);
+  }
+
+  // --- operations
+  // Start-up allocation of buffer 1 (2048 bytes). On failure shows the fatal
+  // error box with `program_file_name` as caption and returns false; the
+  // caller then ends the program.
+  bool INITBUFFER(std::string_view program_file_name);
+  bool SELECTBUFFER(std::int32_t n);
+  std::int32_t CURRBUFFER() const;
+  // Buffer side of activating logical simulator n with `count` device words of
+  // `width`. False when n is not 1..4: the caller then sets ActiveLSim to 0.
+  bool ACTIVATEBUFFER(std::int32_t n, std::int32_t count, mixtype width);
+  void SETBUFFSIZE(std::int64_t size);
+  void FREEBUFFER();
+  std::uint16_t RBUFFERV(std::int32_t element);
+  void WBUFFERV(std::int32_t element, std::uint16_t value);
+  void FILLBUFFER(std::uint8_t value);
+  void FILLBUFFERW(std::uint16_t value);
+  void RANDBUFFER();
+  void COPYBUFFER(std::int32_t src, std::int32_t dst, std::int32_t count);
+  void SWAPBUFFERW(std::int32_t from, std::int32_t to);
+  std::uint32_t GETBUFFCHKSUM(std::int32_t start, std::int32_t end);
+  void REPORTBUFFERR();
+
+  // Largest total number of bytes the four buffers may hold; growth past it is
+  // refused like a failed allocation. Unlimited by default; tests lower it.
+  void SetAllocationLimit(std::uint64_t bytes) { allocation_limit_ = bytes; }
+
+  // The halt message of a failed index check.
+  std::string IndexHaltMessage(std::int32_t addr, std::string_view label) const;
+
+ private:
+  static std::uint8_t DefaultRead(void* ctx, std::int32_t addr);
+  static std::uint16_t DefaultReadW(void* ctx, std::int32_t addr);
+  static void DefaultWrite(void* ctx, std::int32_t addr, std::uint8_t value);
+  static void DefaultWriteW(void* ctx, std::int32_t addr, std::uint16_t value);
+
+  template <typename Slot>
+  static Slot Swap(Slot& slot, Slot next) {
+    Slot prev = slot;
+    slot = next;
+    return prev;
+  }
+
+  [[gnu::cold, gnu::noinline]] void IndexHalt(std::int32_t addr, std::string_view label);
+  std::uint64_t AllocatedBytes() const;
+
+  HaltHandler& halt_;
+  LogSink& log_;
+  MessageSink& messages_;
+  const TextService& texts_;
+
+  TBufferRec buffers_[4];
+  TBufferRec* current_ = &buffers_[0];
+  std::uint8_t* data_ = nullptr;  // current_->Data.data()
+  std::int32_t announced_ = 0;    // logical simulator last announced in the log
+  std::uint64_t allocation_limit_ = UINT64_MAX;
+
+  ReadByteSlot rbuffer_{&DefaultRead, this};
+  ReadWordSlot rbufferw_{&DefaultReadW, this};
+  WriteByteSlot wbuffer_{&DefaultWrite, this};
+  WriteWordSlot wbufferw_{&DefaultWriteW, this};
+};
+
+// Puts a write wrapper in front of WBUFFER for one scope and restores the
+// previous occupant when the scope ends, on every path.
+class ScopedWriteSlot {
+ public:
+  ScopedWriteSlot(BufferState& buffer, WriteByteSlot wrapper)
+      : buffer_(buffer), previous_(buffer.SetWBUFFER(wrapper)) {}
+  ~ScopedWriteSlot() { buffer_.SetWBUFFER(previous_); }
+  ScopedWriteSlot(const ScopedWriteSlot&) = delete;
+  ScopedWriteSlot& operator=(const ScopedWriteSlot&) = delete;
+  // The occupant the wrapper must forward to.
+  const WriteByteSlot& Previous() const { return previous_; }
+
+ private:
+  BufferState& buffer_;
+  WriteByteSlot previous_;
+};
+
+}  // namespace ks

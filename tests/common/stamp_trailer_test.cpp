@@ -1,0 +1,97 @@
+// The stamp-trailer build tool, run as a separate process.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+  int exit_code;
+  std::string out;
+};
+
+Run Exec(const std::string& args) {
+  const std::string cmd = std::string(KS_BIN_DIR) + "/stamp-trailer " + args + " 2>/dev/null";
+  Run r{-1, {}};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return r;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p) != nullptr) r.out += buf;
+  const int status = pclose(p);
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class StampTrailer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("ks-stamp-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return dir / name;
+  }
+  fs::path dir;
+};
+
+TEST_F(StampTrailer, StampsAndChecks) {
+  auto in = Write("abc", "abc");
+  auto out = dir / "abc.stamped";
+  ASSERT_EQ(Exec(in.string() + " " + out.string()).exit_code, 0);
+  EXPECT_EQ(ReadFile(out), std::string("abc\x64\x00\x9D\xC8", 7));
+
+  auto check = Exec("--check " + out.string());
+  EXPECT_EQ(check.exit_code, 0);
+  EXPECT_EQ(check.out, "0\n");
+
+  auto ffff = Write("ffff", std::string(4, '\xFF'));
+  EXPECT_EQ(Exec("--check " + ffff.string()).exit_code, 0);
+
+  auto changed = Write("changed", std::string("abd\x64\x00\x9D\xC8", 7));
+  check = Exec("--check " + changed.string());
+  EXPECT_NE(check.exit_code, 0);
+  EXPECT_EQ(check.out, "-2\n");
+}
+
+TEST_F(StampTrailer, CrLfConversionHappensBeforeStamping) {
+  auto in = Write("text", "a\nb\r\nc\n");
+  auto out = dir / "text.out";
+  ASSERT_EQ(Exec("--crlf " + in.string() + " " + out.string()).exit_code, 0);
+  const auto stamped = ReadFile(out);
+  EXPECT_EQ(stamped.substr(0, stamped.size() - 4), "a\r\nb\r\nc\r\n");
+  EXPECT_EQ(Exec("--check " + out.string()).exit_code, 0);
+}
+
+TEST_F(StampTrailer, MissingOrUnreadableFilesExitWith2) {
+  EXPECT_EQ(Exec((dir / "nope").string() + " " + (dir / "out").string()).exit_code, 2);
+  EXPECT_FALSE(fs::exists(dir / "out"));
+  EXPECT_EQ(Exec("--check " + (dir / "nope").string()).exit_code, 2);
+  auto in = Write("x", "x");
+  EXPECT_EQ(Exec(in.string() + " " + (dir / "no-such-dir" / "out").string()).exit_code, 2);
+  EXPECT_EQ(Exec("").exit_code, 2);
+}
+
+TEST(DataFiles, TheBuildStampsTheProtectedFiles) {
+  for (const char* name : {"sim.mfr", "siml_en.msg"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Exec(std::string("--check ") + KS_BIN_DIR + "/" + name).exit_code, 0);
+  }
+}
+
+}  // namespace
