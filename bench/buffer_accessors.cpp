@@ -2,6 +2,7 @@
 // plain memset / std::accumulate over the same bytes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 
@@ -49,6 +50,30 @@ void BM_SlotsWordFillAndSum(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kSize * 2);
 }
 BENCHMARK(BM_SlotsWordFillAndSum)->Unit(benchmark::kMillisecond);
+
+// The same through the block functions of the byte slots, in 4 KiB runs (a
+// loader hands over a record's bytes, a download a packet's).
+void BM_SlotBlocksFillAndSum(benchmark::State& state) {
+  Fixture f;
+  constexpr std::int32_t kRun = 4096;
+  std::vector<std::uint8_t> run(kRun);
+  std::uint8_t v = 0;
+  for (auto _ : state) {
+    ++v;
+    std::fill(run.begin(), run.end(), v);
+    for (std::int32_t a = 0; a < kSize; a += kRun)
+      f.buf.WBUFFERBLOCK(a, run.data(), std::min(kRun, kSize - a));
+    std::uint32_t sum = 0;
+    for (std::int32_t a = 0; a < kSize; a += kRun) {
+      const std::int32_t n = std::min(kRun, kSize - a);
+      f.buf.RBUFFERBLOCK(a, run.data(), n);
+      sum = std::accumulate(run.begin(), run.begin() + n, sum);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(state.iterations() * kSize * 2);
+}
+BENCHMARK(BM_SlotBlocksFillAndSum)->Unit(benchmark::kMillisecond);
 
 void BM_PlainMemsetAndAccumulate(benchmark::State& state) {
   std::vector<std::uint8_t> data(kSize, 0xFF);

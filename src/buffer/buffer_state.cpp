@@ -1,5 +1,6 @@
 #include "buffer/buffer_state.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +42,45 @@ void BufferState::DefaultWrite(void* ctx, std::int32_t addr, std::uint8_t value)
 }
 void BufferState::DefaultWriteW(void* ctx, std::int32_t addr, std::uint16_t value) {
   static_cast<BufferState*>(ctx)->WriteWord(addr, value);
+}
+
+void BufferState::DefaultReadBlock(void* ctx, std::int32_t addr, std::uint8_t* out,
+                                   std::int32_t count) {
+  static_cast<BufferState*>(ctx)->ReadBlock(addr, out, count);
+}
+void BufferState::DefaultWriteBlock(void* ctx, std::int32_t addr, const std::uint8_t* in,
+                                    std::int32_t count) {
+  static_cast<BufferState*>(ctx)->WriteBlock(addr, in, count);
+}
+
+// A run is checked as a whole; when part of it lies outside the buffer, the
+// bytes before the first bad address are handled and the halt names that
+// address, exactly as byte-by-byte access would.
+void BufferState::ReadBlock(std::int32_t addr, std::uint8_t* out, std::int32_t count) {
+  ClearError();
+  if (count <= 0) return;
+  const std::int64_t end = std::int64_t{addr} + count;
+  if (addr < 0 || end > CBSIZE) [[unlikely]] {
+    const std::int32_t good = addr < 0 ? 0 : std::max(0, CBSIZE - addr);
+    if (good > 0) std::memcpy(out, data_ + addr, static_cast<std::size_t>(good));
+    IndexHalt(addr + good, "RBUFFER");
+    return;
+  }
+  std::memcpy(out, data_ + addr, static_cast<std::size_t>(count));
+}
+
+void BufferState::WriteBlock(std::int32_t addr, const std::uint8_t* in, std::int32_t count) {
+  ClearError();
+  if (count <= 0) return;
+  const std::int64_t end = std::int64_t{addr} + count;
+  MarkDirty();
+  if (addr < 0 || end > CBSIZE) [[unlikely]] {
+    const std::int32_t good = addr < 0 ? 0 : std::max(0, CBSIZE - addr);
+    if (good > 0) std::memcpy(data_ + addr, in, static_cast<std::size_t>(good));
+    IndexHalt(addr + good, "WBUFFER");
+    return;
+  }
+  std::memcpy(data_ + addr, in, static_cast<std::size_t>(count));
 }
 
 std::string BufferState::IndexHaltMessage(std::int32_t addr, std::string_view label) const {

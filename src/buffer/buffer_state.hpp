@@ -34,9 +34,13 @@ class BufferState;
 // Accessor slots. Each is a plain function pointer with a context so that a
 // caller can put a wrapper in front of the current occupant for one operation
 // (the wrapper forwards to the slot it replaced) and put the old one back.
+// The byte slots may also carry a block function for a run of consecutive
+// addresses; an occupant without one gets every byte of a block through its
+// byte function, so a wrapper always sees each byte.
 struct ReadByteSlot {
   std::uint8_t (*fn)(void* ctx, std::int32_t addr);
   void* ctx;
+  void (*block)(void* ctx, std::int32_t addr, std::uint8_t* out, std::int32_t count) = nullptr;
 };
 struct ReadWordSlot {
   std::uint16_t (*fn)(void* ctx, std::int32_t addr);
@@ -45,6 +49,7 @@ struct ReadWordSlot {
 struct WriteByteSlot {
   void (*fn)(void* ctx, std::int32_t addr, std::uint8_t value);
   void* ctx;
+  void (*block)(void* ctx, std::int32_t addr, const std::uint8_t* in, std::int32_t count) = nullptr;
 };
 struct WriteWordSlot {
   void (*fn)(void* ctx, std::int32_t addr, std::uint16_t value);
@@ -100,6 +105,21 @@ class BufferState {
     wbufferw_.fn(wbufferw_.ctx, addr, value);
   }
 
+  // Runs of consecutive bytes through the byte slots: `count` bytes from
+  // `addr` upwards, each checked as RBUFFER / WBUFFER would check it.
+  void RBUFFERBLOCK(std::int32_t addr, std::uint8_t* out, std::int32_t count) {
+    if (rbuffer_.block != nullptr)
+      rbuffer_.block(rbuffer_.ctx, addr, out, count);
+    else
+      for (std::int32_t i = 0; i < count; ++i) out[i] = rbuffer_.fn(rbuffer_.ctx, addr + i);
+  }
+  void WBUFFERBLOCK(std::int32_t addr, const std::uint8_t* in, std::int32_t count) {
+    if (wbuffer_.block != nullptr)
+      wbuffer_.block(wbuffer_.ctx, addr, in, count);
+    else
+      for (std::int32_t i = 0; i < count; ++i) wbuffer_.fn(wbuffer_.ctx, addr + i, in[i]);
+  }
+
   // Slot replacement; each setter returns the previous occupant.
   ReadByteSlot SetRBUFFER(ReadByteSlot s) { return Swap(rbuffer_, s); }
   ReadWordSlot SetRBUFFERW(ReadWordSlot s) { return Swap(rbufferw_, s); }
@@ -112,7 +132,7 @@ class BufferState {
 
   // The checked accessors themselves (what the default slots call).
   std::uint8_t ReadByte(std::int32_t addr) {
-    BUFFERR = kBuffOk;
+    ClearError();
     if (static_cast<std::uint32_t>(addr) >= static_cast<std::uint32_t>(CBSIZE)) [[unlikely]] {
       IndexHalt(addr, "RBUFFER");
       return 0;
@@ -120,7 +140,7 @@ class BufferState {
     return data_[addr];
   }
   std::uint16_t ReadWord(std::int32_t addr) {
-    BUFFERR = kBuffOk;
+    ClearError();
     if (static_cast<std::uint32_t>(addr) >= static_cast<std::uint32_t>(CBSIZE) - 1u ||
         CBSIZE < 2) [[unlikely]] {
       IndexHalt(addr, "RBUFFERW");
@@ -129,25 +149,29 @@ class BufferState {
     return static_cast<std::uint16_t>(data_[addr] | data_[addr + 1] << 8);
   }
   void WriteByte(std::int32_t addr, std::uint8_t value) {
-    BUFFERR = kBuffOk;
+    ClearError();
     if (static_cast<std::uint32_t>(addr) >= static_cast<std::uint32_t>(CBSIZE)) [[unlikely]] {
       IndexHalt(addr, "WBUFFER");
       return;
     }
-    CHKSUMDIRTY = true;
+    MarkDirty();
     data_[addr] = value;
   }
   void WriteWord(std::int32_t addr, std::uint16_t value) {
-    BUFFERR = kBuffOk;
+    ClearError();
     if (static_cast<std::uint32_t>(addr) >= static_cast<std::uint32_t>(CBSIZE) - 1u ||
         CBSIZE < 2) [[unlikely]] {
       IndexHalt(addr, "WBUFFERW");
       return;
     }
-    CHKSUMDIRTY = true;
+    MarkDirty();
     data_[addr] = static_cast<std::uint8_t>(value);
     data_[addr + 1] = static_cast<std::uint8_t>(value >> 8);
   }
+
+  // Checked runs of bytes (what the default block functions do).
+  void ReadBlock(std::int32_t addr, std::uint8_t* out, std::int32_t count);
+  void WriteBlock(std::int32_t addr, const std::uint8_t* in, std::int32_t count);
 
   // --- operations
   // Start-up allocation of buffer 1 (2048 bytes). On failure shows the fatal
@@ -184,6 +208,21 @@ class BufferState {
   static void DefaultWrite(void* ctx, std::int32_t addr, std::uint8_t value);
   static void DefaultWriteW(void* ctx, std::int32_t addr, std::uint16_t value);
 
+  static void DefaultReadBlock(void* ctx, std::int32_t addr, std::uint8_t* out, std::int32_t count);
+  static void DefaultWriteBlock(void* ctx, std::int32_t addr, const std::uint8_t* in,
+                                std::int32_t count);
+
+  // Flags the accessors keep; written only when they change, which keeps the
+  // per-byte path to one store.
+  void ClearError() {
+    if (BUFFERR != kBuffOk) [[unlikely]]
+      BUFFERR = kBuffOk;
+  }
+  void MarkDirty() {
+    if (!CHKSUMDIRTY) [[unlikely]]
+      CHKSUMDIRTY = true;
+  }
+
   template <typename Slot>
   static Slot Swap(Slot& slot, Slot next) {
     Slot prev = slot;
@@ -205,9 +244,9 @@ class BufferState {
   std::int32_t announced_ = 0;    // logical simulator last announced in the log
   std::uint64_t allocation_limit_ = UINT64_MAX;
 
-  ReadByteSlot rbuffer_{&DefaultRead, this};
+  ReadByteSlot rbuffer_{&DefaultRead, this, &DefaultReadBlock};
   ReadWordSlot rbufferw_{&DefaultReadW, this};
-  WriteByteSlot wbuffer_{&DefaultWrite, this};
+  WriteByteSlot wbuffer_{&DefaultWrite, this, &DefaultWriteBlock};
   WriteWordSlot wbufferw_{&DefaultWriteW, this};
 };
 

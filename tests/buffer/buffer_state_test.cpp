@@ -157,6 +157,17 @@ TEST_F(BufferTest, LargestBufferIsAccepted) {
   EXPECT_LE(buf.CURRBUFF()->Data.capacity(), std::size_t{0xFFFFF0});
 }
 
+TEST_F(BufferTest, FourLargestBuffersCostTheirSizeAndNoMore) {
+  std::size_t reserved = 0;
+  for (int n = 1; n <= 4; ++n) {
+    ASSERT_TRUE(buf.SELECTBUFFER(n));
+    buf.SETBUFFSIZE(0xFFFFF0);
+    ASSERT_EQ(buf.BUFFERR, kBuffOk);
+    reserved += buf.CURRBUFF()->Data.capacity();
+  }
+  EXPECT_EQ(reserved, std::size_t{4} * 0xFFFFF0);  // 64 MiB less 64 bytes
+}
+
 TEST_F(BufferTest, SmallStepGrowthStaysWithinTheLargestBuffer) {
   // Loaders grow 2048 bytes at a time; capacity must never pass the limit.
   for (std::int64_t size = 2048; size <= 0xFFFFF0; size += 2048 * 64) buf.SETBUFFSIZE(size);
@@ -380,6 +391,45 @@ TEST_F(BufferTest, FreeBufferReleasesTheCurrentStorageOnly) {
   EXPECT_EQ(buf.CBSIZE, 0);
   EXPECT_EQ(buf.CURRBUFF()->Data.capacity(), 0u);
   EXPECT_EQ(buf.Buffer(2).Data.size(), 64u);
+}
+
+}  // namespace
+}  // namespace ks
+
+namespace ks {
+namespace {
+
+TEST_F(BufferTest, BlockAccessChecksLikeSingleBytes) {
+  buf.SETBUFFSIZE(16);
+  const std::uint8_t in[4] = {1, 2, 3, 4};
+  buf.WBUFFERBLOCK(2, in, 4);
+  std::uint8_t out[4] = {};
+  buf.RBUFFERBLOCK(2, out, 4);
+  EXPECT_EQ(std::vector<std::uint8_t>(out, out + 4), std::vector<std::uint8_t>(in, in + 4));
+  EXPECT_TRUE(halt.messages.empty());
+
+  // Past the end: the bytes inside are written, the halt names the first
+  // address outside, as a byte-by-byte write would.
+  buf.WBUFFERBLOCK(14, in, 4);
+  ASSERT_EQ(halt.messages.size(), 1u);
+  EXPECT_EQ(halt.messages[0], buf.IndexHaltMessage(16, "WBUFFER"));
+  EXPECT_EQ(buf.RBUFFER(15), 2);
+  halt.messages.clear();
+  buf.RBUFFERBLOCK(-2, out, 4);
+  ASSERT_EQ(halt.messages.size(), 1u);
+  EXPECT_EQ(halt.messages[0], buf.IndexHaltMessage(-2, "RBUFFER"));
+}
+
+TEST_F(BufferTest, BlockWriteReachesAByteOnlyWrapperByteByByte) {
+  buf.SETBUFFSIZE(32);
+  RangeWrapper wrapper;
+  ScopedWriteSlot scope(buf, {&RangeWrapper::Fn, &wrapper});
+  wrapper.previous = scope.Previous();
+  const std::uint8_t in[5] = {9, 9, 9, 9, 7};
+  buf.WBUFFERBLOCK(10, in, 5);
+  EXPECT_EQ(wrapper.low, 10);
+  EXPECT_EQ(wrapper.high, 14);
+  EXPECT_EQ(buf.RBUFFER(14), 7);
 }
 
 }  // namespace
