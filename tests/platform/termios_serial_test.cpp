@@ -1,0 +1,128 @@
+// The termios serial port against a pseudo-terminal: the real kernel I/O
+// path (a pty carries no parity, baud or break; those paths are covered with
+// a fake port where the protocol uses them).
+#include "platform/termios_serial_port.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "hw/serial_names.hpp"
+
+namespace ks {
+namespace {
+
+class Pty {
+ public:
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    grantpt(master);
+    unlockpt(master);
+    slave = ptsname(master);
+  }
+  ~Pty() {
+    if (master >= 0) close(master);
+  }
+  std::vector<std::uint8_t> ReadMaster(std::size_t want) {
+    std::vector<std::uint8_t> out;
+    while (out.size() < want) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 2000) <= 0) break;
+      std::uint8_t buf[256];
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      out.insert(out.end(), buf, buf + n);
+    }
+    return out;
+  }
+  void WriteMaster(const std::vector<std::uint8_t>& bytes) {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  int master = -1;
+  std::string slave;
+};
+
+TermiosSerialPort PortFor(const Pty& pty) {
+  return TermiosSerialPort([path = pty.slave](const std::string& name) {
+    return ComNumber(name) == 7 ? path : std::string();
+  });
+}
+
+TEST(TermiosSerialPort, CarriesBytesBothWaysIncludingFF) {
+  Pty pty;
+  auto port = PortFor(pty);
+  port.SetPortName("COM7");
+  port.SetBaudRate(115200);
+  port.SetParity(SerialParity::Even);
+  ASSERT_TRUE(port.Open()) << port.LastError();
+  EXPECT_TRUE(port.Connected());
+  EXPECT_EQ(port.DisplayName(), "COM7 (" + pty.slave + ")");
+
+  const std::vector<std::uint8_t> out = {0x00, 0x10, 0x00, 0x10, 0xFF, 0x00};
+  EXPECT_EQ(port.Write(out.data(), static_cast<int>(out.size())), 6);
+  EXPECT_EQ(pty.ReadMaster(out.size()), out);
+
+  const std::vector<std::uint8_t> in = {0x10, 0xFF, 0x00, 0x01, 0xFF, 0xFF, 0x24};
+  pty.WriteMaster(in);
+  ASSERT_TRUE(port.WaitForInput(2000));
+  std::vector<std::uint8_t> got;
+  for (int tries = 0; got.size() < in.size() && tries < 50; ++tries) {
+    port.WaitForInput(100);
+    std::uint8_t buf[16];
+    const int n = port.Read(buf, sizeof buf);
+    got.insert(got.end(), buf, buf + n);
+  }
+  EXPECT_EQ(got, in);
+  EXPECT_FALSE(port.TakeErrors().Any());
+}
+
+TEST(TermiosSerialPort, WaitForInputHonoursItsDeadline) {
+  Pty pty;
+  auto port = PortFor(pty);
+  port.SetPortName("COM7");
+  ASSERT_TRUE(port.Open());
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(port.WaitForInput(30));
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(25));
+  EXPECT_EQ(port.InputCount(), 0);
+}
+
+TEST(TermiosSerialPort, OpenFailuresSayWhy) {
+  Pty pty;
+  auto port = PortFor(pty);
+  port.SetPortName("COM3");  // unknown
+  EXPECT_FALSE(port.Open());
+  EXPECT_NE(port.LastError().find("COM3"), std::string::npos);
+
+  TermiosSerialPort not_a_tty([](const std::string&) { return std::string("/dev/null"); });
+  EXPECT_FALSE(not_a_tty.Open());
+  EXPECT_NE(not_a_tty.LastError().find("not a serial device"), std::string::npos);
+
+  auto first = PortFor(pty);
+  first.SetPortName("COM7");
+  ASSERT_TRUE(first.Open());
+  auto second = PortFor(pty);
+  second.SetPortName("COM7");
+  EXPECT_FALSE(second.Open());
+  EXPECT_NE(second.LastError().find("in use"), std::string::npos);
+}
+
+TEST(TermiosSerialPort, PeerThatGoesAwayIsAnIoError) {
+  auto pty = std::make_unique<Pty>();
+  auto port = PortFor(*pty);
+  port.SetPortName("COM7");
+  ASSERT_TRUE(port.Open());
+  close(pty->master);
+  pty->master = -1;
+  EXPECT_FALSE(port.WaitForInput(200));
+  EXPECT_TRUE(port.TakeErrors().io);
+}
+
+}  // namespace
+}  // namespace ks
