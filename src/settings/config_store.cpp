@@ -62,12 +62,16 @@ bool ConfigStore::WriteConfigValue(std::string_view section, std::string_view ke
         return false;
       }
     }
-    batch_content_ = ApplyConfigWrite(batch_content_, section, key, value);
+    std::optional<std::string> next = ApplyConfigWrite(batch_content_, section, key, value);
+    if (!next) return false;  // this entry only; the rest of the batch goes on
+    batch_content_ = std::move(*next);
     return true;
   }
   std::string content;
   if (!LoadForWrite(content)) return false;
-  const bool ok = ReplaceFileContents(io_, file_, ApplyConfigWrite(content, section, key, value));
+  const std::optional<std::string> next = ApplyConfigWrite(content, section, key, value);
+  if (!next) return false;
+  const bool ok = ReplaceFileContents(io_, file_, *next);
   window_valid_ = false;
   return ok;
 }

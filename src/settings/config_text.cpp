@@ -64,12 +64,21 @@ std::string CleanConfigValue(std::string_view value) {
   return out;
 }
 
-std::string ApplyConfigWrite(std::string_view file, std::string_view section,
-                             std::string_view key, std::string_view value) {
-  const std::string clean_section = CleanConfigValue(section);
-  const std::string want = "[" + UpperAscii(TrimConfig(clean_section)) + "]";
+bool ValidConfigName(std::string_view name, bool section) {
+  const std::string_view t = TrimConfig(name);
+  if (name.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return false;
+  if (section) return t.size() + 2 <= kConfigLineMax;
+  return !t.empty() && t.size() < kConfigLineMax && t.front() != '[' &&
+         t.find('=') == std::string_view::npos;
+}
+
+std::optional<std::string> ApplyConfigWrite(std::string_view file, std::string_view section,
+                                            std::string_view key, std::string_view value) {
+  if (!ValidConfigName(section, true) || !ValidConfigName(key, false)) return std::nullopt;
+  const std::string_view clean_section = TrimConfig(section);
+  const std::string want = "[" + UpperAscii(clean_section) + "]";
   const std::string_view want_key = TrimConfig(key);
-  std::string entry = CleanConfigValue(want_key);
+  std::string entry(want_key);
   entry.append("=").append(CleanConfigValue(value));
   entry.resize(std::min(entry.size(), kConfigLineMax));
 
@@ -111,7 +120,7 @@ std::string ApplyConfigWrite(std::string_view file, std::string_view section,
   }
   if (state == kInside) emit(entry);
   if (state == kBefore) {
-    emit("[" + clean_section + "]");
+    emit("[" + std::string(clean_section) + "]");
     emit(entry);
   }
   return out;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,9 +29,16 @@ std::string FindConfigValue(std::string_view text, std::size_t file_start,
 // line is replaced, a missing key is inserted before the next section header
 // (or at the end of the file), a missing section is appended. The section is
 // matched trimmed and without regard to case. Every line is cut to 255
-// characters and ends with CR LF.
-std::string ApplyConfigWrite(std::string_view file, std::string_view section,
-                             std::string_view key, std::string_view value);
+// characters and ends with CR LF. Nothing (no value) for a key or section
+// that could not be found again (see ValidConfigName).
+std::optional<std::string> ApplyConfigWrite(std::string_view file, std::string_view section,
+                                            std::string_view key, std::string_view value);
+
+// Whether a key (or, with `section` true, a section name) can be written so
+// that it is found again: not empty after trimming (keys), no line break or
+// zero byte, short enough for its line; a key holds no "=" and does not start
+// with "[".
+bool ValidConfigName(std::string_view name, bool section);
 
 // A value as it may be written: line breaks and zero bytes (which would break
 // the file's line structure) become blanks, and it is cut to 255 characters.

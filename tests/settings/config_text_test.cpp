@@ -97,9 +97,21 @@ TEST(ConfigText, ApplyConfigWrite) {
     EXPECT_EQ(ApplyConfigWrite(c.before, c.section, c.key, c.value), c.after) << c.what;
 }
 
+// Keys and sections that could not be found again are not written.
+TEST(ConfigText, RefusesNamesThatWouldNotReadBack) {
+  for (const std::string& key : {std::string(""), std::string("  "), std::string("a=b"),
+                                 std::string("[x"), std::string("a\nb"), std::string(255, 'k')})
+    EXPECT_FALSE(ApplyConfigWrite("[A]\r\n", "A", key, "v")) << key;
+  for (const std::string& section : {std::string("a\r\nb"), std::string(254, 's')})
+    EXPECT_FALSE(ApplyConfigWrite("", section, "k", "v"));
+  // A section with blanks around it is written trimmed, so it is found again.
+  EXPECT_EQ(ApplyConfigWrite("", " B ", "k", "1"), "[B]\r\nk=1\r\n");
+  EXPECT_EQ(ApplyConfigWrite("[B]\r\nk=1\r\n", " B ", "k", "2"), "[B]\r\nk=2\r\n");
+}
+
 TEST(ConfigText, WriterCutsLinesAndValuesTo255) {
   const std::string long_line = "[A]\r\n" + std::string(300, 'x') + "\r\n";
-  const std::string out = ApplyConfigWrite(long_line, "A", "k", std::string(400, 'v'));
+  const std::string out = *ApplyConfigWrite(long_line, "A", "k", std::string(400, 'v'));
   EXPECT_EQ(out, "[A]\r\n" + std::string(255, 'x') + "\r\nk=" + std::string(253, 'v') + "\r\n");
   // Writing again changes nothing: copying is idempotent.
   EXPECT_EQ(ApplyConfigWrite(out, "A", "k", std::string(400, 'v')), out);
