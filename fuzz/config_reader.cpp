@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(o.HintDelay >= 0);
   Check(o.RecentFiles.size() <= kMaxRecentFiles && o.Projects.size() <= kMaxRecentProjects &&
         o.Directories.size() <= kMaxDirectoryHistory);
-  for (const RecentFile& r : o.RecentFiles) Check(r.Format >= 0 && r.Format <= 8 && r.Name.size() <= 255);
+  for (const RecentFile& r : o.RecentFiles)
+    Check(r.Format >= 0 && r.Format <= 8 && r.Name.size() <= 255);
   Check(!o.LanguageFileL.empty() && o.LanguageFileL.find('/') == std::string::npos);
   Check(o.ProjectExtension.find_first_of("*?") == std::string::npos);
 

@@ -29,9 +29,8 @@ ConfigLocation CurrentConfigLocation() {
   in.home_override = Env("KESTROSIM_HOME");
   in.xdg_config_home = Env("XDG_CONFIG_HOME");
   in.home = Env("HOME");
-  ConfigLocation loc = ResolveConfigLocation(in, [](const std::string& folder) {
-    return ::access(folder.c_str(), W_OK | X_OK) == 0;
-  });
+  ConfigLocation loc = ResolveConfigLocation(
+      in, [](const std::string& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; });
   if (loc.per_user) {
     const std::string folder = loc.file.substr(0, loc.file.rfind('/'));
     MakeFolder(folder.substr(0, folder.rfind('/')));
@@ -40,6 +39,8 @@ ConfigLocation CurrentConfigLocation() {
   return loc;
 }
 
-std::string ConfigFileName() { return CurrentConfigLocation().file; }
+std::string ConfigFileName() {
+  return CurrentConfigLocation().file;
+}
 
 }  // namespace ks

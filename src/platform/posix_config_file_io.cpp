@@ -83,15 +83,21 @@ bool PosixConfigFileIo::Write(int handle, std::string_view data) {
   return true;
 }
 
-bool PosixConfigFileIo::Sync(int handle) { return ::fsync(handle) == 0; }
+bool PosixConfigFileIo::Sync(int handle) {
+  return ::fsync(handle) == 0;
+}
 
-bool PosixConfigFileIo::Close(int handle) { return ::close(handle) == 0; }
+bool PosixConfigFileIo::Close(int handle) {
+  return ::close(handle) == 0;
+}
 
 bool PosixConfigFileIo::Rename(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool PosixConfigFileIo::Remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool PosixConfigFileIo::Remove(const std::string& path) {
+  return ::unlink(path.c_str()) == 0;
+}
 
 void PosixConfigFileIo::SyncFolderOf(const std::string& path) {
   const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -32,8 +32,10 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 // "TRUE"/"FALSE" in any case; anything else leaves `flag` alone.
 void ApplyBool(std::string_view value, bool& flag) {
   const std::string v = UpperAscii(value);
-  if (v == "TRUE") flag = true;
-  else if (v == "FALSE") flag = false;
+  if (v == "TRUE")
+    flag = true;
+  else if (v == "FALSE")
+    flag = false;
 }
 
 // A single digit within [0, hi]; anything else leaves `field` alone.

@@ -26,7 +26,8 @@ std::string IniName(const std::string& program_path) {
 }  // namespace
 
 ConfigLocation ResolveConfigLocation(
-    const ConfigLocationInputs& in, const std::function<bool(const std::string&)>& folder_writable) {
+    const ConfigLocationInputs& in,
+    const std::function<bool(const std::string&)>& folder_writable) {
   ConfigLocation loc;
   loc.program_folder = !in.home_override.empty() ? in.home_override : FolderOf(in.program_path);
   const std::string name = IniName(in.program_path);

@@ -23,7 +23,7 @@ struct ConfigLocation {
 // ".INI" (kestrosim.INI), in the program folder when `folder_writable` says
 // it can be written there, else in the per-user configuration folder
 // ($XDG_CONFIG_HOME/kestrosim or $HOME/.config/kestrosim).
-ConfigLocation ResolveConfigLocation(const ConfigLocationInputs& in,
-                                     const std::function<bool(const std::string&)>& folder_writable);
+ConfigLocation ResolveConfigLocation(
+    const ConfigLocationInputs& in, const std::function<bool(const std::string&)>& folder_writable);
 
 }  // namespace ks

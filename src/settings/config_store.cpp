@@ -19,8 +19,7 @@ void ConfigStore::Refill() {
   window_valid_ = true;
 
   // Room for the file: the window less the prefix and the terminating zero.
-  const std::size_t room =
-      window_.size() + 1 < kReadWindow ? kReadWindow - 1 - window_.size() : 0;
+  const std::size_t room = window_.size() + 1 < kReadWindow ? kReadWindow - 1 - window_.size() : 0;
   std::string content;
   if (room == 0 || io_.ReadPrefix(file_, room, content) != ReadStatus::kRead) content.clear();
   window_.append(content);

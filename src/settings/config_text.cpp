@@ -7,9 +7,13 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char UpperChar(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
-std::string_view CutLine(std::string_view line) { return line.substr(0, kConfigLineMax); }
+std::string_view CutLine(std::string_view line) {
+  return line.substr(0, kConfigLineMax);
+}
 
 }  // namespace
 
@@ -33,8 +37,8 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string FindConfigValue(std::string_view text, std::size_t file_start,
-                            std::string_view section, std::string_view key) {
+std::string FindConfigValue(std::string_view text, std::size_t file_start, std::string_view section,
+                            std::string_view key) {
   if (file_start < 2 || file_start > text.size()) return {};
   std::string header;
   header.reserve(section.size() + 6);
@@ -145,10 +149,14 @@ bool ParseConfigInt(std::string_view text, std::int32_t& out) {
   std::int64_t v = 0;
   for (char c : t) {
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return false;
     v = v * base + d;
     if (v > 0x80000000LL) return false;
   }

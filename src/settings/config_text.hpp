@@ -22,8 +22,8 @@ bool EqualNoCase(std::string_view a, std::string_view b);
 // header must be exactly "[" section "]" followed by CR LF at the start of the
 // file or after a line end; its entries run to the next line starting with
 // "[". Empty when the section or key is missing.
-std::string FindConfigValue(std::string_view text, std::size_t file_start,
-                            std::string_view section, std::string_view key);
+std::string FindConfigValue(std::string_view text, std::size_t file_start, std::string_view section,
+                            std::string_view key);
 
 // The file `file` after writing key=value into `section`: an existing key
 // line is replaced, a missing key is inserted before the next section header

@@ -37,7 +37,9 @@ bool MemoryConfigFileIo::Write(int handle, std::string_view data) {
   return true;
 }
 
-bool MemoryConfigFileIo::Close(int handle) { return open_.erase(handle) == 1; }
+bool MemoryConfigFileIo::Close(int handle) {
+  return open_.erase(handle) == 1;
+}
 
 bool MemoryConfigFileIo::Rename(const std::string& from, const std::string& to) {
   if (from == to) return files.count(from) == 1;

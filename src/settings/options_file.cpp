@@ -22,7 +22,9 @@ std::int32_t IntOr(const std::string& text, std::int32_t lo, std::int32_t hi,
   return ParseConfigInt(text, v) && v >= lo && v <= hi ? v : fallback;
 }
 
-const char* OneZero(bool v) { return v ? "1" : "0"; }
+const char* OneZero(bool v) {
+  return v ? "1" : "0";
+}
 
 bool DirectoryExists(const std::string& path) {
   std::error_code ec;

@@ -99,9 +99,9 @@ struct ProgramOptions {
   CommonBlockValues Common;
 
   bool StartupDirFromHistory = false;
-  std::vector<std::string> Projects;      // newest first, at most 7
-  std::vector<RecentFile> RecentFiles;    // newest first, at most 7
-  std::vector<std::string> Directories;   // newest first, at most 18
+  std::vector<std::string> Projects;     // newest first, at most 7
+  std::vector<RecentFile> RecentFiles;   // newest first, at most 7
+  std::vector<std::string> Directories;  // newest first, at most 18
   // The file dialogs' start-up directory: the caller sets the process's
   // current directory before loading; loading may replace it.
   std::string StartupDirectory;

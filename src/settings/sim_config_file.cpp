@@ -10,8 +10,12 @@ constexpr const char* kSpecial = "SPECIAL_PORT";
 // The largest emulation memory of any unit, in bytes.
 constexpr std::int32_t kLargestMemory = 524288;
 
-std::string PhysicalSection(int n) { return "RorORI options" + std::to_string(n - 1); }
-std::string LogicalSection(int n) { return "LogSIM options" + std::to_string(n); }
+std::string PhysicalSection(int n) {
+  return "RorORI options" + std::to_string(n - 1);
+}
+std::string LogicalSection(int n) {
+  return "LogSIM options" + std::to_string(n);
+}
 
 const char* WidthText(mixtype w) {
   switch (w) {
@@ -106,9 +110,12 @@ bool LoadSimulatorConfig(ConfigStore& store, const std::string& file, SimulatorS
     auto read = [&](const char* key) { return store.ReadConfigValue(section, key); };
     const bool declared_complete = read("Present") == "Y";
     const std::string bwd = read("BWD");
-    if (bwd == "Byte") l.Width = bajt;
-    else if (bwd == "Word") l.Width = slovo;
-    else if (bwd == "DWord") l.Width = dslovo;
+    if (bwd == "Byte")
+      l.Width = bajt;
+    else if (bwd == "Word")
+      l.Width = slovo;
+    else if (bwd == "DWord")
+      l.Width = dslovo;
     std::int32_t position = -1;
     if (!ParseConfigInt(read("Size"), position)) position = -1;
     SetEpromType(l, static_cast<std::uint8_t>(PositionToType(position)));
@@ -120,8 +127,7 @@ bool LoadSimulatorConfig(ConfigStore& store, const std::string& file, SimulatorS
     for (int s = 1; s <= 4; ++s) {
       // A slot names physical simulator 1..4 or none; anything else is none.
       std::int32_t unit = 0;
-      if (!ParseConfigInt(read(("Pos" + std::to_string(s)).c_str()), unit) || unit < 0 ||
-          unit > 4)
+      if (!ParseConfigInt(read(("Pos" + std::to_string(s)).c_str()), unit) || unit < 0 || unit > 4)
         unit = 0;
       l.Slots[s] = static_cast<std::uint8_t>(unit);
     }

@@ -9,10 +9,9 @@ constexpr AllowedConfig kNone{"None", 0, {bajt, bajt, bajt, bajt}};
 
 constexpr std::array<AllowedConfig, 1> kFor0{kNone};
 constexpr std::array<AllowedConfig, 2> kFor1{kNone, {"1x Byte", 1, {bajt}}};
-constexpr std::array<AllowedConfig, 3> kFor2{
-    kNone, AllowedConfig{"2x Byte", 2, {bajt, bajt}}, AllowedConfig{"1x Word", 1, {slovo}}};
-constexpr std::array<AllowedConfig, 3> kFor3{kNone,
-                                             AllowedConfig{"3x Byte", 3, {bajt, bajt, bajt}},
+constexpr std::array<AllowedConfig, 3> kFor2{kNone, AllowedConfig{"2x Byte", 2, {bajt, bajt}},
+                                             AllowedConfig{"1x Word", 1, {slovo}}};
+constexpr std::array<AllowedConfig, 3> kFor3{kNone, AllowedConfig{"3x Byte", 3, {bajt, bajt, bajt}},
                                              AllowedConfig{"1xWord, 1x Byte", 2, {slovo, bajt}}};
 constexpr std::array<AllowedConfig, 4> kFor4{
     kNone, AllowedConfig{"4x Byte", 4, {bajt, bajt, bajt, bajt}},

@@ -99,9 +99,15 @@ int EpromPositionByName(std::string_view name) {
   return -1;
 }
 
-std::string_view EpromLongNameAt(int index) { return NameAt(kLongNames, index); }
-std::string_view EpromShortNameAt(int index) { return NameAt(kShortNames, index); }
-std::string_view EpromOrgNameAt(int index) { return NameAt(kOrgNames, index); }
+std::string_view EpromLongNameAt(int index) {
+  return NameAt(kLongNames, index);
+}
+std::string_view EpromShortNameAt(int index) {
+  return NameAt(kShortNames, index);
+}
+std::string_view EpromOrgNameAt(int index) {
+  return NameAt(kOrgNames, index);
+}
 
 std::string_view EpromLongName(mixtype width, int code) {
   return EpromLongNameAt(NameIndex(width, code));

@@ -11,12 +11,12 @@ namespace ks {
 // Codes are stored in logsimtype::EpromType, in the configuration file as
 // size-order positions, and sent to the hardware as size codes.
 struct EpromInfo {
-  std::string_view Name;      // "2716" .. "27100"
-  std::int32_t Size;          // bytes
-  std::uint8_t Pins;          // 24, 28 or 32
-  bool Is27100;               // only code 9
-  std::uint8_t Position;      // place in the size order
-  std::uint8_t SizeCode;      // what the unit is told
+  std::string_view Name;  // "2716" .. "27100"
+  std::int32_t Size;      // bytes
+  std::uint8_t Pins;      // 24, 28 or 32
+  bool Is27100;           // only code 9
+  std::uint8_t Position;  // place in the size order
+  std::uint8_t SizeCode;  // what the unit is told
 };
 
 inline constexpr int kEpromTypeCount = 10;
@@ -26,7 +26,9 @@ inline constexpr std::uint8_t kEprom27100 = 9;
 
 // The catalogue row of `code`, or nullptr for a code outside 0..9.
 const EpromInfo* FindEprom(int code);
-inline bool ValidEpromCode(int code) { return code >= 0 && code < kEpromTypeCount; }
+inline bool ValidEpromCode(int code) {
+  return code >= 0 && code < kEpromTypeCount;
+}
 
 // Catalogue columns. A code outside 0..9 gives 0 / false.
 std::int32_t EpromSize(int code);

@@ -31,9 +31,13 @@ int CountPresent(const fsimtype& table) {
       std::count_if(table.begin(), table.end(), [](const presenttype& p) { return p.Present; }));
 }
 
-const char* YesNo(bool value) { return value ? "Y" : "N"; }
+const char* YesNo(bool value) {
+  return value ? "Y" : "N";
+}
 
-int UnitsPerWidth(mixtype width) { return BytesPerWord(width); }
+int UnitsPerWidth(mixtype width) {
+  return BytesPerWord(width);
+}
 
 int EncodeResetChoice(bool enabled, bool on) {
   if (!enabled) return 2;
@@ -42,8 +46,14 @@ int EncodeResetChoice(bool enabled, bool on) {
 
 void DecodeResetChoice(int choice, bool& enabled, bool& on) {
   switch (choice) {
-    case 0: enabled = true; on = true; break;
-    case 1: enabled = true; on = false; break;
+    case 0:
+      enabled = true;
+      on = true;
+      break;
+    case 1:
+      enabled = true;
+      on = false;
+      break;
     default: enabled = false; break;
   }
 }
@@ -102,7 +112,9 @@ bool FitEprom(logsimtype& lsim, bool first_gen_units) {
   return changed;
 }
 
-int LaneOfSlot(mixtype width, int slot) { return UnitsPerWidth(width) - slot; }
+int LaneOfSlot(mixtype width, int slot) {
+  return UnitsPerWidth(width) - slot;
+}
 
 std::int64_t LaneBufferAddress(const logsimtype& lsim, std::int64_t word, int lane) {
   const std::int64_t w = UnitsPerWidth(lsim.Width);

@@ -91,10 +91,11 @@ TEST_F(CommonBlockTest, HeaderAndBlockRules) {
   const std::string header = "Header=ZELKOR SW configuration INI file\r\n";
   const Case cases[] = {
       {"no header", "[COMMON]\r\nCLEANBUFFER=TRUE\r\n", 1, false},
-      {"header on the second line", "\r\n" + header + "[COMMON]\r\nCLEANBUFFER=TRUE\r\n", 1,
-       false},
-      {"header longer than 50 characters", "Header=ZELKOR SW configuration INI file and more\r\n"
-       "[COMMON]\r\nCLEANBUFFER=TRUE\r\n", 1, false},
+      {"header on the second line", "\r\n" + header + "[COMMON]\r\nCLEANBUFFER=TRUE\r\n", 1, false},
+      {"header longer than 50 characters",
+       "Header=ZELKOR SW configuration INI file and more\r\n"
+       "[COMMON]\r\nCLEANBUFFER=TRUE\r\n",
+       1, false},
       {"no [COMMON] line", header + "[SPEC]\r\nCLEANBUFFER=TRUE\r\n", 1, false},
       {"LF line ends", "Header=ZELKOR SW configuration INI file\n[COMMON]\nCLEANBUFFER=TRUE\n", 0,
        true},

@@ -20,22 +20,54 @@ TEST(ConfigLocation, ChoosesTheProgramFolderOrThePerUserFolder) {
     bool per_user;
   };
   const Case cases[] = {
-      {"beside the program", {"/opt/ks/bin/kestrosim", "", "", "/home/u"}, "/opt/ks/bin",
-       "/opt/ks/bin", "/opt/ks/bin/kestrosim.INI", false},
-      {"program folder read-only", {"/usr/bin/kestrosim", "", "", "/home/u"}, "",
-       "/usr/bin", "/home/u/.config/kestrosim/kestrosim.INI", true},
-      {"XDG config home wins over HOME", {"/usr/bin/kestrosim", "", "/cfg", "/home/u"}, "",
-       "/usr/bin", "/cfg/kestrosim/kestrosim.INI", true},
-      {"relative XDG config home is ignored", {"/usr/bin/kestrosim", "", "cfg", "/home/u"}, "",
-       "/usr/bin", "/home/u/.config/kestrosim/kestrosim.INI", true},
-      {"KESTROSIM_HOME overrides", {"/usr/bin/kestrosim", "/srv/ks", "", "/home/u"}, "/srv/ks",
-       "/srv/ks", "/srv/ks/kestrosim.INI", false},
-      {"KESTROSIM_HOME read-only", {"/usr/bin/kestrosim", "/srv/ks/", "", "/home/u"}, "",
-       "/srv/ks/", "/home/u/.config/kestrosim/kestrosim.INI", true},
-      {"the program's own name", {"/opt/x/kestro.bin", "", "", ""}, "/opt/x", "/opt/x",
-       "/opt/x/kestro.INI", false},
-      {"nowhere writable", {"/usr/bin/kestrosim", "", "", ""}, "", "/usr/bin",
-       "/usr/bin/kestrosim.INI", false},
+      {"beside the program",
+       {"/opt/ks/bin/kestrosim", "", "", "/home/u"},
+       "/opt/ks/bin",
+       "/opt/ks/bin",
+       "/opt/ks/bin/kestrosim.INI",
+       false},
+      {"program folder read-only",
+       {"/usr/bin/kestrosim", "", "", "/home/u"},
+       "",
+       "/usr/bin",
+       "/home/u/.config/kestrosim/kestrosim.INI",
+       true},
+      {"XDG config home wins over HOME",
+       {"/usr/bin/kestrosim", "", "/cfg", "/home/u"},
+       "",
+       "/usr/bin",
+       "/cfg/kestrosim/kestrosim.INI",
+       true},
+      {"relative XDG config home is ignored",
+       {"/usr/bin/kestrosim", "", "cfg", "/home/u"},
+       "",
+       "/usr/bin",
+       "/home/u/.config/kestrosim/kestrosim.INI",
+       true},
+      {"KESTROSIM_HOME overrides",
+       {"/usr/bin/kestrosim", "/srv/ks", "", "/home/u"},
+       "/srv/ks",
+       "/srv/ks",
+       "/srv/ks/kestrosim.INI",
+       false},
+      {"KESTROSIM_HOME read-only",
+       {"/usr/bin/kestrosim", "/srv/ks/", "", "/home/u"},
+       "",
+       "/srv/ks/",
+       "/home/u/.config/kestrosim/kestrosim.INI",
+       true},
+      {"the program's own name",
+       {"/opt/x/kestro.bin", "", "", ""},
+       "/opt/x",
+       "/opt/x",
+       "/opt/x/kestro.INI",
+       false},
+      {"nowhere writable",
+       {"/usr/bin/kestrosim", "", "", ""},
+       "",
+       "/usr/bin",
+       "/usr/bin/kestrosim.INI",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -59,8 +91,10 @@ TEST(ConfigLocation, ThisProcessWithKestrosimHome) {
   EXPECT_EQ(loc.program_folder, dir.path());
   EXPECT_EQ(loc.file, dir.File("test_settings.INI"));
   EXPECT_EQ(ConfigFileName(), loc.file);
-  if (old) ::setenv("KESTROSIM_HOME", saved.c_str(), 1);
-  else ::unsetenv("KESTROSIM_HOME");
+  if (old)
+    ::setenv("KESTROSIM_HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("KESTROSIM_HOME");
 }
 
 }  // namespace

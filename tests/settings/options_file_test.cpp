@@ -135,8 +135,7 @@ TEST_F(OptionsFileTest, FullRoundTrip) {
 
 TEST_F(OptionsFileTest, StartupDirectoryOnlyFromAnExistingNewestEntry) {
   const std::string files = "[Files]\r\nStartup dir from history=1\r\nDirectory1=";
-  EXPECT_EQ(Load(files + "/no/such/dir\r\nDirectory2=" + dir.path() + "\r\n").StartupDirectory,
-            "");
+  EXPECT_EQ(Load(files + "/no/such/dir\r\nDirectory2=" + dir.path() + "\r\n").StartupDirectory, "");
   EXPECT_EQ(Load(files + dir.path() + "\r\n").StartupDirectory, dir.path());
   EXPECT_EQ(Load("[Files]\r\nStartup dir from history=0\r\nDirectory1=" + dir.path() + "\r\n")
                 .StartupDirectory,
@@ -165,9 +164,10 @@ TEST_F(OptionsFileTest, BadNumbersFallBack) {
     const ProgramOptions o = Load(
         "[Window size]\r\nLeft=" + b + "\r\nTop=" + b + "\r\nWidth=" + b + "\r\nHeight=" + b +
         "\r\n[Other options]\r\nSave options on exit=" + b + "\r\nSound=" + b +
-        "\r\nTool buttons hint delay=" + b + "\r\n[Hex load oprions]\r\nErase mode=Y\r\n"
-        "Erase value=" + b + "\r\nOffset mode=Y\r\nOffset value=" + b +
-        "\r\n[Files]\r\nReload type=" + b + "\r\n");
+        "\r\nTool buttons hint delay=" + b +
+        "\r\n[Hex load oprions]\r\nErase mode=Y\r\n"
+        "Erase value=" +
+        b + "\r\nOffset mode=Y\r\nOffset value=" + b + "\r\n[Files]\r\nReload type=" + b + "\r\n");
     if (b != "-1") {
       EXPECT_EQ(o.Window.Left, 20);
       EXPECT_EQ(o.Window.Top, 20);
@@ -219,8 +219,9 @@ TEST_F(OptionsFileTest, FlagsAndTexts) {
   }
 
   // Language and help files keep only their name part.
-  o = Load("[Language options]\r\nLanguage_file_l=../../etc/x.msg\r\nLanguage_file_s=..\r\n"
-           "[Help]\r\nHelp file=C:\\KESTRO\\vero_sk.hlp\r\n");
+  o = Load(
+      "[Language options]\r\nLanguage_file_l=../../etc/x.msg\r\nLanguage_file_s=..\r\n"
+      "[Help]\r\nHelp file=C:\\KESTRO\\vero_sk.hlp\r\n");
   EXPECT_EQ(o.LanguageFileL, "x.msg");
   EXPECT_EQ(o.LanguageFileS, "");
   EXPECT_EQ(o.HelpFile, "/opt/kestrosim/vero_sk.hlp");

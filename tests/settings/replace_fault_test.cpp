@@ -41,8 +41,8 @@ class FaultyIo final : public PosixConfigFileIo {
   }
 };
 
-const Fail kFaults[] = {Fail::kCreate,  Fail::kWriteAtOnce, Fail::kDiskFullHalfway,
-                        Fail::kSync,    Fail::kClose,       Fail::kRename};
+const Fail kFaults[] = {Fail::kCreate, Fail::kWriteAtOnce, Fail::kDiskFullHalfway,
+                        Fail::kSync,   Fail::kClose,       Fail::kRename};
 
 const std::string kOriginal =
     "[Window size]\r\nLeft=10\r\nTop=10\r\n[Files]\r\nFile1=/data/a.hex\r\n"

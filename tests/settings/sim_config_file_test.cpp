@@ -154,9 +154,9 @@ TEST_F(SimConfigFileTest, OddValuesGiveConsistentRecords) {
   EXPECT_EQ(a.OELevel, highl);  // only "L" is low
   EXPECT_EQ(a.CELevel, highl);
   EXPECT_EQ(a.Slots, (Table1to4<std::uint8_t>{}));  // no unit outside 1..4
-  EXPECT_FALSE(a.Complete);                        // claimed, but no units in its slots
-  EXPECT_EQ(a.ResetDelay, 100);                    // 7 is not a delay
-  EXPECT_FALSE(a.ResetBeforeEnabled);              // only "Y" is yes
+  EXPECT_FALSE(a.Complete);                         // claimed, but no units in its slots
+  EXPECT_EQ(a.ResetDelay, 100);                     // 7 is not a delay
+  EXPECT_FALSE(a.ResetBeforeEnabled);               // only "Y" is yes
   EXPECT_EQ(a.BufSize, 0);
   EXPECT_EQ(a.BufStart, 0);
   EXPECT_EQ(a.DevStart, 0);

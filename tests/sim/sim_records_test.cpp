@@ -92,8 +92,10 @@ TEST(SimRecords, ResetChoiceEncodingBothWays) {
     int choice;
     bool on_before, enabled, on;
   };
-  const Case cases[] = {{0, false, true, true}, {1, true, true, false},
-                        {2, true, false, true}, {2, false, false, false}};
+  const Case cases[] = {{0, false, true, true},
+                        {1, true, true, false},
+                        {2, true, false, true},
+                        {2, false, false, false}};
   for (const Case& c : cases) {
     bool enabled = !c.enabled, on = c.on_before;
     DecodeResetChoice(c.choice, enabled, on);
@@ -204,9 +206,9 @@ TEST(ByteLanes, TableOverWidths) {
     std::int64_t address;
   };
   const Case cases[] = {
-      {bajt, 0, 7, 0, 7},           {bajt, 0x10, 7, 0, 0x17},
-      {dslovo, 0, 1, 0, 4},         {dslovo, 0, 1, 3, 7},
-      {dslovo, 2, 0, 2, 10},        {dslovo, 0x20000, 0x1FFFF, 3, 4LL * 0x3FFFF + 3},
+      {bajt, 0, 7, 0, 7},    {bajt, 0x10, 7, 0, 0x17},
+      {dslovo, 0, 1, 0, 4},  {dslovo, 0, 1, 3, 7},
+      {dslovo, 2, 0, 2, 10}, {dslovo, 0x20000, 0x1FFFF, 3, 4LL * 0x3FFFF + 3},
   };
   for (const Case& c : cases) {
     logsimtype l;
