@@ -61,6 +61,16 @@ ReadStatus PosixConfigFileIo::ReadPrefix(const std::string& path, std::size_t li
   return ReadStatus::kRead;
 }
 
+std::string PosixConfigFileIo::ReplaceTarget(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;  // a dangling link is replaced itself
+  std::string target(resolved);
+  std::free(resolved);
+  return target;
+}
+
 int PosixConfigFileIo::CreateTempBeside(const std::string& path, std::string& temp_path) {
   std::string name = path + ".XXXXXX";
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);

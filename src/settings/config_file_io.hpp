@@ -34,6 +34,9 @@ class ConfigFileIo {
   // or is not a regular file.
   virtual ReadStatus ReadPrefix(const std::string& path, std::size_t limit, std::string& out) = 0;
 
+  // The file a replacement of `path` must write: a symbolic link is
+  // followed, so that the link stays and the file it names gets the contents.
+  virtual std::string ReplaceTarget(const std::string& path) { return path; }
   // The steps of replacing a file. CreateTempBeside makes a new, exclusively
   // created file in the folder of `path` (with the permissions of `path` when
   // it exists) and gives a handle >= 0, or -1.

@@ -2,8 +2,9 @@
 
 namespace ks {
 
-bool ReplaceFileContents(ConfigFileIo& io, const std::string& path, std::string_view content) {
-  if (path.empty()) return false;
+bool ReplaceFileContents(ConfigFileIo& io, const std::string& link_path, std::string_view content) {
+  if (link_path.empty()) return false;
+  const std::string path = io.ReplaceTarget(link_path);
   std::string temp;
   const int h = io.CreateTempBeside(path, temp);
   if (h < 0) return false;

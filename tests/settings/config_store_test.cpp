@@ -147,6 +147,19 @@ TEST_F(ConfigStoreTest, UnreadableFileGivesDefaultsAndIsLeftAlone) {
   EXPECT_EQ(ReadBytes(file), "[A]\r\nx=1\r\n");
 }
 
+// A configuration file kept elsewhere through a link: the link stays.
+TEST_F(ConfigStoreTest, WritesThroughASymbolicLink) {
+  std::filesystem::create_directory(dir.File("real"));
+  const std::string target = dir.File("real/kestrosim.INI");
+  WriteBytes(target, "[A]\r\nx=1\r\n");
+  std::filesystem::create_symlink(target, file);
+  ASSERT_TRUE(store.WriteConfigValue("A", "x", "2"));
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_EQ(ReadBytes(target), "[A]\r\nx=2\r\n");
+  EXPECT_EQ(store.ReadConfigValue("A", "x"), "2");
+  EXPECT_EQ(dir.Entries(), (std::set<std::string>{"kestrosim.INI", "real"}));
+}
+
 TEST_F(ConfigStoreTest, BatchWritesOnceAndKeepsPermissions) {
   WriteBytes(file, "[A]\r\nx=1\r\n");
   ::chmod(file.c_str(), 0640);
