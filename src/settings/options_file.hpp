@@ -7,6 +7,22 @@
 
 namespace ks {
 
+// How the program uses the configuration file:
+//
+//   start-up   ConfigLocation loc = CurrentConfigLocation();        (platform)
+//              options.StartupDirectory = <current directory>;
+//              LoadOptions(store, loc.file, loc.program_folder, options);
+//              if the file exists: ReadCommonBlock(io, loc.file, options);
+//   detection  ReadSpecialPort(store, options.SpecialPort);
+//              LoadSimulatorConfig(store, loc.file, sim)   (no start-up switches)
+//   closing    options.Window = <current geometry>;
+//              SaveOptions(store, loc.file, options);
+//              SaveSimulatorConfig(store, loc.file, sim, options.SpecialPort)
+//                                                           (no start-up switches)
+//
+// One PosixConfigFileIo and one ConfigStore over it live as long as the
+// program.
+
 // Reads every option of the configuration file `file` into `options`; the
 // file becomes the store's file. Missing or unusable values give the
 // defaults. `program_dir` is the program's folder (the help file is looked

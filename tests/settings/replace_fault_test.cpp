@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/posix_config_file_io.hpp"
+#include "settings/common_block.hpp"
 #include "settings/config_store.hpp"
 #include "settings/options_file.hpp"
 #include "temp_folder.hpp"
@@ -10,7 +11,7 @@
 namespace ks {
 namespace {
 
-enum class Fail { kNone, kCreate, kWriteAtOnce, kDiskFullHalfway, kSync, kClose, kRename };
+enum class Fail { kNone, kRead, kCreate, kWriteAtOnce, kDiskFullHalfway, kSync, kClose, kRename };
 
 // The real file system, with one step made to fail.
 class FaultyIo final : public PosixConfigFileIo {
@@ -18,6 +19,10 @@ class FaultyIo final : public PosixConfigFileIo {
   Fail fail = Fail::kNone;
   int temp_created = 0;
 
+  ReadStatus ReadPrefix(const std::string& path, std::size_t limit, std::string& out) override {
+    if (fail == Fail::kRead) return ReadStatus::kFailed;  // EIO, or no permission
+    return PosixConfigFileIo::ReadPrefix(path, limit, out);
+  }
   int CreateTempBeside(const std::string& path, std::string& temp) override {
     if (fail == Fail::kCreate) return -1;
     ++temp_created;
@@ -92,6 +97,26 @@ TEST(ReplaceFault, SaveOptionsIsAllOrNothing) {
   EXPECT_TRUE(SaveOptions(store, file, ProgramOptions{}));
   EXPECT_EQ(io.temp_created, 1);
   EXPECT_NE(test::ReadBytes(file), kOriginal);
+}
+
+// A file that cannot be read: every option takes its default, and nothing
+// is written over it (a write would lose what could not be read).
+TEST(ReplaceFault, UnreadableFileGivesDefaultsAndIsNotOverwritten) {
+  test::TempFolder dir;
+  const std::string file = dir.File("kestrosim.INI");
+  test::WriteBytes(file, kOriginal);
+  FaultyIo io;
+  io.fail = Fail::kRead;
+  ConfigStore store(io);
+  ProgramOptions o;
+  LoadOptions(store, file, "/opt", o);
+  EXPECT_EQ(o.Window.Left, 20);
+  EXPECT_EQ(o.SoundType, 0);
+  EXPECT_EQ(ReadCommonBlock(io, file, o), 1);
+  EXPECT_FALSE(SaveOptions(store, file, o));
+  EXPECT_FALSE(store.WriteConfigValue("A", "x", "1"));
+  EXPECT_EQ(test::ReadBytes(file), kOriginal);
+  EXPECT_EQ(io.temp_created, 0);
 }
 
 TEST(ReplaceFault, MissingFileStaysMissing) {
