@@ -135,7 +135,9 @@ bool FitEprom(logsimtype& lsim, bool first_gen_units = false);
 // lane 0 is the least significant byte. The unit in slot s (1..w) serves lane
 // w - s.
 int LaneOfSlot(mixtype width, int slot);
-// Buffer byte address of device word `word` on `lane`.
+// Buffer byte address of device word `word` on `lane`: w * (BufStart + word)
+// + lane. (A first-generation transfer adds BufStart without the factor w;
+// that is the transfer's own rule.)
 std::int64_t LaneBufferAddress(const logsimtype& lsim, std::int64_t word, int lane);
 // Physical simulator number serving `lane` (0 when none).
 int UnitOfLane(const logsimtype& lsim, int lane);
