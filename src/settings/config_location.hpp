@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace ks {
+
+// What decides where the configuration file lives.
+struct ConfigLocationInputs {
+  std::string program_path;     // the running program's full path
+  std::string home_override;    // KESTROSIM_HOME: the program folder for data and configuration
+  std::string xdg_config_home;  // XDG_CONFIG_HOME
+  std::string home;             // HOME
+};
+
+struct ConfigLocation {
+  std::string program_folder;  // where the program's data files are
+  std::string file;            // the configuration file
+  bool per_user = false;       // true when the program folder was not writable
+};
+
+// The configuration file is the program's file name with the extension
+// ".INI" (kestrosim.INI), in the program folder when `folder_writable` says
+// it can be written there, else in the per-user configuration folder
+// ($XDG_CONFIG_HOME/kestrosim or $HOME/.config/kestrosim).
+ConfigLocation ResolveConfigLocation(
+    const ConfigLocationInputs& in, const std::function<bool(const std::string&)>& folder_writable);
+
+}  // namespace ks

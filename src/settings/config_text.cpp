@@ -1,0 +1,169 @@
+#include "settings/config_text.hpp"
+
+#include <algorithm>
+
+namespace ks {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+char UpperChar(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+std::string_view CutLine(std::string_view line) {
+  return line.substr(0, kConfigLineMax);
+}
+
+}  // namespace
+
+std::string_view TrimConfig(std::string_view text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+  return text.substr(b, e - b);
+}
+
+std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpperChar(c);
+  return out;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+  return true;
+}
+
+std::string FindConfigValue(std::string_view text, std::size_t file_start, std::string_view section,
+                            std::string_view key) {
+  if (file_start < 2 || file_start > text.size()) return {};
+  std::string header;
+  header.reserve(section.size() + 6);
+  header.append(kCrLf).append("[").append(section).append("]").append(kCrLf);
+  const std::size_t at = text.find(header, file_start - 2);
+  if (at == std::string_view::npos) return {};
+  const std::string_view want_key = TrimConfig(key);
+  std::size_t pos = at + header.size();
+  while (pos < text.size()) {
+    std::size_t end = text.find(kCrLf, pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = TrimConfig(text.substr(pos, end - pos));
+    pos = end + kCrLf.size();
+    if (!line.empty() && line.front() == '[') break;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    if (EqualNoCase(TrimConfig(line.substr(0, eq)), want_key))
+      return std::string(TrimConfig(line.substr(eq + 1)).substr(0, kConfigLineMax));
+  }
+  return {};
+}
+
+std::string CleanConfigValue(std::string_view value) {
+  std::string out(value.substr(0, kConfigLineMax));
+  std::replace_if(
+      out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+  return out;
+}
+
+bool ValidConfigName(std::string_view name, bool section) {
+  const std::string_view t = TrimConfig(name);
+  if (name.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return false;
+  if (section) return t.size() + 2 <= kConfigLineMax;
+  return !t.empty() && t.size() < kConfigLineMax && t.front() != '[' &&
+         t.find('=') == std::string_view::npos;
+}
+
+std::optional<std::string> ApplyConfigWrite(std::string_view file, std::string_view section,
+                                            std::string_view key, std::string_view value) {
+  if (!ValidConfigName(section, true) || !ValidConfigName(key, false)) return std::nullopt;
+  const std::string_view clean_section = TrimConfig(section);
+  const std::string want = "[" + UpperAscii(clean_section) + "]";
+  const std::string_view want_key = TrimConfig(key);
+  std::string entry(want_key);
+  entry.append("=").append(CleanConfigValue(value));
+  entry.resize(std::min(entry.size(), kConfigLineMax));
+
+  std::string out;
+  out.reserve(file.size() + entry.size() + clean_section.size() + 8);
+  auto emit = [&out](std::string_view line) { out.append(CutLine(line)).append(kCrLf); };
+
+  enum { kBefore, kInside, kDone } state = kBefore;
+  std::size_t pos = 0;
+  while (pos < file.size()) {
+    std::size_t end = file.find('\n', pos);
+    std::size_t next = end == std::string_view::npos ? file.size() : end + 1;
+    if (end == std::string_view::npos) end = file.size();
+    std::string_view line = file.substr(pos, end - pos);
+    if (end < file.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos = next;
+
+    const std::string_view cut = CutLine(line);
+    if (state == kBefore) {
+      emit(cut);
+      if (UpperAscii(TrimConfig(cut)) == want) state = kInside;
+      continue;
+    }
+    if (state == kInside) {
+      const std::string_view t = TrimConfig(cut);
+      if (!t.empty() && t.front() == '[') {
+        emit(entry);
+        state = kDone;
+      } else {
+        const std::size_t eq = cut.find('=');
+        if (eq != std::string_view::npos && EqualNoCase(TrimConfig(cut.substr(0, eq)), want_key)) {
+          emit(entry);
+          state = kDone;
+          continue;
+        }
+      }
+    }
+    emit(cut);
+  }
+  if (state == kInside) emit(entry);
+  if (state == kBefore) {
+    emit("[" + std::string(clean_section) + "]");
+    emit(entry);
+  }
+  return out;
+}
+
+bool ParseConfigInt(std::string_view text, std::int32_t& out) {
+  std::string_view t = TrimConfig(text);
+  bool negative = false;
+  if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
+    negative = t.front() == '-';
+    t.remove_prefix(1);
+  }
+  int base = 10;
+  if (!t.empty() && t.front() == '$') {
+    base = 16;
+    t.remove_prefix(1);
+  } else if (t.size() > 1 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+    base = 16;
+    t.remove_prefix(2);
+  }
+  if (t.empty()) return false;
+  std::int64_t v = 0;
+  for (char c : t) {
+    int d;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return false;
+    v = v * base + d;
+    if (v > 0x80000000LL) return false;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX || v < INT32_MIN) return false;
+  out = static_cast<std::int32_t>(v);
+  return true;
+}
+
+}  // namespace ks

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include "settings/config_store.hpp"
+#include "settings/program_options.hpp"
+#include "sim/sim_records.hpp"
+
+namespace ks {
+
+// Writes the extra port, the four physical and the four logical simulators
+// into `file` with one replacement of the file. False when it could not be
+// written (the file is then unchanged).
+bool SaveSimulatorConfig(ConfigStore& store, const std::string& file, const SimulatorState& sim,
+                         const SpecialPortOption& special);
+
+// Restores the logical simulators saved in `file`, but only when the saved
+// physical simulators are the ones in sim.FSim now (as just detected): any
+// difference gives false and changes nothing. On a match ConfigIndex of
+// physical simulator 1 and all four LSim records are read back and the result
+// is true. Values that make no sense (slots outside 1..4, a window outside the
+// largest EPROM) leave the field as it was.
+bool LoadSimulatorConfig(ConfigStore& store, const std::string& file, SimulatorState& sim);
+
+// Reads the extra parallel port for detection from the store's file.
+void ReadSpecialPort(ConfigStore& store, SpecialPortOption& special);
+
+// The values a physical simulator is saved with, as compared by
+// LoadSimulatorConfig.
+struct StoredPhysical {
+  std::string Present, Type, Size, Port;
+};
+StoredPhysical StoredPhysicalValues(const presenttype& p);
+
+}  // namespace ks
