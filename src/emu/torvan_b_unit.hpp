@@ -1,0 +1,98 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "common/clock.hpp"
+#include "emu/virtual_unit.hpp"
+
+namespace ks::emu {
+
+// 8-bit sum with end-around carry, as the units compute it over a packet.
+std::uint8_t UnitChecksum(const std::uint8_t* bytes, std::size_t n);
+
+// Second-generation unit on channel 1 or 2 of a parallel port.
+//
+// Lines (channel 1 / channel 2): select = control bit 3 / bit 0; byte strobe =
+// control bit 1 (common); clock/ready = BUSY / ACK; data/acknowledge = ERROR /
+// SELECT. A byte is taken on the falling edge of the strobe while selected;
+// the unit then holds its clock line low for a few port accesses and comes
+// back ready with the data line high (accepted) or low (refused). A strobe
+// held for 20 ms or more is the host's attention pulse: the unit drops any
+// half-received packet. After an accepted identify command, raising the
+// strobe line (and holding it) starts the reply: 32 bits, least significant
+// bit of byte 0 first, one per toggle of the select bit, the clock line
+// changing level with each bit.
+class TorvanBUnit final : public VirtualUnit {
+ public:
+  TorvanBUnit(int channel, std::uint32_t memory_size, Clock& clock);
+
+  void Step(std::uint8_t data, std::uint8_t control) override;
+  std::uint8_t PulledLow() const override { return pulled_low_; }
+
+  // What the unit has been told.
+  const std::vector<std::uint8_t>& Memory() const { return memory_; }
+  std::uint32_t MemorySize() const { return static_cast<std::uint32_t>(memory_.size()); }
+  int EpromType() const { return eprom_type_; }          // -1 until set
+  int Configuration() const { return configuration_; }   // -1 until set
+  int Segment() const { return segment_; }
+  bool ResetOn() const { return reset_on_; }
+  std::uint64_t PacketsAccepted() const { return packets_accepted_; }
+  std::uint64_t PacketsRefused() const { return packets_refused_; }
+  int Channel() const { return channel_; }
+
+  // Fault injection. Byte `index` of the next `times` packets is refused
+  // (index 0 = first byte; the last byte is the checksum).
+  void RefuseByte(int index, int times = 1) {
+    refuse_index_ = index;
+    refuse_times_ = times;
+  }
+  // The next `times` packets are refused at their checksum.
+  void RefuseChecksum(int times = 1) { refuse_checksum_times_ = times; }
+  // From the next strobe on the unit never becomes ready again (and sends no reply).
+  void StopAnswering(bool on = true) { stopped_ = on; }
+  // Port accesses the unit stays busy after each byte (at least 1).
+  void SetLatency(int accesses) { latency_ = accesses < 1 ? 1 : accesses; }
+
+  static constexpr std::uint32_t kAttentionMs = 20;
+
+ private:
+  void ByteStrobe(std::uint8_t byte);
+  void Execute();
+  void BeginBusy(bool ack);
+  void ResetPacket() { length_ = 0, expected_ = 0; }
+  void UpdateLines();
+  void PresentReplyBit();
+
+  int channel_;
+  Clock& clock_;
+  std::uint8_t select_bit_, clock_pin_, data_pin_;
+  std::uint8_t pulled_low_ = 0;
+
+  bool prev_strobe_ = false, prev_select_ = false;
+  std::uint32_t strobe_start_ = 0;
+
+  bool clock_high_ = true, data_high_ = true;
+  int countdown_ = 0;
+  bool pending_ack_ = true;
+  int latency_ = 2;
+
+  std::array<std::uint8_t, 68> packet_{};
+  int length_ = 0, expected_ = 0;
+  bool await_abort_ = false;
+
+  std::array<std::uint8_t, 4> reply_{};
+  bool reply_armed_ = false, replying_ = false;
+  int reply_bit_ = 0;
+
+  int refuse_index_ = -1, refuse_times_ = 0, refuse_checksum_times_ = 0;
+  bool stopped_ = false;
+
+  std::vector<std::uint8_t> memory_;
+  int eprom_type_ = -1, configuration_ = -1, segment_ = 0;
+  bool reset_on_ = false;
+  std::uint64_t packets_accepted_ = 0, packets_refused_ = 0;
+};
+
+}  // namespace ks::emu

@@ -1,0 +1,228 @@
+// The registry between real processes: each application is a child process
+// driven over a pair of pipes, so it can be killed at any point.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fcntl.h>
+#include <memory>
+
+#include "ipc/app_registry.hpp"
+#include "ipc/fake_lpt_driver.hpp"
+#include "platform/posix_registry_platform.hpp"
+#include "platform/system_clock.hpp"
+
+namespace ks {
+namespace {
+
+// A child process running one application.
+class Agent {
+ public:
+  Agent(const PosixRegistryOptions& options) {
+    int down[2], up[2];
+    if (pipe(down) != 0 || pipe(up) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(down[1]);
+      close(up[0]);
+      Serve(options, down[0], up[1]);
+    }
+    close(down[0]);
+    close(up[1]);
+    to_ = down[1];
+    from_ = up[0];
+  }
+  ~Agent() { Kill(); }
+
+  // Runs one operation in the child: R register, U unregister, A/L/Q acquire,
+  // release, query of an address, M/N take and give back the raw lock.
+  int Call(char op, int arg = 0) {
+    const int msg[2] = {op, arg};
+    if (write(to_, msg, sizeof msg) != sizeof msg) return -99;
+    int result = -98;
+    if (read(from_, &result, sizeof result) != sizeof result) return -97;
+    return result;
+  }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    close(to_);
+    close(from_);
+    pid_ = -1;
+  }
+
+ private:
+  [[noreturn]] static void Serve(const PosixRegistryOptions& options, int in, int out) {
+    SystemClock clock;
+    test::FakeLptDriver driver;
+    PortIo io;
+    LptPorts ports(io, driver);
+    PosixRegistryPlatform platform(options);
+    auto registry = std::make_unique<AppRegistry>(platform, ports, clock);
+    int msg[2];
+    while (read(in, msg, sizeof msg) == sizeof msg) {
+      int r = 0;
+      switch (msg[0]) {
+        case 'R': r = registry->RegisterApplication(static_cast<std::int32_t>(getpid())) ? 1 : 0; break;
+        case 'U': r = registry->UnregisterApplication() ? 1 : 0; break;
+        case 'A': r = registry->AcquireLptPort(static_cast<std::uint16_t>(msg[1])); break;
+        case 'L': r = registry->ReleaseLptPortByAddress(static_cast<std::uint16_t>(msg[1])); break;
+        case 'Q': r = registry->QueryLptPortOwner(static_cast<std::uint16_t>(msg[1])); break;
+        case 'M': r = platform.Open().ok && platform.Lock(3000) == LockResult::kLocked ? 0 : -1; break;
+        case 'N': platform.Unlock(); break;
+        default: r = -1;
+      }
+      if (write(out, &r, sizeof r) != sizeof r) break;
+    }
+    _exit(0);
+  }
+
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+};
+
+class RegistryProcesses : public testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> serial{0};
+    char dir[] = "/tmp/ks-registry-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    options_.runtime_dir = dir;
+    options_.tag = "t" + std::to_string(getpid()) + "_" + std::to_string(serial++) + "_";
+  }
+  void TearDown() override {
+    agents_.clear();
+    PosixRegistryPlatform(options_).Unlink();
+    shm_unlink(Inspector().BlockObjectName().c_str());
+    std::filesystem::remove_all(options_.runtime_dir);
+  }
+  Agent& Spawn() {
+    agents_.push_back(std::make_unique<Agent>(options_));
+    return *agents_.back();
+  }
+  PosixRegistryPlatform Inspector() { return PosixRegistryPlatform(options_); }
+  // Reads the block's entry count through a platform of our own.
+  int Count() {
+    PosixRegistryPlatform p(options_);
+    if (!p.Open().ok || p.Lock(3000) != LockResult::kLocked) return -1;
+    const int n = RegistryBlock(p.Block()).Count();
+    p.Unlock();
+    return n;
+  }
+
+  PosixRegistryOptions options_;
+  std::vector<std::unique_ptr<Agent>> agents_;
+};
+
+TEST_F(RegistryProcesses, HeaderIsSetUpOnceAndPortsAreExclusive) {
+  Agent& a = Spawn();
+  Agent& b = Spawn();
+  ASSERT_EQ(a.Call('R'), 1);
+  ASSERT_EQ(a.Call('A', 0x378), 0);
+  ASSERT_EQ(b.Call('R'), 1);  // finds the block as A left it
+  EXPECT_EQ(Count(), 2);
+  EXPECT_EQ(b.Call('Q', 0x378), -1);
+  EXPECT_EQ(b.Call('A', 0x378), -1);
+  EXPECT_EQ(a.Call('Q', 0x378), 1);
+  EXPECT_EQ(a.Call('A', 0x378), 0);  // twice: still one entry
+  EXPECT_EQ(a.Call('L', 0x378), 0);
+  EXPECT_EQ(b.Call('Q', 0x378), 0);
+  EXPECT_EQ(b.Call('L', 0x378), 0);  // nobody holds it
+  EXPECT_EQ(b.Call('A', 0x378), 0);
+  EXPECT_EQ(a.Call('U'), 1);
+  EXPECT_EQ(Count(), 1);
+}
+
+TEST_F(RegistryProcesses, SeventeenthApplicationGetsNoEntry) {
+  for (int i = 0; i < 16; ++i) ASSERT_EQ(Spawn().Call('R'), 1) << i;
+  Agent& last = Spawn();
+  EXPECT_EQ(last.Call('R'), 0);
+  EXPECT_EQ(Count(), 16);
+  agents_[0]->Kill();  // a dead one's slot is freed by the next operation
+  EXPECT_EQ(agents_[1]->Call('Q', 0x378), 0);
+  EXPECT_EQ(last.Call('R'), 1);
+  EXPECT_EQ(Count(), 16);
+}
+
+TEST_F(RegistryProcesses, KilledOwnersPortIsTakenOverAndStaleObjectsRenewed) {
+  Agent& a = Spawn();
+  Agent& b = Spawn();
+  ASSERT_EQ(a.Call('R'), 1);
+  ASSERT_EQ(b.Call('R'), 1);
+  ASSERT_EQ(a.Call('A', 0x378), 0);
+  EXPECT_EQ(b.Call('A', 0x378), -1);
+  a.Kill();
+  EXPECT_EQ(b.Call('A', 0x378), 0);
+  EXPECT_EQ(b.Call('Q', 0x378), 1);
+  EXPECT_EQ(Count(), 1);
+  b.Kill();
+  // Everybody is gone: the next application starts from a fresh block.
+  Agent& c = Spawn();
+  ASSERT_EQ(c.Call('R'), 1);
+  EXPECT_EQ(Count(), 1);
+  EXPECT_EQ(c.Call('Q', 0x378), 0);
+}
+
+TEST_F(RegistryProcesses, LockOfAKilledHolderIsTakenOverAndALiveOneTimesOut) {
+  Agent& a = Spawn();
+  Agent& b = Spawn();
+  Agent& holder = Spawn();
+  ASSERT_EQ(a.Call('R'), 1);
+  ASSERT_EQ(b.Call('R'), 1);
+  ASSERT_EQ(holder.Call('M'), 0);
+  holder.Kill();  // dies holding the lock
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(a.Call('A', 0x378), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
+
+  Agent& live = Spawn();
+  ASSERT_EQ(live.Call('M'), 0);
+  EXPECT_EQ(b.Call('A', 0x278), -1);  // after the 3000 ms time-out
+  live.Call('N');
+  EXPECT_EQ(b.Call('A', 0x278), 0);
+  EXPECT_EQ(b.Call('Q', 0x378), -1);
+}
+
+TEST_F(RegistryProcesses, ForeignOrOpenObjectsAreRefused) {
+  Agent& a = Spawn();
+  ASSERT_EQ(a.Call('R'), 1);  // keeps the objects in use
+  PosixRegistryPlatform inspector = Inspector();
+  ASSERT_TRUE(inspector.Open().ok);
+  const std::string name = inspector.BlockObjectName();
+  const int fd = shm_open(name.c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(fchmod(fd, 0644), 0);
+  PosixRegistryPlatform p1(options_);
+  const RegistryOpenResult r1 = p1.Open();
+  EXPECT_FALSE(r1.ok);
+  EXPECT_NE(r1.error.find("permissions"), std::string::npos) << r1.error;
+  ASSERT_EQ(fchmod(fd, 0600), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(fchown(fd, 1, 1), 0);
+    PosixRegistryPlatform p2(options_);
+    EXPECT_FALSE(p2.Open().ok);
+    ASSERT_EQ(fchown(fd, 0, 0), 0);
+  }
+  close(fd);
+  PosixRegistryPlatform p3(options_);
+  EXPECT_TRUE(p3.Open().ok);
+}
+
+TEST_F(RegistryProcesses, RuntimeFolderOpenToOthersIsRefused) {
+  ASSERT_EQ(chmod(options_.runtime_dir.c_str(), 0755), 0);
+  PosixRegistryPlatform p(options_);
+  const RegistryOpenResult r = p.Open();
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.error.empty());
+}
+
+}  // namespace
+}  // namespace ks
