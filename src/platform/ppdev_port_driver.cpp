@@ -52,13 +52,12 @@ std::uint16_t PpdevPortDriver::GetParallelBaseAddress(int lpt) {
 
 bool PpdevPortDriver::Claim(Port& p, int index) {
   if (p.claimed) return true;
-  if (p.fd < 0) {
-    p.fd = open((options_.dev_dir + "/parport" + std::to_string(index)).c_str(), O_RDWR | O_CLOEXEC);
-    if (p.fd < 0) return false;
-  }
-  if (ioctl(p.fd, PPCLAIM) != 0) {
-    close(p.fd);
+  if (p.refused) return false;
+  if (p.fd < 0) p.fd = open((options_.dev_dir + "/parport" + std::to_string(index)).c_str(), O_RDWR | O_CLOEXEC);
+  if (p.fd < 0 || ioctl(p.fd, PPCLAIM) != 0) {
+    if (p.fd >= 0) close(p.fd);
     p.fd = -1;
+    p.refused = true;
     return false;
   }
   p.claimed = true;
@@ -84,11 +83,15 @@ void PpdevPortDriver::Unclaim(Port& p) {
 void PpdevPortDriver::AcquireLPTport(int lpt) {
   if (lpt < 1 || lpt > kMaxPorts) return;
   Port& p = ports_[static_cast<std::size_t>(lpt - 1)];
+  p.refused = false;  // an explicit acquire tries again
   if (p.base != 0) Claim(p, lpt - 1);
 }
 
 int PpdevPortDriver::ReleaseLPTport(int lpt) {
-  if (lpt >= 1 && lpt <= kMaxPorts) Unclaim(ports_[static_cast<std::size_t>(lpt - 1)]);
+  if (lpt < 1 || lpt > kMaxPorts) return 0;
+  Port& p = ports_[static_cast<std::size_t>(lpt - 1)];
+  Unclaim(p);
+  p.refused = false;
   return 0;
 }
 

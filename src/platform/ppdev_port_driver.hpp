@@ -52,6 +52,7 @@ class PpdevPortDriver final : public PortDriver {
     int fd = -1;
     bool claimed = false;
     bool ecp = false;  // ECP registers reachable
+    bool refused = false;  // the last claim failed: no retry on every access
     std::uint8_t control = 0;
   };
   Port* Find(std::uint16_t address, std::uint16_t& offset);

@@ -27,10 +27,12 @@ bool EnsurePrivateDirectory(const std::string& path, std::string& error) {
 }
 
 std::string RuntimeDirectory(std::string& error) {
-  std::string path;
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  if (xdg != nullptr && xdg[0] == '/') path = std::string(xdg) + "/kestrosim";
-  else path = "/tmp/kestrosim-" + std::to_string(geteuid());
+  if (xdg != nullptr && xdg[0] == '/') {
+    const std::string path = std::string(xdg) + "/kestrosim";
+    if (EnsurePrivateDirectory(path, error)) return path;
+  }
+  const std::string path = "/tmp/kestrosim-" + std::to_string(geteuid());
   return EnsurePrivateDirectory(path, error) ? path : std::string();
 }
 

@@ -4,8 +4,8 @@
 
 namespace ks {
 
-// The per-user runtime folder: $XDG_RUNTIME_DIR/kestrosim, else
-// /tmp/kestrosim-<uid>. Created with mode 0700; refused (empty result and a
+// The per-user runtime folder: $XDG_RUNTIME_DIR/kestrosim, else (unset or
+// unusable) /tmp/kestrosim-<uid>. Created with mode 0700; refused (empty result and a
 // reason) when it is not a folder owned by this user and closed to others.
 std::string RuntimeDirectory(std::string& error);
 
