@@ -1,0 +1,196 @@
+#pragma once
+
+// A program context for the download protocol: fake clock, recording log,
+// dialogs and progress, a serial unit model behind a fake serial port, and a
+// virtual parallel-port bus.
+
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "buffer/buffer_state.hpp"
+#include "common/progress.hpp"
+#include "emu/torvan_b_core.hpp"
+#include "emu/virtual_lpt_bus.hpp"
+#include "hw/download.hpp"
+#include "hw/port_io.hpp"
+#include "hw/protocol.hpp"
+#include "hw/serial_port.hpp"
+#include "sim/sim_records.hpp"
+#include "support/recording_sinks.hpp"
+
+namespace ks::test {
+
+// A second-generation unit on a serial line, as the program sees it through
+// its serial port. Every packet the program sends is recorded.
+class FakeSerialUnit final : public SerialPort {
+ public:
+  explicit FakeSerialUnit(FakeClock& clock, std::uint32_t memory = 524288) : unit(memory), clock_(clock) {}
+
+  emu::TorvanBCore unit;
+  std::vector<std::vector<std::uint8_t>> packets;  // complete packets received
+  std::set<int> refuse;                            // packets (1-based) answered wrongly
+  int silent_after = -1;                           // answer nothing after N packets
+  std::vector<std::uint8_t> identify_reply;        // replaces the unit's reply when set
+  int opens = 0;
+
+  void SetPortName(const std::string& name) override { name_ = name; }
+  std::string PortName() const override { return name_; }
+  std::string DisplayName() const override { return name_ + " (fake)"; }
+  bool Open() override {
+    ++opens;
+    open_ = true;
+    return true;
+  }
+  void Close() override { open_ = false; }
+  bool Connected() const override { return open_; }
+  std::string LastError() const override { return {}; }
+  void BeginUpdate() override {}
+  void EndUpdate() override {}
+  void SetBaudRate(std::uint32_t b) override { baud_ = b; }
+  std::uint32_t BaudRate() const override { return baud_; }
+  void SetDataBits(int) override {}
+  void SetStopBits(int) override {}
+  void SetParity(SerialParity p) override { parity_ = p; }
+  SerialParity Parity() const override { return parity_; }
+  void SetFlowControl(SerialFlow) override {}
+  void SetRtsHandshake(bool) override {}
+  int InputCount() override { return static_cast<int>(in_.size()); }
+  int OutputCount() override { return 0; }
+  int Read(std::uint8_t* out, int n) override {
+    int k = 0;
+    for (; k < n && !in_.empty(); ++k) {
+      out[k] = in_.front();
+      in_.pop_front();
+    }
+    return k;
+  }
+  int Write(const std::uint8_t* in, int n) override {
+    for (int i = 0; i < n; ++i) Take(in[i]);
+    return n;
+  }
+  bool WaitForInput(std::uint32_t ms) override {
+    if (!in_.empty()) return true;
+    clock_.Advance(ms);
+    return false;
+  }
+  SerialErrors TakeErrors() override { return {}; }
+  void SetBreak(bool) override {}
+  void OnBreak(std::function<void()>) override {}
+
+ private:
+  void Take(std::uint8_t b) {
+    current_.push_back(b);
+    const auto verdict = unit.Feed(b);
+    if (verdict == emu::TorvanBCore::Verdict::More) return;
+    packets.push_back(current_);
+    current_.clear();
+    if (silent_after >= 0 && static_cast<int>(packets.size()) > silent_after) return;
+    const bool wrong = refuse.count(static_cast<int>(packets.size())) != 0 ||
+                       verdict != emu::TorvanBCore::Verdict::Accepted;
+    if (!wrong && unit.ReplyPending()) {
+      const auto r = unit.TakeReply();
+      if (!identify_reply.empty()) in_.insert(in_.end(), identify_reply.begin(), identify_reply.end());
+      else in_.insert(in_.end(), r.begin(), r.end());
+      return;
+    }
+    in_.push_back(wrong ? static_cast<std::uint8_t>(~b) : b);
+  }
+
+  FakeClock& clock_;
+  std::string name_ = "COM1";
+  std::uint32_t baud_ = 9600;
+  SerialParity parity_ = SerialParity::None;
+  bool open_ = false;
+  std::vector<std::uint8_t> current_;
+  std::deque<std::uint8_t> in_;
+};
+
+class RecordingDialogs final : public DialogService {
+ public:
+  int ShowMessageWindow(std::string_view, std::string_view message, std::string_view,
+                        std::string_view) override {
+    shown.emplace_back(message);
+    return -1;
+  }
+  std::string AskContinue(std::string_view text) override {
+    shown.emplace_back(text);
+    return "N";
+  }
+  std::string Inform(std::string_view text) override {
+    shown.emplace_back(text);
+    return "Y";
+  }
+  void EventSound(int) override {}
+  std::vector<std::string> shown;
+};
+
+// Progress display that can play the user: it cancels after a number of
+// progress updates, and closing it after a failed device operation counts as
+// a stop, as the real window does.
+class ScriptedProgress final : public ProgressService {
+ public:
+  ProgressPointers& Pointers() override { return p; }
+  void OpenProgress() override {
+    ++opened;
+    p.cancel = false;
+  }
+  void CloseProgress() override {
+    ++closed;
+    if (!p.file_operation && !p.device_ok) p.cancel = true;
+  }
+  void UpdateProgress() override {
+    ++updates;
+    if (cancel_after_updates > 0 && updates >= cancel_after_updates) p.cancel = true;
+  }
+  void ProgressMessage(std::string_view text) override { messages.emplace_back(text); }
+  void SetPointerLabel(int, std::string_view) override {}
+  void PumpMessages() override {}
+  bool PollCancel() override { return p.cancel; }
+  bool TakeCancel() override { return std::exchange(p.cancel, false); }
+  void EnableMessagePump(bool) override {}
+
+  ProgressPointers p;
+  int opened = 0, closed = 0, updates = 0, cancel_after_updates = 0;
+  std::vector<std::string> messages;
+};
+
+struct ProtocolFixture {
+  FakeClock clock;
+  RecordingHalt halt;
+  RecordingLog log;
+  RecordingMessages messages;
+  TextService texts;
+  BufferState buffer{halt, log, messages, texts};
+  RecordingDialogs dialogs;
+  ScriptedProgress progress;
+  SimulatorState sims;
+  emu::VirtualLptBus bus{clock};
+  emu::VirtualPortDriver driver{bus};
+  PortIo io;
+  FakeSerialUnit serial{clock};
+  DownloadProtocol protocol{Context()};
+  DownloadSequence sequence{Context(), protocol, nullptr};
+
+  ProtocolFixture() {
+    driver.BindSlots(io);
+    clock.SetAutoAdvance(1);  // busy-polling loops see time pass
+  }
+  ProtocolContext Context() {
+    return ProtocolContext{io, serial, clock, Pump{}, log, dialogs, texts, buffer, progress, sims};
+  }
+  std::vector<std::string> LogTexts() const {
+    std::vector<std::string> out;
+    for (const auto& l : log.lines) out.push_back(l.text);
+    return out;
+  }
+  bool Logged(const std::string& text) const {
+    for (const auto& l : log.lines)
+      if (l.text == text) return true;
+    return false;
+  }
+};
+
+}  // namespace ks::test
