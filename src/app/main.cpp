@@ -24,6 +24,7 @@
 #include "shell/log_model.hpp"
 #include "shell/main_controller.hpp"
 #include "shell/message_services.hpp"
+#include "shell/process_entry.hpp"
 #include "shell/progress_state.hpp"
 #include "shell/shell_services.hpp"
 #include "shell/ui/desktop_sound.hpp"
@@ -113,7 +114,14 @@ int main(int argc, char** argv) {
   if (const char* mirror = std::getenv("KESTROSIM_LOG"); mirror && std::string(mirror) == "stderr")
     log.SetMirror(stderr);
 
+  // The entry steps that involve other instances and the companion.
+  ks::EntryServices entry;
   ks::ui::MainWindow window;
+  if (!ks::RunProcessEntry(entry, info.args, window)) return EXIT_FAILURE;
+  window.SetApplicationTitle("");
+  // A second instance hands its parameters to the first and shows nothing.
+  const bool first_instance = entry.AcquireSingleInstance(info.args);
+
   log.SetView(window.LogPaneWidget());
   ks::ProgressCore progress(texts, pump, window);
   ks::ui::ProgressWindow progress_window(progress, &window);
@@ -154,12 +162,13 @@ int main(int argc, char** argv) {
 
   int rc = EXIT_SUCCESS;
   controller.FormCreate();
-  if (!controller.Stopped()) {
+  if (!controller.Stopped() && first_instance) {
     window.show();
     controller.FormShow();
     if (!controller.Stopped()) rc = QApplication::exec();
   }
   if (controller.Stopped() && !controller.Ready()) rc = EXIT_FAILURE;
   controller.FormDestroy();
+  entry.CloseRunningSemaphore();
   return rc;
 }
