@@ -17,7 +17,9 @@ struct NoBoxes final : ks::BoxRunner {
   }
 };
 
-void ProcessEvents(void*) { QCoreApplication::processEvents(); }
+void ProcessEvents(void*) {
+  QCoreApplication::processEvents();
+}
 
 struct Setup {
   ks::TextService texts;

@@ -9,7 +9,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -60,7 +59,9 @@ class AppServices final : public ks::ShellServices {
   const ks::TextService& texts_;
 };
 
-void ProcessEvents(void*) { QCoreApplication::processEvents(); }
+void ProcessEvents(void*) {
+  QCoreApplication::processEvents();
+}
 
 // The program file's path; KESTROSIM_HOME names another program folder (data
 // files and configuration).
@@ -134,13 +135,12 @@ int main(int argc, char** argv) {
   ks::PosixRunMarker marker;
   QtHaltHandler halt;
 
-  ks::MainController controller(
-      ks::ShellParts{window, services, log, messages, messages, texts, halt, marker, clock, pump, wall},
-      info);
+  ks::MainController controller(ks::ShellParts{window, services, log, messages, messages, texts,
+                                               halt, marker, clock, pump, wall},
+                                info);
   window.AttachController(&controller);
-  messages.SetPictureFile(QDir(QString::fromStdString(controller.ProgramDir()))
-                              .filePath("kestro.tpf")
-                              .toStdString());
+  messages.SetPictureFile(
+      QDir(QString::fromStdString(controller.ProgramDir())).filePath("kestro.tpf").toStdString());
   messages.SetSoundOption(&controller.Settings().sound);
   progress.SetWordOrganisation(&controller.Buffer().CURRVIEW);
 

@@ -42,7 +42,8 @@ std::string OsReleaseName(std::string_view text) {
     const auto eq = line.find('=');
     if (eq == std::string_view::npos) continue;
     std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
       value = value.substr(1, value.size() - 2);
     if (key == "PRETTY_NAME") pretty = value;
     if (key == "NAME") name = value;
@@ -74,11 +75,16 @@ std::string ProcessorVendorName(std::string_view vendor) {
     const char* id;
     const char* name;
   } kVendors[] = {
-      {"genuineintel", "Intel"},       {"genuine tmx86", "Transmeta"},
-      {"umc umc umc", "UMC"},          {"authenticamd", "AMD"},
-      {"amd is better", "AMD enginnering"}, {"dei", "AMD"},
-      {"nexgenerationamd", "AMD K6"},  {"cyrixinstead", "Cyrix/IBM"},
-      {"nexgendriven", "NexGen"},      {"centaurhauls", "IDT"},
+      {"genuineintel", "Intel"},
+      {"genuine tmx86", "Transmeta"},
+      {"umc umc umc", "UMC"},
+      {"authenticamd", "AMD"},
+      {"amd is better", "AMD enginnering"},
+      {"dei", "AMD"},
+      {"nexgenerationamd", "AMD K6"},
+      {"cyrixinstead", "Cyrix/IBM"},
+      {"nexgendriven", "NexGen"},
+      {"centaurhauls", "IDT"},
       {"riseriserise", "Rise Technology"},
   };
   const std::string low = Lower(vendor);
@@ -105,7 +111,8 @@ std::string ProcessorText(const TextService& texts, int measure_ms) {
   const std::string name = ProcessorVendorName(vendor);
   std::string text = prefix + name + " (" + std::to_string(family) + "/" + std::to_string(model) +
                      "/" + std::to_string(stepping) + ")";
-  const bool skip = family == 4 && name != "AMD" && name != "AMD enginnering" && name != "Cyrix/IBM";
+  const bool skip =
+      family == 4 && name != "AMD" && name != "AMD enginnering" && name != "Cyrix/IBM";
   if (measure_ms > 0 && !skip) {
     timespec pause{0, 10 * 1000000L};
     nanosleep(&pause, nullptr);

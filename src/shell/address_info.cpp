@@ -9,7 +9,8 @@ namespace ks {
 
 std::string Hex5(std::int64_t value) {
   char s[24];
-  std::snprintf(s, sizeof s, "%05llX", static_cast<unsigned long long>(static_cast<std::uint32_t>(value)));
+  std::snprintf(s, sizeof s, "%05llX",
+                static_cast<unsigned long long>(static_cast<std::uint32_t>(value)));
   return s;
 }
 
@@ -17,7 +18,9 @@ AddressDisplay ComputeAddressDisplay(const ActiveSimulatorInfo& sim, std::int32_
                                      std::uint8_t currview, const CurrentFileSummary& file,
                                      bool buffer_changed) {
   AddressDisplay d;
-  auto add = [&](const char* name, std::string text) { d.labels.emplace_back(name, std::move(text)); };
+  auto add = [&](const char* name, std::string text) {
+    d.labels.emplace_back(name, std::move(text));
+  };
   add("LSimSize", Hex5(sim.eprom_size));
   add("LBuffSize", Hex5(buffer_size));
   add("LFileSize", Hex5(file.size));

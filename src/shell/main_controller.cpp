@@ -45,9 +45,8 @@ std::string MainController::ConfigFileName() const {
 }
 
 std::string MainController::RunMarkerPath() const {
-  const std::string& dir = !info_.temp_dir.empty() && info_.temp_dir.size() <= 256
-                               ? info_.temp_dir
-                               : program_dir_;
+  const std::string& dir =
+      !info_.temp_dir.empty() && info_.temp_dir.size() <= 256 ? info_.temp_dir : program_dir_;
   return (std::filesystem::path(dir) / kRunMarkerName).string();
 }
 
@@ -154,8 +153,8 @@ bool MainController::InitialiseSteps() {
   // I4-I9: languages.
   if (language_test_) p_.services.UseLanguageTestNames();
   const std::string english = InDir(language_test_ ? "siml_en.tst" : "siml_en.msg");
-  const std::string language_missing =
-      p_.texts.Translate("Language file is missing or corrupted!\\nReinstall KESTRO software pack.");
+  const std::string language_missing = p_.texts.Translate(
+      "Language file is missing or corrupted!\\nReinstall KESTRO software pack.");
   if (!p_.services.CheckLanguageFile(english, language_test_)) {
     p_.view.MessageBox(BoxIcon::Error, program_name_, language_missing, BoxButtons::Ok);
     Terminate();
@@ -246,7 +245,8 @@ void MainController::HandleTimer() {
   // R5-R7: companion channel, simulators, companion polling.
   p_.services.OpenCommandChannel();
   p_.services.ScanForSimulators();
-  if (p_.services.CompanionSwitchGiven()) p_.view.StartTimer(TimerId::CheckOtherApp, kCheckOtherAppMs);
+  if (p_.services.CompanionSwitchGiven())
+    p_.view.StartTimer(TimerId::CheckOtherApp, kCheckOtherAppMs);
 
   // R8: ready.
   p_.view.EnableWindow(true);
@@ -373,7 +373,7 @@ void MainController::SaveSettings() {
 bool MainController::FormCloseQuery() {
   p_.services.WriteLanguageReport();  // Q1
   switch (close_mode_) {
-    case CloseMode::WithoutSave: return true;  // Q2
+    case CloseMode::WithoutSave: return true;               // Q2
     case CloseMode::WithSave: SaveSettings(); return true;  // Q3
     case CloseMode::None: break;
   }
@@ -396,12 +396,12 @@ bool MainController::FormCloseQuery() {
 }
 
 void MainController::FormClose() {
-  p_.view.StopTimer(TimerId::Main);  // X1
+  p_.view.StopTimer(TimerId::Main);                                 // X1
   const std::string statistics = p_.texts.Translate("Statistics");  // X2
   p_.log.LogLine("");
   p_.log.LogLine(statistics);
   p_.log.LogLine(std::string(statistics.size(), '-'));
-  buffer_.FREEBUFFER();  // X3
+  buffer_.FREEBUFFER();                                   // X3
   if (p_.marker.IsOpen() && !p_.marker.CloseAndDelete())  // X4
     p_.view.MessageBox(BoxIcon::Information, program_name_,
                        p_.texts.Translate("File ") + "\"" + RunMarkerPath() + "\"" +

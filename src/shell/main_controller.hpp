@@ -60,8 +60,8 @@ class MainController {
   void FormCreate();
   void FormShow();
   void InicializujProgram();
-  void HandleTimer();          // tick of the 200 ms main timer
-  void CheckOtherAppTimer();   // tick of the 100 ms companion poll timer
+  void HandleTimer();         // tick of the 200 ms main timer
+  void CheckOtherAppTimer();  // tick of the 100 ms companion poll timer
   void HandleMenuItemClick(int id);
   void HandleAppMessage();
   void HandleAppActivate();

@@ -53,8 +53,7 @@ std::string VersionNumberOf(std::string_view program_version) {
   return std::string(number);
 }
 
-std::string ReadMfrValue(std::string_view content, std::string_view section,
-                         std::string_view key) {
+std::string ReadMfrValue(std::string_view content, std::string_view section, std::string_view key) {
   const std::string header = "[" + Upper(section) + "]";
   const std::string wanted = Upper(key);
   std::string_view rest = content, line;

@@ -49,7 +49,9 @@ void MessageServices::Tone(int hz, int ms) {
   sound_.ToneOff();
 }
 
-void MessageServices::Pause(int ms) { WaitMs(clock_, pump_, static_cast<std::uint32_t>(ms)); }
+void MessageServices::Pause(int ms) {
+  WaitMs(clock_, pump_, static_cast<std::uint32_t>(ms));
+}
 
 void MessageServices::EventSound(int kind) {
   if (kind < 0 || kind > 4) return;

@@ -39,7 +39,9 @@ std::string HeaderName(std::string_view line) {
   return Upper(Trim(inside.substr(0, blank)));
 }
 
-bool IsQuoteLine(std::string_view line) { return Trim(line) == "\""; }
+bool IsQuoteLine(std::string_view line) {
+  return Trim(line) == "\"";
+}
 
 }  // namespace
 
@@ -70,7 +72,8 @@ std::optional<std::vector<std::string>> FindPicture(std::string_view content,
       for (;;) {
         const auto at = line.find("\\n", from);
         std::string piece(1, ' ');
-        piece.append(line.substr(from, at == std::string_view::npos ? line.size() - from : at - from));
+        piece.append(
+            line.substr(from, at == std::string_view::npos ? line.size() - from : at - from));
         lines.push_back(std::move(piece));
         if (at == std::string_view::npos) break;
         from = at + 2;

@@ -20,7 +20,6 @@ std::optional<std::vector<std::string>> FindPicture(std::string_view content,
                                                     std::string_view name);
 
 // The same over a file; nullopt also when the file cannot be read.
-std::optional<std::vector<std::string>> ReadPicture(const std::string& path,
-                                                    std::string_view name);
+std::optional<std::vector<std::string>> ReadPicture(const std::string& path, std::string_view name);
 
 }  // namespace ks

@@ -10,7 +10,8 @@ namespace {
 
 std::string Hex6(std::int64_t v) {
   char s[24];
-  std::snprintf(s, sizeof s, "%.6llx", static_cast<unsigned long long>(static_cast<std::uint32_t>(v)));
+  std::snprintf(s, sizeof s, "%.6llx",
+                static_cast<unsigned long long>(static_cast<std::uint32_t>(v)));
   return s;
 }
 
@@ -134,7 +135,8 @@ void ProgressCore::ShowPointers() {
 
   if (p_.file_operation && p_.reload) {
     int percent = gauge_;
-    if (p_.file_size != 0) percent = Percent(static_cast<double>(p_.file), static_cast<double>(p_.file_size), 100);
+    if (p_.file_size != 0)
+      percent = Percent(static_cast<double>(p_.file), static_cast<double>(p_.file_size), 100);
     if (p_.file == p_.file_size) percent = 100;
     SetGauge(percent, true);
   } else if (p_.file_operation) {
@@ -155,7 +157,8 @@ void ProgressCore::ShowPointers() {
     SetGauge(percent, true);
     if (view_ != nullptr) {
       const auto blank = first_line_.find(' ');
-      view_->SetApplicationTitle(first_line_.substr(0, blank) + " " + std::to_string(percent) + "%");
+      view_->SetApplicationTitle(first_line_.substr(0, blank) + " " + std::to_string(percent) +
+                                 "%");
     }
   } else if (view_ != nullptr) {
     view_->SetApplicationTitle(saved_title_);

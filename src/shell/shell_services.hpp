@@ -13,8 +13,8 @@ namespace ks {
 // Settings of the main window that the configuration loads and saves.
 struct ShellSettings {
   std::int32_t left = 58, top = 58, width = 600, height = 450;  // pending window geometry
-  std::uint8_t save_on_exit = 0;  // 0 never, 1 always, 2 ask
-  std::uint8_t sound = 0;         // 0 desktop sounds, 1 PC speaker long, 2 short, 3 none
+  std::uint8_t save_on_exit = 0;                                // 0 never, 1 always, 2 ask
+  std::uint8_t sound = 0;  // 0 desktop sounds, 1 PC speaker long, 2 short, 3 none
 };
 
 // Outcome of loading the configured language.

@@ -4,6 +4,8 @@
 // services, a fake clock and a program directory with the data files, driven
 // through the same events the window delivers.
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -11,7 +13,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "common/clock.hpp"
@@ -46,7 +47,9 @@ class RecordingView final : public View {
   }
   void ShowControl(std::string_view, bool) override {}
   void EnableControl(std::string_view, bool) override {}
-  void SetBar(std::string_view name, const RangeBarValues& v) override { bars[std::string(name)] = v; }
+  void SetBar(std::string_view name, const RangeBarValues& v) override {
+    bars[std::string(name)] = v;
+  }
   void SetCaption(std::string_view text) override { caption = text; }
   void SetApplicationTitle(std::string_view text) override { app_title = text; }
   void SetGeometry(const WindowGeometry& g) override {
@@ -121,7 +124,9 @@ class RecordingView final : public View {
 class RecordingServices final : public ShellServices {
  public:
   explicit RecordingServices(Trace& trace) : trace_(trace) {}
-  void ParseCommandLine(bool refill) override { Note(refill ? "ParseCommandLine" : "ParseCommandLine again"); }
+  void ParseCommandLine(bool refill) override {
+    Note(refill ? "ParseCommandLine" : "ParseCommandLine again");
+  }
   void ReadAutoSwitches() override { Note("ReadAutoSwitches"); }
   bool CompanionSwitchGiven() override { return companion; }
   bool RegisterApplication() override {
@@ -288,9 +293,13 @@ inline std::string MfrText(const std::string& version, const std::string& extra 
 class HeadlessProgram {
  public:
   explicit HeadlessProgram(std::vector<std::string> args = {})
-      : view(trace), services(trace), marker(trace), dialogs(trace),
+      : view(trace),
+        services(trace),
+        marker(trace),
+        dialogs(trace),
         wall(MakeTime(2026, 3, 2, 13, 4, 5)),
-        log(wall), args_(std::move(args)) {
+        log(wall),
+        args_(std::move(args)) {
     WriteFile(dir.path() / "sim.mfr", Stamped(MfrText("1.18")));
     WriteFile(dir.path() / "siml_en.msg", Stamped("[_HEADER_]\r\nfile=siml_en.msg\r\n"));
   }
@@ -299,9 +308,10 @@ class HeadlessProgram {
     if (!controller) {
       StartupInfo info{(dir.path() / "kestrosim").string(), args_, (dir.path() / "tmp").string(),
                        false};
-      controller = std::make_unique<MainController>(
-          ShellParts{view, services, log, messages, dialogs, texts, halt, marker, clock, pump, wall},
-          std::move(info));
+      controller =
+          std::make_unique<MainController>(ShellParts{view, services, log, messages, dialogs, texts,
+                                                      halt, marker, clock, pump, wall},
+                                           std::move(info));
     }
     return *controller;
   }

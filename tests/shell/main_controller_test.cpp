@@ -18,8 +18,9 @@ namespace {
     if (it == trace.end()) {
       std::string all;
       for (const auto& t : trace) all += "  " + t + "\n";
-      return ::testing::AssertionFailure() << "\"" << e << "\" missing after position " << at
-                                           << " in:\n" << all;
+      return ::testing::AssertionFailure()
+             << "\"" << e << "\" missing after position " << at << " in:\n"
+             << all;
     }
     at = static_cast<std::size_t>(it - trace.begin()) + 1;
   }
@@ -55,21 +56,22 @@ TEST(MainController, RunsStartCommandAndCloseInOrder) {
   EXPECT_TRUE(p.RequestClose());
   EXPECT_TRUE(c.Stopped());
 
-  EXPECT_TRUE(InOrder(p.trace, {
-      // FormCreate
-      "ParseCommandLine", "RegisterApplication", "InitPortRoutines", "ParseCommandLine again",
-      // InicializujProgram
-      "SetGeometry 8000,7000,800,600", "LoadOptions", "CheckLanguageFile siml_en.msg",
-      "LoadLanguages", "ApplyInterfaceTexts", "OpenLanguageReport", "SelectHelpFile",
-      "BuildMenus", "DisableWindow", "CreateFileDialog", "ReadAutoSwitches",
-      "StartTimer Main 200", "SetGeometry 58,58,670,468",
-      // deferred start
-      "CreateRunMarker", "StopTimer Main", "DisableWindow", "OpenCommandChannel",
-      "ScanForSimulators", "EnableWindow", "RefreshSimPanels", "UpdateLogSimMenuItems",
-      "InstallApplicationHooks",
-      // exit command and close
-      "Close", "WriteLanguageReport", "StopTimer Main", "DeleteRunMarker", "CloseChannels",
-      "UnregisterApplication"}));
+  EXPECT_TRUE(InOrder(
+      p.trace,
+      {// FormCreate
+       "ParseCommandLine", "RegisterApplication", "InitPortRoutines", "ParseCommandLine again",
+       // InicializujProgram
+       "SetGeometry 8000,7000,800,600", "LoadOptions", "CheckLanguageFile siml_en.msg",
+       "LoadLanguages", "ApplyInterfaceTexts", "OpenLanguageReport", "SelectHelpFile", "BuildMenus",
+       "DisableWindow", "CreateFileDialog", "ReadAutoSwitches", "StartTimer Main 200",
+       "SetGeometry 58,58,670,468",
+       // deferred start
+       "CreateRunMarker", "StopTimer Main", "DisableWindow", "OpenCommandChannel",
+       "ScanForSimulators", "EnableWindow", "RefreshSimPanels", "UpdateLogSimMenuItems",
+       "InstallApplicationHooks",
+       // exit command and close
+       "Close", "WriteLanguageReport", "StopTimer Main", "DeleteRunMarker", "CloseChannels",
+       "UnregisterApplication"}));
   // No configuration file exists, so the shared block is not read; nothing is saved.
   EXPECT_FALSE(Contains(p.trace, "ReadCommonBlock"));
   EXPECT_FALSE(Contains(p.trace, "SaveOptions"));
@@ -159,8 +161,8 @@ TEST(MainController, MissingEnglishLanguageFileEndsTheStart) {
     EXPECT_EQ(p.view.boxes[0].icon, "Error");
     EXPECT_EQ(p.view.boxes[0].text,
               "Language file is missing or corrupted!\r\nReinstall KESTRO software pack.");
-    EXPECT_TRUE(InOrder(p.trace, {"CheckLanguageFile siml_en.msg", "Terminate",
-                                  "SetGeometry 51,58,600,450"}));
+    EXPECT_TRUE(InOrder(
+        p.trace, {"CheckLanguageFile siml_en.msg", "Terminate", "SetGeometry 51,58,600,450"}));
     EXPECT_FALSE(Contains(p.trace, "LoadLanguages"));
     EXPECT_FALSE(Contains(p.trace, "StartTimer Main 200"));
     EXPECT_FALSE(Contains(p.trace, "CreateRunMarker"));
@@ -292,7 +294,8 @@ TEST(MainController, SplashWindow) {
     std::vector<std::string> args;
     bool shown;
   };
-  const Case cases[] = {{{}, true}, {{"nosplash"}, false}, {{"NOSPLASH"}, true}, {{"/X", "nosplash"}, true}};
+  const Case cases[] = {
+      {{}, true}, {{"nosplash"}, false}, {{"NOSPLASH"}, true}, {{"/X", "nosplash"}, true}};
   for (const auto& c : cases) {
     HeadlessProgram p(c.args);
     WriteFile(p.dir.path() / "kestrosp.png", Stamped("picture"));
@@ -302,8 +305,8 @@ TEST(MainController, SplashWindow) {
     if (c.shown) {
       // It stays up for 2000 ms, waited on the (fake) clock.
       EXPECT_GE(p.clock.Idled(), 2000u);
-      EXPECT_TRUE(InOrder(p.trace, {"ShowSplash", "ReadAutoSwitches", "CloseSplash",
-                                    "StartTimer Main 200"}));
+      EXPECT_TRUE(InOrder(
+          p.trace, {"ShowSplash", "ReadAutoSwitches", "CloseSplash", "StartTimer Main 200"}));
     }
   }
   // A splash picture that fails its check is not shown.

@@ -10,13 +10,18 @@ namespace {
 TEST(ManufacturerInfo, ReadsAndCutsValues) {
   TempDir dir;
   const std::string path = (dir.path() / "sim.mfr").string();
-  WriteFile(path, Stamped("; comment\r\n[Other]\r\nID=WRONG\r\n  [manufacturer]  \r\nSIMVER=1.18\r\n"
-                          "ID=" + std::string(30, 'K') + "\r\n"
-                          "CUSTOMERSUPPORT=Kestro<BR>Lane 7<BR>\r\n"
-                          "id=lower case key is not ours\r\n"
-                          "WWW=" + std::string(200, 'w') + "\r\n"
-                          "LOGO=../../etc/verylongname.png\r\n"
-                          "[NEXT]\r\nPHONE=123\r\n"));
+  WriteFile(path,
+            Stamped("; comment\r\n[Other]\r\nID=WRONG\r\n  [manufacturer]  \r\nSIMVER=1.18\r\n"
+                    "ID=" +
+                    std::string(30, 'K') +
+                    "\r\n"
+                    "CUSTOMERSUPPORT=Kestro<BR>Lane 7<BR>\r\n"
+                    "id=lower case key is not ours\r\n"
+                    "WWW=" +
+                    std::string(200, 'w') +
+                    "\r\n"
+                    "LOGO=../../etc/verylongname.png\r\n"
+                    "[NEXT]\r\nPHONE=123\r\n"));
   ManufacturerInfo info;
   ASSERT_EQ(ReadManufacturerInfo(path, "1.18/05.2007", info), kMfrOk);
   EXPECT_EQ(info.id, std::string(20, 'K'));

@@ -53,7 +53,8 @@ struct MessageFixture : ::testing::Test {
   MessageFixture() {
     messages.SetSoundOption(&option);
     WriteFile(dir.path() / "kestro.tpf",
-              "; pictures\r\n[STOP sign]\r\n\"\r\n  /--\\\r\n  |ab\\ncd|\r\n\"\r\n[EMPTY]\r\n\"\r\n\"\r\n");
+              "; pictures\r\n[STOP sign]\r\n\"\r\n  /--\\\r\n  "
+              "|ab\\ncd|\r\n\"\r\n[EMPTY]\r\n\"\r\n\"\r\n");
     messages.SetPictureFile((dir.path() / "kestro.tpf").string());
   }
 };
@@ -85,7 +86,8 @@ TEST_F(MessageFixture, ButtonsAndResults) {
 
 TEST_F(MessageFixture, PicturesFromThePictureFile) {
   messages.ShowMessageWindow("c", "m", "stop", "");
-  EXPECT_EQ(window.requests.back().picture, (std::vector<std::string>{"   /--\\", "   |ab", " cd|"}));
+  EXPECT_EQ(window.requests.back().picture,
+            (std::vector<std::string>{"   /--\\", "   |ab", " cd|"}));
   messages.ShowMessageWindow("c", "m", "NOSUCH", "");
   EXPECT_TRUE(window.requests.back().picture.empty());
   EXPECT_EQ(FindPicture("[EMPTY]\n\"\n\"\n", "empty"), std::vector<std::string>{});
@@ -122,8 +124,10 @@ TEST_F(MessageFixture, EventSoundsByOption) {
       {2, 0, {"@55 on 1000", "@105 off"}},
       {2, 3, {"@55 on 2000", "@75 off"}},
       {1, 2, {"@55 on 1000", "@85 off", "@85 on 2000", "@115 off", "@115 on 4000", "@145 off"}},
-      {1, 1, {"@55 on 900", "@95 off", "@125 on 900", "@165 off", "@195 on 900", "@235 off",
-              "@265 on 225", "@465 off"}},
+      {1,
+       1,
+       {"@55 on 900", "@95 off", "@125 on 900", "@165 off", "@195 on 900", "@235 off",
+        "@265 on 225", "@465 off"}},
       {3, 1, {}},
       {0, 5, {}},
   };

@@ -53,9 +53,9 @@ TEST(ProcessEntry, CompanionWarningAndForwarding) {
     EXPECT_EQ(RunProcessEntry(entry, c.args, boxes), c.starts);
     EXPECT_EQ(entry.calls[0], "RegisterWindowMessage SIM_MESSAGE_");
     EXPECT_EQ(entry.calls[1], "CreateRunningSemaphore SimControlProgramForSimulators");
-    const bool forwarded = std::find(entry.calls.begin(), entry.calls.end(),
-                                     "ForwardCommandLine " + std::to_string(c.args.size())) !=
-                           entry.calls.end();
+    const bool forwarded =
+        std::find(entry.calls.begin(), entry.calls.end(),
+                  "ForwardCommandLine " + std::to_string(c.args.size())) != entry.calls.end();
     EXPECT_EQ(forwarded, c.forwards);
     EXPECT_EQ(boxes.boxes.size(), c.starts ? 0u : 1u);
     if (!c.starts) {

@@ -1,18 +1,20 @@
-#include "shell/progress_state.hpp"
-
 #include <gtest/gtest.h>
 
 #include <deque>
 
 #include "buffer/buffer_state.hpp"
 #include "headless_driver.hpp"
+#include "shell/progress_state.hpp"
 
 namespace ks::test {
 namespace {
 
 class RecordingProgressView final : public ProgressView {
  public:
-  void ShowWindow() override { shown = true; ++shows; }
+  void ShowWindow() override {
+    shown = true;
+    ++shows;
+  }
   void HideWindow() override { shown = false; }
   void SetCaption(std::string_view c, std::string_view line) override {
     caption = c;

@@ -1,11 +1,9 @@
-#include "platform/runtime_dir.hpp"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "headless_driver.hpp"
+#include "platform/runtime_dir.hpp"
 
 namespace ks::test {
 namespace {
@@ -66,7 +64,10 @@ TEST(RuntimeDir, PrivateDirectoryRules) {
   const std::string saved = old ? old : "";
   setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
   EXPECT_EQ(PerUserRuntimeDir(), (dir.path() / "kestrosim").string());
-  if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
+  if (old)
+    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

@@ -16,8 +16,9 @@ TEST(SystemInfo, VendorNames) {
 }
 
 TEST(SystemInfo, DistributionName) {
-  EXPECT_EQ(OsReleaseName("NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"),
-            "Debian GNU/Linux 12 (bookworm)");
+  EXPECT_EQ(
+      OsReleaseName("NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"),
+      "Debian GNU/Linux 12 (bookworm)");
   EXPECT_EQ(OsReleaseName("NAME=Alpine\n"), "Alpine");
   EXPECT_EQ(OsReleaseName(""), "");
 }

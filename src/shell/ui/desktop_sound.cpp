@@ -6,7 +6,9 @@
 
 namespace ks::ui {
 
-void DesktopSound::Beep(int) { QApplication::beep(); }
+void DesktopSound::Beep(int) {
+  QApplication::beep();
+}
 
 void DesktopSound::ToneOn(int hz) {
   if (!speaker_failed_ && PcSpeakerTone(hz)) return;
@@ -16,8 +18,10 @@ void DesktopSound::ToneOn(int hz) {
 }
 
 void DesktopSound::ToneOff() {
-  if (!speaker_failed_) PcSpeakerTone(0);
-  else bell_rung_ = false;
+  if (!speaker_failed_)
+    PcSpeakerTone(0);
+  else
+    bell_rung_ = false;
 }
 
 }  // namespace ks::ui

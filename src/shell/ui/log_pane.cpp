@@ -29,7 +29,8 @@ LogPane::LogPane(QWidget* parent) : QTextEdit(parent) {
   setFont(font);
   // Keep the selection visible when the pane loses focus.
   QPalette pal = palette();
-  pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+  pal.setColor(QPalette::Inactive, QPalette::Highlight,
+               pal.color(QPalette::Active, QPalette::Highlight));
   pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                pal.color(QPalette::Active, QPalette::HighlightedText));
   setPalette(pal);
@@ -49,7 +50,9 @@ LogPane::LogPane(QWidget* parent) : QTextEdit(parent) {
   copy_->setEnabled(false);
 }
 
-void LogPane::UpdatePopup() { copy_->setEnabled(textCursor().hasSelection()); }
+void LogPane::UpdatePopup() {
+  copy_->setEnabled(textCursor().hasSelection());
+}
 
 void LogPane::contextMenuEvent(QContextMenuEvent* event) {
   UpdatePopup();
@@ -67,7 +70,8 @@ void LogPane::Insert(std::string_view text, bool bold) {
   std::size_t from = 0;
   for (;;) {
     const auto at = text.find("\r\n", from);
-    const std::string_view piece = text.substr(from, at == std::string_view::npos ? text.npos : at - from);
+    const std::string_view piece =
+        text.substr(from, at == std::string_view::npos ? text.npos : at - from);
     if (!piece.empty())
       cursor.insertText(QString::fromLatin1(piece.data(), static_cast<int>(piece.size())), format);
     if (at == std::string_view::npos) break;

@@ -30,7 +30,9 @@
 namespace ks::ui {
 namespace {
 
-QString Q(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
+QString Q(std::string_view s) {
+  return QString::fromLatin1(s.data(), static_cast<int>(s.size()));
+}
 
 constexpr const char* kPlaceholder = "-----";
 
@@ -248,7 +250,9 @@ void MainWindow::SetBar(std::string_view name, const RangeBarValues& values) {
   if (RangeBar* b = Bar(Q(name))) b->SetValues(values);
 }
 
-void MainWindow::SetCaption(std::string_view text) { setWindowTitle(Q(text)); }
+void MainWindow::SetCaption(std::string_view text) {
+  setWindowTitle(Q(text));
+}
 
 void MainWindow::SetApplicationTitle(std::string_view text) {
   app_title_ = text;
@@ -302,13 +306,16 @@ void MainWindow::ShowLogo(bool visible) {
   logo_->setVisible(visible);
 }
 
-bool MainWindow::LogoVisible() const { return !logo_hidden_; }
+bool MainWindow::LogoVisible() const {
+  return !logo_hidden_;
+}
 
 void MainWindow::SetLogoLimits(int width, int height) {
   logo_->setMaximumSize(width, height);
   if (!logo_->pixmap().isNull() &&
       (logo_->pixmap().width() > width || logo_->pixmap().height() > height))
-    logo_->setPixmap(logo_->pixmap().scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo_->setPixmap(
+        logo_->pixmap().scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 bool MainWindow::ShowSplash(std::string_view title, const std::string& picture) {
@@ -342,7 +349,9 @@ void MainWindow::StopTimer(TimerId id) {
   (id == TimerId::Main ? main_timer_ : other_timer_)->stop();
 }
 
-void MainWindow::SetStatusText(std::string_view text) { statusBar()->showMessage(Q(text)); }
+void MainWindow::SetStatusText(std::string_view text) {
+  statusBar()->showMessage(Q(text));
+}
 
 void MainWindow::InstallApplicationHooks() {
   if (hooks_installed_) return;
@@ -352,13 +361,21 @@ void MainWindow::InstallApplicationHooks() {
   });
 }
 
-void MainWindow::Refresh() { update(); }
+void MainWindow::Refresh() {
+  update();
+}
 
-void MainWindow::Minimise() { showMinimized(); }
+void MainWindow::Minimise() {
+  showMinimized();
+}
 
-void MainWindow::Close() { close(); }
+void MainWindow::Close() {
+  close();
+}
 
-void MainWindow::Terminate() { QCoreApplication::quit(); }
+void MainWindow::Terminate() {
+  QCoreApplication::quit();
+}
 
 bool MainWindow::event(QEvent* e) {
   if (e->type() == QEvent::StatusTip && controller_ != nullptr) {

@@ -18,7 +18,8 @@ QString Q(std::string_view s) {
 }
 }  // namespace
 
-MessageWindow::MessageWindow(QWidget* main, QWidget* progress) : QDialog(main), progress_(progress) {
+MessageWindow::MessageWindow(QWidget* main, QWidget* progress)
+    : QDialog(main), progress_(progress) {
   setObjectName("SureWindowForm");
   setModal(true);
   auto* col = new QVBoxLayout(this);
@@ -89,7 +90,8 @@ void MessageWindow::Prepare(const MessageWindowRequest& r) {
     picture_->setMinimumSize(0, 0);
     picture_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     picture_->show();
-    width = std::max(width, QFontMetrics(picture_->font()).horizontalAdvance(text.section('\n', 0, 0)) + 20);
+    width = std::max(
+        width, QFontMetrics(picture_->font()).horizontalAdvance(text.section('\n', 0, 0)) + 20);
   } else {
     picture_->setFixedSize(1, 1);
   }

@@ -14,11 +14,15 @@
 
 namespace ks::ui {
 namespace {
-QString Q(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
+QString Q(std::string_view s) {
+  return QString::fromLatin1(s.data(), static_cast<int>(s.size()));
+}
 }  // namespace
 
 ProgressWindow::ProgressWindow(ProgressCore& core, MainWindow* main)
-    : QDialog(main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), core_(core), main_(main) {
+    : QDialog(main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      core_(core),
+      main_(main) {
   setObjectName("InfoForm");
   setModal(false);
   auto* col = new QVBoxLayout(this);
@@ -63,7 +67,9 @@ void ProgressWindow::ShowWindow() {
   activateWindow();
 }
 
-void ProgressWindow::HideWindow() { hide(); }
+void ProgressWindow::HideWindow() {
+  hide();
+}
 
 void ProgressWindow::SetCaption(std::string_view, std::string_view caption_line) {
   setWindowTitle(Q(caption_line));
@@ -74,9 +80,13 @@ void ProgressWindow::SetLines(std::string_view first, std::string_view second) {
   line2_->setText(Q(second));
 }
 
-void ProgressWindow::SetPointerLabel(int n, std::string_view text) { names_[n - 1]->setText(Q(text)); }
+void ProgressWindow::SetPointerLabel(int n, std::string_view text) {
+  names_[n - 1]->setText(Q(text));
+}
 
-void ProgressWindow::SetPointerValue(int n, std::string_view text) { values_[n - 1]->setText(Q(text)); }
+void ProgressWindow::SetPointerValue(int n, std::string_view text) {
+  values_[n - 1]->setText(Q(text));
+}
 
 void ProgressWindow::SetGauge(int percent, bool show_text) {
   gauge_->setValue(percent);
@@ -90,9 +100,13 @@ void ProgressWindow::SetCancelButton(std::string_view caption) {
   cancel_->setFocus();
 }
 
-void ProgressWindow::StartTimer(int interval_ms) { timer_->start(interval_ms); }
+void ProgressWindow::StartTimer(int interval_ms) {
+  timer_->start(interval_ms);
+}
 
-void ProgressWindow::StopTimer() { timer_->stop(); }
+void ProgressWindow::StopTimer() {
+  timer_->stop();
+}
 
 void ProgressWindow::EnableMainWindow(bool enabled) {
   if (main_ != nullptr) main_->setEnabled(enabled);
@@ -114,7 +128,9 @@ void ProgressWindow::SetApplicationTitle(std::string_view title) {
   if (main_ != nullptr) main_->SetApplicationTitle(title);
 }
 
-void ProgressWindow::Repaint() { update(); }
+void ProgressWindow::Repaint() {
+  update();
+}
 
 void ProgressWindow::keyPressEvent(QKeyEvent* e) {
   switch (e->key()) {
@@ -129,7 +145,9 @@ void ProgressWindow::keyPressEvent(QKeyEvent* e) {
   }
 }
 
-void ProgressWindow::reject() { core_.UserChcePrerusitCinnost(); }
+void ProgressWindow::reject() {
+  core_.UserChcePrerusitCinnost();
+}
 
 void ProgressWindow::closeEvent(QCloseEvent* e) {
   if (!core_.CanClose()) {

@@ -27,6 +27,8 @@ bool SplashWindow::SetPicture(const QString& path) {
   return true;
 }
 
-void SplashWindow::SetStatus(const QString& text) { status_->setText(text); }
+void SplashWindow::SetStatus(const QString& text) {
+  status_->setText(text);
+}
 
 }  // namespace ks::ui

@@ -1,6 +1,8 @@
 // The main window's wiring: View calls reach the widgets, the close event
 // asks the controller, the exit command and hints go to the controller, and
 // the log pane shows what the log model writes.
+#include "shell/ui/main_window.hpp"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -15,7 +17,6 @@
 
 #include "shell/headless_driver.hpp"
 #include "shell/ui/log_pane.hpp"
-#include "shell/ui/main_window.hpp"
 #include "shell/ui/range_bar.hpp"
 
 using namespace ks;
@@ -24,16 +25,21 @@ using namespace ks::test;
 // A headless program whose view is the real main window.
 struct WindowProgram {
   explicit WindowProgram(std::vector<std::string> args = {})
-      : services(trace), marker(trace), dialogs(trace), wall(MakeTime(2026, 3, 2, 13, 4, 5)),
+      : services(trace),
+        marker(trace),
+        dialogs(trace),
+        wall(MakeTime(2026, 3, 2, 13, 4, 5)),
         log(wall) {
     WriteFile(dir.path() / "sim.mfr", Stamped(MfrText("1.18", "LOGO=kestro.png\r\n")));
     WriteFile(dir.path() / "siml_en.msg", Stamped("[_HEADER_]\r\n"));
     std::filesystem::copy_file(KS_BIN_DIR "/kestro.png", dir.path() / "kestro.png");
     window.SetBoxRunner(&boxes);
     log.SetView(window.LogPaneWidget());
-    controller = std::make_unique<MainController>(
-        ShellParts{window, services, log, messages, dialogs, texts, halt, marker, clock, pump, wall},
-        StartupInfo{(dir.path() / "kestrosim").string(), std::move(args), dir.path().string(), false});
+    controller =
+        std::make_unique<MainController>(ShellParts{window, services, log, messages, dialogs, texts,
+                                                    halt, marker, clock, pump, wall},
+                                         StartupInfo{(dir.path() / "kestrosim").string(),
+                                                     std::move(args), dir.path().string(), false});
     window.AttachController(controller.get());
   }
   void Start() {
