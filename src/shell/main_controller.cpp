@@ -289,17 +289,8 @@ void MainController::HandleMenuItemClick(int id) {
   p_.services.DispatchCommand(id);
 }
 
-void MainController::HandleAppMessage() {
-  if (forwarded_busy_) {
-    forwarded_pending_ = true;
-    return;
-  }
-  forwarded_busy_ = true;
-  do {
-    forwarded_pending_ = false;
-    p_.services.HandleForwardedCommandLine();
-  } while (forwarded_pending_ && !stop_);
-  forwarded_busy_ = false;
+void MainController::HandleAppMessage(std::int32_t token, std::int32_t value) {
+  p_.services.HandleAppMessage(forward_, token, value);
 }
 
 void MainController::HandleAppActivate() {
@@ -322,6 +313,23 @@ void MainController::ShowHint(std::string_view hint) {
 
 void MainController::HelpRequest(int data) {
   if (data == kHelpOnLastCommand) p_.services.ShowHelp(last_command_);
+}
+
+std::string MainController::AboutText() const {
+  std::string text = title_ + "\r\n\r\n" + mfr_.address;
+  auto add = [&](const char* label, const std::string& value) {
+    if (!value.empty()) text += "\r\n" + p_.texts.Translate(label) + " " + value;
+  };
+  add("Phone:", mfr_.phone);
+  add("FAX:", mfr_.fax);
+  add("E-mail:", mfr_.email);
+  add("WWW:", mfr_.www);
+  return text;
+}
+
+void MainController::ObrazokClick() {
+  p_.view.MessageBox(BoxIcon::Information, p_.texts.Translate("About"), AboutText(),
+                     BoxButtons::Ok);
 }
 
 void MainController::CloseWithoutSave() {

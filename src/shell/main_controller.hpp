@@ -63,7 +63,7 @@ class MainController {
   void HandleTimer();         // tick of the 200 ms main timer
   void CheckOtherAppTimer();  // tick of the 100 ms companion poll timer
   void HandleMenuItemClick(int id);
-  void HandleAppMessage();
+  void HandleAppMessage(std::int32_t token, std::int32_t value);
   void HandleAppActivate();
   bool FormCloseQuery();
   void FormClose();
@@ -71,6 +71,9 @@ class MainController {
   // Hint and help hooks.
   void ShowHint(std::string_view hint);
   void HelpRequest(int data);
+  // Logo click: the about box with the manufacturer information.
+  void ObrazokClick();
+  std::string AboutText() const;
 
   void CloseWithoutSave();
   void CloseWithSave();
@@ -97,6 +100,7 @@ class MainController {
   // The size limits of I12 (for the resize rules of the window).
   int MinWidth() const { return min_width_; }
   int MinHeight() const { return min_height_; }
+  const ForwardReceiver& Forwarding() const { return forward_; }
 
  private:
   bool InitialiseSteps();  // I2..I13; false when start-up must end
@@ -120,8 +124,7 @@ class MainController {
   bool busy_ = true;
   bool driver_active_ = false;
   bool language_test_ = false;
-  bool forwarded_busy_ = false;
-  bool forwarded_pending_ = false;
+  ForwardReceiver forward_;
   bool splash_open_ = false;
   std::uint32_t splash_shown_at_ = 0;
   CloseMode close_mode_ = CloseMode::None;

@@ -17,6 +17,13 @@ struct ShellSettings {
   std::uint8_t sound = 0;  // 0 desktop sounds, 1 PC speaker long, 2 short, 3 none
 };
 
+// What the controller keeps for forwarded command lines.
+struct ForwardReceiver {
+  std::int32_t last_token = 0;
+  bool busy = false;     // a forwarded command line is being executed
+  bool pending = false;  // another one arrived meanwhile
+};
+
 // Outcome of loading the configured language.
 enum class LanguageLoad {
   Ok,
@@ -53,8 +60,12 @@ class ShellServices {
   virtual void ReadAutoSwitches() {}
   // True when a companion switch was given, so its channel is polled.
   virtual bool CompanionSwitchGiven() { return false; }
-  // Runs the switches that a later start forwarded to this instance.
-  virtual void HandleForwardedCommandLine() {}
+  // A forwarded command line announced by a later start (the application
+  // message with its token and value); `receiver` is the controller's
+  // receiver state (last accepted token, busy and pending flags).
+  virtual void HandleAppMessage(ForwardReceiver& receiver, std::int32_t token, std::int32_t value) {
+    (void)receiver, (void)token, (void)value;
+  }
 
   // --- shared registry and port driver
   // Registers in the shared registry and activates the port driver; the

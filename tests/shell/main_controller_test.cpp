@@ -414,6 +414,10 @@ TEST(MainController, HooksAndCommands) {
   EXPECT_EQ(p.view.status, " Load file");
   c.HandleAppActivate();
   EXPECT_TRUE(Contains(p.trace, "RefreshCurrentFileInfo"));
+  c.ObrazokClick();
+  ASSERT_FALSE(p.view.boxes.empty());
+  EXPECT_EQ(p.view.boxes.back().caption, "About");
+  EXPECT_NE(p.view.boxes.back().text.find("www.kestro.example"), std::string::npos);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -73,6 +74,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   logo_->setScaledContents(false);
   logo_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   logo_->setCursor(Qt::PointingHandCursor);
+  logo_->installEventFilter(this);
   tool_row->addWidget(logo_);
   outer->addWidget(tool_panel);
 
@@ -121,6 +123,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   outer->addWidget(splitter, 1);
   setCentralWidget(central);
   statusBar()->setObjectName("StatusBar");
+
+  auto* help = new QShortcut(QKeySequence::HelpContents, this);
+  connect(help, &QShortcut::activated, this, [this] {
+    if (controller_ != nullptr) controller_->HelpRequest(kHelpOnLastCommand);
+  });
 
   main_timer_ = new QTimer(this);
   main_timer_->setObjectName("TimerFrmmain");
@@ -384,6 +391,14 @@ bool MainWindow::event(QEvent* e) {
     return true;
   }
   return QMainWindow::event(e);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == logo_ && e->type() == QEvent::MouseButtonRelease && controller_ != nullptr) {
+    controller_->ObrazokClick();
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, e);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

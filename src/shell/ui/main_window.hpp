@@ -75,6 +75,7 @@ class MainWindow : public QMainWindow, public View {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* BuildAddressPanel();

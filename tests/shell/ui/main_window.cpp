@@ -87,6 +87,10 @@ class MainWindowTest : public QObject {
     QVERIFY(p.window.width() >= p.window.minimumWidth());
     QVERIFY(p.window.centralWidget()->isEnabled());
     QVERIFY(p.window.menuBar()->isEnabled());
+    // A click on the logo opens the about box.
+    QTest::mouseClick(logo, Qt::LeftButton);
+    QVERIFY(!p.boxes.boxes.empty());
+    QCOMPARE(QString::fromStdString(p.boxes.boxes.back().caption), QString("About"));
   }
 
   void viewCallsReachTheWidgets() {
