@@ -120,6 +120,23 @@ class MainWindowTest : public QObject {
     QVERIFY(!w.LoadLogo("/nonexistent/logo.png"));
   }
 
+  void splashTakesThePictureSize() {
+    ui::MainWindow w;
+    QVERIFY(!w.ShowSplash("KESTROSIM", "/nonexistent/splash.png"));
+    QVERIFY(w.ShowSplash("KESTROSIM", KS_BIN_DIR "/kestrosp.png"));
+    auto* splash = qobject_cast<QWidget*>(
+        [] {
+          for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->objectName() == "SplashForm" && t->isVisible()) return t;
+          return static_cast<QWidget*>(nullptr);
+        }());
+    QVERIFY(splash != nullptr);
+    QCOMPARE(splash->size(), QPixmap(KS_BIN_DIR "/kestrosp.png").size());
+    auto* status = splash->findChild<QLabel*>("SplashStatus");
+    QCOMPARE(status->geometry().bottom() + 1, splash->height() - 20);
+    w.CloseSplash();
+  }
+
   void closeAsksTheController() {
     WindowProgram p;
     p.services.options.save_on_exit = 2;
