@@ -109,8 +109,9 @@ void ProgressWindow::StopTimer() {
 }
 
 void ProgressWindow::EnableMainWindow(bool enabled) {
-  if (main_ != nullptr) main_->setEnabled(enabled);
-  setEnabled(true);
+  // The window's content and menu, not the window itself: disabling it would
+  // also disable this window, its child.
+  if (main_ != nullptr) main_->EnableWindow(enabled);
 }
 
 void ProgressWindow::RaiseMainWindow() {

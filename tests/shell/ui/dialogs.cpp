@@ -34,7 +34,9 @@ class DialogsTest : public QObject {
     s.core.Pointers().file_operation = true;
     s.core.OpenProgress();
     QVERIFY(s.window.isVisible());
-    QVERIFY(!s.main.isEnabled());
+    QVERIFY(!s.main.centralWidget()->isEnabled());
+    QVERIFY(s.window.isEnabled());
+    QVERIFY(s.window.CancelButton()->isEnabled());
     QCOMPARE(s.window.windowTitle(), QString(" Info"));
     QCOMPARE(s.window.CancelButton()->text(), QString("Cancel"));
     QCOMPARE(s.window.NameLabel(1)->text(), QString("Device pointer"));
@@ -47,7 +49,7 @@ class DialogsTest : public QObject {
 
     s.core.CloseProgress();
     QVERIFY(!s.window.isVisible());
-    QVERIFY(s.main.isEnabled());
+    QVERIFY(s.main.centralWidget()->isEnabled());
     QVERIFY(s.boxes.boxes.empty());
     QVERIFY(s.core.TakeCancel());
     QVERIFY(!s.core.TakeCancel());
