@@ -422,3 +422,35 @@ TEST(MainController, HooksAndCommands) {
 
 }  // namespace
 }  // namespace ks::test
+
+namespace ks::test {
+namespace {
+
+TEST(MainController, ConfigurationAndBufferAtInitialisation) {
+  {
+    // An existing configuration file also gives its shared block.
+    HeadlessProgram p;
+    WriteFile(p.dir.path() / "kestrosim.INI", "[Window size]\r\n");
+    p.Start();
+    EXPECT_TRUE(
+        InOrder(p.trace, {"LoadOptions", "ReadCommonBlock", "CheckLanguageFile siml_en.msg"}));
+    EXPECT_EQ(p.Controller().Buffer().CBSIZE, 2048);
+    p.Controller().CloseWithoutSave();
+    p.RequestClose();
+    EXPECT_EQ(p.Controller().Buffer().CBSIZE, 0);  // released at close
+  }
+  {
+    // A buffer that cannot be allocated ends the start with the buffer's message.
+    HeadlessProgram p;
+    p.Controller().Buffer().SetAllocationLimit(100);
+    p.Start();
+    EXPECT_TRUE(p.Controller().Stopped());
+    ASSERT_EQ(p.messages.boxes.size(), 1u);
+    EXPECT_EQ(p.messages.boxes[0].caption, "KESTROSIM");
+    EXPECT_FALSE(Contains(p.trace, "CheckLanguageFile siml_en.msg"));
+    EXPECT_TRUE(Contains(p.trace, "Terminate"));
+  }
+}
+
+}  // namespace
+}  // namespace ks::test
