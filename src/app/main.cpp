@@ -1,10 +1,37 @@
+// kestrosim: the program's entry. Builds the shell (controller, main window,
+// log, progress and message windows), runs the start-up events and the event
+// loop, and ends cleanly.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImage>
 #include <QMessageBox>
-
+#include <QPainter>
+#include <QTimer>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "common/pump.hpp"
 #include "common/sinks.hpp"
+#include "platform/runtime_dir.hpp"
+#include "platform/system_clock.hpp"
+#include "platform/system_info.hpp"
+#include "platform/wall_clock_system.hpp"
+#include "shell/log_model.hpp"
+#include "shell/main_controller.hpp"
+#include "shell/message_services.hpp"
+#include "shell/process_entry.hpp"
+#include "shell/progress_state.hpp"
+#include "shell/shell_services.hpp"
+#include "shell/ui/desktop_sound.hpp"
+#include "shell/ui/log_pane.hpp"
 #include "shell/ui/main_window.hpp"
+#include "shell/ui/message_window.hpp"
+#include "shell/ui/progress_window.hpp"
+#include "texts/text_service.hpp"
 
 namespace {
 
@@ -20,12 +47,128 @@ class QtHaltHandler final : public ks::HaltHandler {
   }
 };
 
+// The services this program has so far; the others keep their defaults
+// until their subsystems are plugged in here.
+class AppServices final : public ks::ShellServices {
+ public:
+  explicit AppServices(const ks::TextService& texts) : texts_(texts) {}
+  std::string ProcessorText() override { return ks::ProcessorText(texts_); }
+  std::string SystemText() override { return ks::SystemText(); }
+
+ private:
+  const ks::TextService& texts_;
+};
+
+void ProcessEvents(void*) {
+  QCoreApplication::processEvents();
+}
+
+// The program file's path; KESTROSIM_HOME names another program folder (data
+// files and configuration).
+std::string ProgramPath() {
+  const QString exe = QCoreApplication::applicationFilePath();
+  if (const char* home = std::getenv("KESTROSIM_HOME"); home != nullptr && home[0] != '\0')
+    return QDir(QString::fromLocal8Bit(home)).filePath(QFileInfo(exe).fileName()).toStdString();
+  return exe.toStdString();
+}
+
+// The window's grab under a plain caption bar with its icon and title (an
+// offscreen window has no frame of its own).
+QImage GrabWithTitle(QWidget& window) {
+  const QPixmap body = window.grab();
+  constexpr int kBar = 26;
+  QImage image(body.width(), body.height() + kBar, QImage::Format_RGB32);
+  image.fill(QColor(0x2b, 0x4a, 0x7a));
+  QPainter p(&image);
+  int x = 6;
+  if (const QIcon icon = window.windowIcon(); !icon.isNull()) {
+    p.drawPixmap(x, 4, icon.pixmap(18, 18));
+    x += 24;
+  }
+  QFont font = window.font();
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(Qt::white);
+  p.drawText(QRect(x, 0, body.width() - x - 6, kBar), Qt::AlignVCenter | Qt::AlignLeft,
+             window.windowTitle());
+  p.drawPixmap(0, kBar, body);
+  return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("kestrosim");
+  QApplication::setQuitOnLastWindowClosed(true);
+
+  ks::StartupInfo info;
+  info.program_path = ProgramPath();
+  for (int i = 1; i < argc; ++i) info.args.emplace_back(argv[i]);
+  info.temp_dir = ks::PerUserRuntimeDir();
+
+  ks::TextService texts;
+  ks::SystemClock clock;
+  ks::Pump pump(&ProcessEvents, nullptr);
+  ks::SystemWallClock wall;
+  ks::LogModel log(wall);
+  if (const char* mirror = std::getenv("KESTROSIM_LOG"); mirror && std::string(mirror) == "stderr")
+    log.SetMirror(stderr);
+
+  // The entry steps that involve other instances and the companion.
+  ks::EntryServices entry;
   ks::ui::MainWindow window;
-  window.show();
-  return QApplication::exec();
+  if (!ks::RunProcessEntry(entry, info.args, window)) return EXIT_FAILURE;
+  window.SetApplicationTitle("");
+  // A second instance hands its parameters to the first and shows nothing.
+  const bool first_instance = entry.AcquireSingleInstance(info.args);
+
+  log.SetView(window.LogPaneWidget());
+  ks::ProgressCore progress(texts, pump, window);
+  ks::ui::ProgressWindow progress_window(progress, &window);
+  ks::ui::MessageWindow message_window(&window, &progress_window);
+  ks::ui::DesktopSound sound;
+  ks::MessageServices messages(texts, message_window, window, sound, clock, pump);
+  messages.SetProgress(&progress);
+  messages.SetLog(&log);
+  AppServices services(texts);
+  ks::PosixRunMarker marker;
+  QtHaltHandler halt;
+
+  ks::MainController controller(ks::ShellParts{window, services, log, messages, messages, texts,
+                                               halt, marker, clock, pump, wall},
+                                info);
+  window.AttachController(&controller);
+  messages.SetPictureFile(
+      QDir(QString::fromStdString(controller.ProgramDir())).filePath("kestro.tpf").toStdString());
+  messages.SetSoundOption(&controller.Settings().sound);
+  progress.SetWordOrganisation(&controller.Buffer().CURRVIEW);
+
+  // KESTROSIM_SCREENSHOT=file: once the deferred start is done, save a grab
+  // of the main window there and close without saving.
+  QTimer screenshot;
+  if (const char* shot = std::getenv("KESTROSIM_SCREENSHOT"); shot != nullptr && shot[0] != '\0') {
+    const QString path = QString::fromLocal8Bit(shot);
+    QObject::connect(&screenshot, &QTimer::timeout, &window, [&, path] {
+      if (!controller.Ready()) return;
+      screenshot.stop();
+      QCoreApplication::processEvents();
+      if (!GrabWithTitle(window).save(path))
+        std::fprintf(stderr, "kestrosim: cannot save %s\n", shot);
+      controller.CloseWithoutSave();
+    });
+    screenshot.start(300);
+  }
+
+  int rc = EXIT_SUCCESS;
+  controller.FormCreate();
+  if (!controller.Stopped() && first_instance) {
+    window.show();
+    controller.FormShow();
+    if (!controller.Stopped()) rc = QApplication::exec();
+  }
+  if (controller.Stopped() && !controller.Ready()) rc = EXIT_FAILURE;
+  controller.FormDestroy();
+  entry.CloseRunningSemaphore();
+  return rc;
 }

@@ -1,43 +1,421 @@
 #include "shell/ui/main_window.hpp"
 
 #include <QAction>
-#include <QFontDatabase>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenuBar>
-#include <QPlainTextEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
-#include "common/version.hpp"
+#include "shell/main_controller.hpp"
+#include "shell/ui/log_pane.hpp"
+#include "shell/ui/range_bar.hpp"
+#include "shell/ui/splash_window.hpp"
 #include "texts/text_service.hpp"
 
 namespace ks::ui {
+namespace {
+
+QString Q(std::string_view s) {
+  return QString::fromLatin1(s.data(), static_cast<int>(s.size()));
+}
+
+constexpr const char* kPlaceholder = "-----";
+
+}  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setObjectName("frmMain");
   TextService texts;
-  auto* file_menu = menuBar()->addMenu(QString::fromStdString(texts.Translate("&File")));
-  auto* exit = file_menu->addAction(QString::fromStdString(texts.Translate("Exit with&out save...")));
+  auto tr = [&](const char* s) { return Q(texts.Translate(s)); };
+
+  // Menu bar: the File menu until the full menus are built.
+  auto* file_menu = menuBar()->addMenu(tr("&File"));
+  file_menu->setObjectName("FileMenu");
+  auto* exit = file_menu->addAction(tr("Exit with&out save..."));
   exit->setObjectName("ExitWithoutSave");
-  connect(exit, &QAction::triggered, this, &QWidget::close);
+  exit->setData(kCmdExitWithoutSave);
+  exit->setStatusTip(tr("Exit program without saving options"));
+  connect(exit, &QAction::triggered, this, [this] {
+    if (controller_ != nullptr) controller_->HandleMenuItemClick(kCmdExitWithoutSave);
+  });
 
-  auto* central = new QSplitter(Qt::Vertical, this);
-  auto* panels = new QWidget(central);
+  auto* central = new QWidget(this);
+  auto* outer = new QVBoxLayout(central);
+  outer->setContentsMargins(6, 2, 6, 2);
+  outer->setSpacing(4);
+
+  // Tool bar panel with the logo at its right end.
+  auto* tool_panel = new QWidget(central);
+  tool_panel->setObjectName("ToolBarPanel");
+  auto* tool_row = new QHBoxLayout(tool_panel);
+  tool_row->setContentsMargins(0, 0, 5, 0);
+  auto* tool_bar = new QToolBar(tool_panel);
+  tool_bar->setObjectName("MainToolBar");
+  tool_bar->setIconSize(QSize(20, 20));
+  tool_row->addWidget(tool_bar, 1);
+  logo_ = new QLabel(tool_panel);
+  logo_->setObjectName("Obrazok");
+  logo_->setScaledContents(false);
+  logo_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  logo_->setCursor(Qt::PointingHandCursor);
+  logo_->installEventFilter(this);
+  tool_row->addWidget(logo_);
+  outer->addWidget(tool_panel);
+
+  // Simulators and address information side by side, the log below.
+  auto* splitter = new QSplitter(Qt::Vertical, central);
+  splitter->setObjectName("MainSplitter");
+  auto* upper = new QWidget(splitter);
+  auto* upper_row = new QHBoxLayout(upper);
+  upper_row->setContentsMargins(0, 0, 0, 0);
+  auto* sim_box = new QFrame(upper);
+  sim_box->setObjectName("SimulatorsPanel");
+  sim_box->setFrameShape(QFrame::StyledPanel);
+  auto* sim_col = new QVBoxLayout(sim_box);
+  auto* sim_caption = new QLabel(tr("Logical simulators"), sim_box);
+  sim_caption->setObjectName("SimCaption");
+  QFont bold = sim_caption->font();
+  bold.setBold(true);
+  sim_caption->setFont(bold);
+  sim_col->addWidget(sim_caption);
+  sim_area_ = new QScrollArea(sim_box);
+  sim_area_->setObjectName("ScrollBox");
+  sim_area_->setWidgetResizable(true);
+  auto* panels = new QWidget(sim_area_);
   panels->setObjectName("SimPanels");
-  log_ = new QPlainTextEdit(central);
-  log_->setObjectName("LogText");
-  log_->setReadOnly(true);
-  log_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPointSize(9);
-  log_->setFont(mono);
-  central->addWidget(panels);
-  central->addWidget(log_);
-  setCentralWidget(central);
-  statusBar();
+  sim_area_->setWidget(panels);
+  sim_col->addWidget(sim_area_, 1);
+  upper_row->addWidget(sim_box, 3);
+  upper_row->addWidget(BuildAddressPanel(), 2);
+  splitter->addWidget(upper);
 
-  setWindowTitle(QStringLiteral("KESTRO SIM ") + QString::fromLatin1(ProgramVersion));
-  resize(640, 480);
+  auto* log_box = new QWidget(splitter);
+  auto* log_col = new QVBoxLayout(log_box);
+  log_col->setContentsMargins(0, 0, 0, 0);
+  log_col->setSpacing(1);
+  auto* log_caption = new QLabel(tr("Log window"), log_box);
+  log_caption->setObjectName("LogCaption");
+  log_caption->setFont(bold);
+  log_caption->setFrameShape(QFrame::Panel);
+  log_caption->setFrameShadow(QFrame::Raised);
+  log_col->addWidget(log_caption);
+  log_ = new LogPane(log_box);
+  log_col->addWidget(log_, 1);
+  splitter->addWidget(log_box);
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 1);
+  outer->addWidget(splitter, 1);
+  setCentralWidget(central);
+  statusBar()->setObjectName("StatusBar");
+
+  auto* help = new QShortcut(QKeySequence::HelpContents, this);
+  connect(help, &QShortcut::activated, this, [this] {
+    if (controller_ != nullptr) controller_->HelpRequest(kHelpOnLastCommand);
+  });
+
+  main_timer_ = new QTimer(this);
+  main_timer_->setObjectName("TimerFrmmain");
+  connect(main_timer_, &QTimer::timeout, this, [this] {
+    if (controller_ != nullptr) controller_->HandleTimer();
+  });
+  other_timer_ = new QTimer(this);
+  other_timer_->setObjectName("TCheckOtherApp");
+  connect(other_timer_, &QTimer::timeout, this, [this] {
+    if (controller_ != nullptr) controller_->CheckOtherAppTimer();
+  });
+}
+
+MainWindow::~MainWindow() = default;
+
+QWidget* MainWindow::BuildAddressPanel() {
+  TextService texts;
+  auto tr = [&](const char* s) { return Q(texts.Translate(s)); };
+  auto* box = new QFrame(this);
+  box->setObjectName("FileInfoPanel");
+  box->setFrameShape(QFrame::StyledPanel);
+  auto* grid = new QGridLayout(box);
+  grid->setHorizontalSpacing(10);
+  const char* heads[] = {"Size", "Org.", "Start", "End"};
+  for (int c = 0; c < 4; ++c) {
+    auto* h = new QLabel(tr(heads[c]), box);
+    QFont f = h->font();
+    f.setBold(true);
+    h->setFont(f);
+    grid->addWidget(h, 0, c + 1);
+  }
+  const char* rows[] = {"Simulator:", "Buffer:", "File:"};
+  const char* names[3][4] = {{"LSimSize", "LOrgEprom", "LSimStart", "LSimEnd"},
+                             {"LBuffSize", "LOrgBuffer", "LBuffStart", "LBuffEnd"},
+                             {"LFileSize", nullptr, "LFileStart", "LFileEnd"}};
+  QFont mono("Courier New");
+  mono.setStyleHint(QFont::TypeWriter);
+  for (int r = 0; r < 3; ++r) {
+    grid->addWidget(new QLabel(tr(rows[r]), box), r + 1, 0);
+    for (int c = 0; c < 4; ++c) {
+      if (names[r][c] == nullptr) continue;
+      auto* l = new QLabel(kPlaceholder, box);
+      l->setObjectName(names[r][c]);
+      l->setFont(mono);
+      labels_[names[r][c]] = l;
+      grid->addWidget(l, r + 1, c + 1);
+    }
+  }
+  auto* file_caption = new QLabel(tr("File name:"), box);
+  grid->addWidget(file_caption, 4, 0);
+  auto* file_name = new QLabel(box);
+  file_name->setObjectName("FileInfoFilename");
+  file_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  labels_["FileInfoFilename"] = file_name;
+  grid->addWidget(file_name, 4, 1, 1, 4);
+  const char* bar_names[] = {"BuffBar", "DevBar"};
+  const char* bar_captions[] = {"Buffer:", "Device:"};
+  for (int i = 0; i < 2; ++i) {
+    grid->addWidget(new QLabel(tr(bar_captions[i]), box), 5 + i, 0);
+    auto* bar = new RangeBar(box);
+    bar->setObjectName(bar_names[i]);
+    bars_[bar_names[i]] = bar;
+    grid->addWidget(bar, 5 + i, 1, 1, 4);
+  }
+  grid->setRowStretch(7, 1);
+  return box;
+}
+
+QLabel* MainWindow::Label(const QString& name) const {
+  auto it = labels_.find(name);
+  return it == labels_.end() ? nullptr : it->second;
+}
+
+RangeBar* MainWindow::Bar(const QString& name) const {
+  auto it = bars_.find(name);
+  return it == bars_.end() ? nullptr : it->second;
+}
+
+QWidget* MainWindow::Find(std::string_view name) const {
+  return findChild<QWidget*>(Q(name));
+}
+
+// --- View ----------------------------------------------------------------------
+
+int MainWindow::MessageBox(BoxIcon icon, std::string_view caption, std::string_view text,
+                           BoxButtons buttons) {
+  if (boxes_ != nullptr) return boxes_->MessageBox(icon, caption, text, buttons);
+  QMessageBox box(isVisible() ? this : nullptr);
+  box.setWindowTitle(Q(caption));
+  QString body = Q(text);
+  body.replace("\r\n", "\n");
+  box.setText(body);
+  switch (icon) {
+    case BoxIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case BoxIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case BoxIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case BoxIcon::Question: box.setIcon(QMessageBox::Question); break;
+  }
+  switch (buttons) {
+    case BoxButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case BoxButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case BoxButtons::YesNoCancel:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      break;
+  }
+  switch (box.exec()) {
+    case QMessageBox::Yes: return kIdYes;
+    case QMessageBox::No: return kIdNo;
+    case QMessageBox::Ok: return kIdOk;
+    default: return kIdCancel;
+  }
+}
+
+void MainWindow::SetLabel(std::string_view name, std::string_view text) {
+  if (QLabel* l = Label(Q(name))) l->setText(Q(text));
+}
+
+void MainWindow::ShowControl(std::string_view name, bool visible) {
+  if (QWidget* w = Find(name)) w->setVisible(visible);
+}
+
+void MainWindow::EnableControl(std::string_view name, bool enabled) {
+  if (QWidget* w = Find(name)) w->setEnabled(enabled);
+}
+
+void MainWindow::SetBar(std::string_view name, const RangeBarValues& values) {
+  if (RangeBar* b = Bar(Q(name))) b->SetValues(values);
+}
+
+void MainWindow::SetCaption(std::string_view text) {
+  setWindowTitle(Q(text));
+}
+
+void MainWindow::SetApplicationTitle(std::string_view text) {
+  app_title_ = text;
+  setWindowIconText(Q(text));
+}
+
+void MainWindow::SetGeometry(const WindowGeometry& g) {
+  move(g.left, g.top);
+  resize(g.width, g.height);
+}
+
+WindowGeometry MainWindow::Geometry() const {
+  return {x(), y(), width(), height()};
+}
+
+void MainWindow::SetSizeLimits(int min_width, int min_height, int max_width, int max_height) {
+  setMinimumSize(min_width, min_height);
+  setMaximumSize(std::max(max_width, min_width), std::max(max_height, min_height));
+  if (width() < min_width || height() < min_height)
+    resize(std::max(width(), min_width), std::max(height(), min_height));
+}
+
+ScreenSize MainWindow::Screen() const {
+  const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  if (s == nullptr) return {};
+  return {s->geometry().width(), s->geometry().height()};
+}
+
+int MainWindow::TextWidth(std::string_view text) const {
+  return QFontMetrics(font()).horizontalAdvance(Q(text));
+}
+
+bool MainWindow::LoadIcon(const std::string& path) {
+  QPixmap pixmap;
+  if (!pixmap.load(QString::fromStdString(path))) return false;
+  const QIcon icon(pixmap);
+  QApplication::setWindowIcon(icon);
+  setWindowIcon(icon);
+  return true;
+}
+
+bool MainWindow::LoadLogo(const std::string& path) {
+  QPixmap pixmap;
+  if (!pixmap.load(QString::fromStdString(path))) return false;
+  logo_->setPixmap(pixmap);
+  return true;
+}
+
+void MainWindow::ShowLogo(bool visible) {
+  logo_hidden_ = !visible;
+  logo_->setVisible(visible);
+}
+
+bool MainWindow::LogoVisible() const {
+  return !logo_hidden_;
+}
+
+void MainWindow::SetLogoLimits(int width, int height) {
+  logo_->setMaximumSize(width, height);
+  if (!logo_->pixmap().isNull() &&
+      (logo_->pixmap().width() > width || logo_->pixmap().height() > height))
+    logo_->setPixmap(
+        logo_->pixmap().scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+bool MainWindow::ShowSplash(std::string_view title, const std::string& picture) {
+  if (splash_ == nullptr) splash_ = new SplashWindow(nullptr);
+  splash_->setWindowTitle(Q(title));
+  if (!splash_->SetPicture(QString::fromStdString(picture))) return false;
+  splash_->show();
+  splash_->raise();
+  QCoreApplication::processEvents();
+  return true;
+}
+
+void MainWindow::CloseSplash() {
+  if (splash_ == nullptr) return;
+  splash_->close();
+  splash_->deleteLater();
+  splash_ = nullptr;
+}
+
+void MainWindow::EnableWindow(bool enabled) {
+  centralWidget()->setEnabled(enabled);
+  menuBar()->setEnabled(enabled);
+}
+
+void MainWindow::StartTimer(TimerId id, int interval_ms) {
+  QTimer* t = id == TimerId::Main ? main_timer_ : other_timer_;
+  t->start(interval_ms);
+}
+
+void MainWindow::StopTimer(TimerId id) {
+  (id == TimerId::Main ? main_timer_ : other_timer_)->stop();
+}
+
+void MainWindow::SetStatusText(std::string_view text) {
+  statusBar()->showMessage(Q(text));
+}
+
+void MainWindow::InstallApplicationHooks() {
+  if (hooks_installed_) return;
+  hooks_installed_ = true;
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+    if (s == Qt::ApplicationActive && controller_ != nullptr) controller_->HandleAppActivate();
+  });
+}
+
+void MainWindow::Refresh() {
+  update();
+}
+
+void MainWindow::Minimise() {
+  showMinimized();
+}
+
+void MainWindow::Close() {
+  close();
+}
+
+void MainWindow::Terminate() {
+  QCoreApplication::quit();
+}
+
+bool MainWindow::event(QEvent* e) {
+  if (e->type() == QEvent::StatusTip && controller_ != nullptr) {
+    const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+    if (!tip.isEmpty()) controller_->ShowHint(tip.toStdString());
+    return true;
+  }
+  return QMainWindow::event(e);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == logo_ && e->type() == QEvent::MouseButtonRelease && controller_ != nullptr) {
+    controller_->ObrazokClick();
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+  if (controller_ == nullptr) {
+    e->accept();
+    return;
+  }
+  if (controller_->Stopped()) {
+    e->accept();
+    return;
+  }
+  if (!controller_->FormCloseQuery()) {
+    e->ignore();
+    return;
+  }
+  controller_->FormClose();
+  e->accept();
 }
 
 }  // namespace ks::ui

@@ -1,22 +1,99 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+#include <map>
 
-class QPlainTextEdit;
+#include "shell/view.hpp"
+
+class QLabel;
+class QScrollArea;
+class QTimer;
+class QToolBar;
+class QWidget;
+
+namespace ks {
+class MainController;
+}
 
 namespace ks::ui {
 
-// The program's main window: menu bar, simulator panel area, address
-// information and the log pane.
-class MainWindow : public QMainWindow {
+class LogPane;
+class RangeBar;
+class SplashWindow;
+
+// The program's main window ("frmMain"): menu bar, tool bar panel with the
+// logo, the simulator panel area, the address and file information with the
+// two range bars, the log pane and the status bar. It shows what the
+// controller asks through View and passes its events to the controller.
+class MainWindow : public QMainWindow, public View {
   Q_OBJECT
  public:
   explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
 
-  QPlainTextEdit* LogPane() const { return log_; }
+  void AttachController(MainController* controller) { controller_ = controller; }
+  // Message boxes go here instead of to a modal QMessageBox (tests).
+  void SetBoxRunner(BoxRunner* boxes) { boxes_ = boxes; }
+
+  LogPane* LogPaneWidget() const { return log_; }
+  QLabel* Label(const QString& name) const;
+  RangeBar* Bar(const QString& name) const;
+  const std::string& AppTitle() const { return app_title_; }
+
+  // --- View
+  int MessageBox(BoxIcon icon, std::string_view caption, std::string_view text,
+                 BoxButtons buttons) override;
+  void SetLabel(std::string_view name, std::string_view text) override;
+  void ShowControl(std::string_view name, bool visible) override;
+  void EnableControl(std::string_view name, bool enabled) override;
+  void SetBar(std::string_view name, const RangeBarValues& values) override;
+  void SetCaption(std::string_view text) override;
+  void SetApplicationTitle(std::string_view text) override;
+  void SetGeometry(const WindowGeometry& geometry) override;
+  WindowGeometry Geometry() const override;
+  void SetSizeLimits(int min_width, int min_height, int max_width, int max_height) override;
+  ScreenSize Screen() const override;
+  int TextWidth(std::string_view text) const override;
+  bool LoadIcon(const std::string& path) override;
+  bool LoadLogo(const std::string& path) override;
+  void ShowLogo(bool visible) override;
+  bool LogoVisible() const override;
+  void SetLogoLimits(int width, int height) override;
+  bool ShowSplash(std::string_view title, const std::string& picture) override;
+  void CloseSplash() override;
+  void EnableWindow(bool enabled) override;
+  void StartTimer(TimerId id, int interval_ms) override;
+  void StopTimer(TimerId id) override;
+  void SetStatusText(std::string_view text) override;
+  void InstallApplicationHooks() override;
+  void Refresh() override;
+  void Minimise() override;
+  void Close() override;
+  void Terminate() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QPlainTextEdit* log_ = nullptr;
+  QWidget* BuildAddressPanel();
+  QWidget* Find(std::string_view name) const;
+
+  MainController* controller_ = nullptr;
+  BoxRunner* boxes_ = nullptr;
+  LogPane* log_ = nullptr;
+  QLabel* logo_ = nullptr;
+  QScrollArea* sim_area_ = nullptr;
+  QTimer* main_timer_ = nullptr;
+  QTimer* other_timer_ = nullptr;
+  SplashWindow* splash_ = nullptr;
+  bool logo_hidden_ = false;
+  bool hooks_installed_ = false;
+  std::string app_title_;
+  std::map<QString, QLabel*> labels_;
+  std::map<QString, RangeBar*> bars_;
 };
 
 }  // namespace ks::ui

@@ -1,0 +1,55 @@
+#include "shell/address_info.hpp"
+
+#include <cstdio>
+
+#include "buffer/buffer_state.hpp"
+#include "common/types.hpp"
+
+namespace ks {
+
+std::string Hex5(std::int64_t value) {
+  char s[24];
+  std::snprintf(s, sizeof s, "%05llX",
+                static_cast<unsigned long long>(static_cast<std::uint32_t>(value)));
+  return s;
+}
+
+AddressDisplay ComputeAddressDisplay(const ActiveSimulatorInfo& sim, std::int32_t buffer_size,
+                                     std::uint8_t currview, const CurrentFileSummary& file,
+                                     bool buffer_changed) {
+  AddressDisplay d;
+  auto add = [&](const char* name, std::string text) {
+    d.labels.emplace_back(name, std::move(text));
+  };
+  add("LSimSize", Hex5(sim.eprom_size));
+  add("LBuffSize", Hex5(buffer_size));
+  add("LFileSize", Hex5(file.size));
+  add("LOrgEprom", sim.width == bajt ? "x8" : sim.width == slovo ? "x16" : "x32");
+  add("LOrgBuffer", currview == kViewX16 ? "x16" : "x8");
+  add("LSimStart", Hex5(sim.dev_start));
+  add("LSimEnd", Hex5(sim.dev_end));
+  add("LBuffStart", Hex5(sim.buf_start));
+  add("LBuffEnd", Hex5(static_cast<std::int64_t>(buffer_size) - 1));
+  add("LFileStart", Hex5(file.start));
+  add("LFileEnd", Hex5(file.end));
+  add("FileInfoFilename", file.name + (buffer_changed ? "**" : ""));
+
+  // Device words become buffer bytes with the width factor.
+  const std::int64_t f = BytesPerWord(sim.width);
+  auto clamp = [](std::int64_t v) {
+    return static_cast<std::int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+  };
+  d.buff_bar.whole = buffer_size;
+  d.buff_bar.begin[0] = file.start;
+  d.buff_bar.end[0] = file.name.empty() ? file.start - 1 : file.end;
+  d.buff_bar.begin[1] = clamp(sim.buf_start * f);
+  d.buff_bar.end[1] = clamp((static_cast<std::int64_t>(sim.buf_start) + sim.eprom_size) * f - 1);
+  d.buff_bar.begin[2] = clamp((static_cast<std::int64_t>(sim.buf_start) + sim.dev_start) * f);
+  d.buff_bar.end[2] = clamp((static_cast<std::int64_t>(sim.buf_start) + sim.dev_end + 1) * f - 1);
+  d.dev_bar.whole = clamp(sim.eprom_size * f);
+  d.dev_bar.begin[0] = clamp(sim.dev_start * f);
+  d.dev_bar.end[0] = clamp((static_cast<std::int64_t>(sim.dev_end) + 1) * f - 1);
+  return d;
+}
+
+}  // namespace ks

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "buffer/buffer_state.hpp"
+#include "common/clock.hpp"
+#include "common/progress.hpp"
+#include "common/pump.hpp"
+#include "common/sinks.hpp"
+#include "shell/manufacturer_info.hpp"
+#include "shell/run_marker.hpp"
+#include "shell/shell_services.hpp"
+#include "shell/view.hpp"
+#include "shell/wall_clock.hpp"
+#include "texts/text_service.hpp"
+
+namespace ks {
+
+// How the program was started.
+struct StartupInfo {
+  std::string program_path;       // path of the program file
+  std::vector<std::string> args;  // parameters, without the program
+  std::string temp_dir;           // where the run marker goes; empty: the program directory
+  bool terminated = false;        // the framework already asked to terminate
+};
+
+// Everything the controller talks to.
+struct ShellParts {
+  View& view;
+  ShellServices& services;
+  LogSink& log;
+  MessageSink& messages;
+  DialogService& dialogs;
+  const TextService& texts;
+  HaltHandler& halt;
+  RunMarkerFile& marker;
+  Clock& clock;
+  const Pump& pump;
+  WallClock& wall;
+};
+
+enum class CloseMode { None, WithoutSave, WithSave };
+
+inline constexpr int kCmdExitWithoutSave = 38;
+inline constexpr int kHelpOnLastCommand = 99999;
+inline constexpr const char* kRunMarkerName = "simu$$0~.tmp";
+
+// The main window's controller: start-up, the deferred start, commands it
+// handles itself, the address display and the close sequence. It owns the
+// buffers; other subsystems are reached through ShellServices and the window
+// through View.
+class MainController {
+ public:
+  MainController(ShellParts parts, StartupInfo info);
+
+  // --- events, in the order the window delivers them
+  void FormCreate();
+  void FormShow();
+  void InicializujProgram();
+  void HandleTimer();         // tick of the 200 ms main timer
+  void CheckOtherAppTimer();  // tick of the 100 ms companion poll timer
+  void HandleMenuItemClick(int id);
+  void HandleAppMessage(std::int32_t token, std::int32_t value);
+  void HandleAppActivate();
+  bool FormCloseQuery();
+  void FormClose();
+  void FormDestroy();
+  // Hint and help hooks.
+  void ShowHint(std::string_view hint);
+  void HelpRequest(int data);
+  // Logo click: the about box with the manufacturer information.
+  void ObrazokClick();
+  std::string AboutText() const;
+
+  void CloseWithoutSave();
+  void CloseWithSave();
+  void RefreshSimPanels();
+  void RefreshAddressInfo();
+
+  // --- state
+  bool Stopped() const { return stop_; }
+  bool Ready() const { return ready_; }
+  bool DeferredStartPending() const { return deferred_pending_; }
+  bool DriverActive() const { return driver_active_; }
+  bool LanguageTestMode() const { return language_test_; }
+  CloseMode Mode() const { return close_mode_; }
+  int ManufacturerResult() const { return mfr_result_; }
+  const ManufacturerInfo& Manufacturer() const { return mfr_; }
+  ShellSettings& Settings() { return settings_; }
+  BufferState& Buffer() { return buffer_; }
+  const std::string& Title() const { return title_; }
+  const std::string& ProgramDir() const { return program_dir_; }
+  // The program file name without extension, upper-cased.
+  const std::string& ProgramName() const { return program_name_; }
+  std::string ConfigFileName() const;
+  std::string RunMarkerPath() const;
+  // The size limits of I12 (for the resize rules of the window).
+  int MinWidth() const { return min_width_; }
+  int MinHeight() const { return min_height_; }
+  const ForwardReceiver& Forwarding() const { return forward_; }
+
+ private:
+  bool InitialiseSteps();  // I2..I13; false when start-up must end
+  void Terminate();
+  std::string BuildTitle() const;
+  void SaveSettings();
+  void LogWelcome();
+  std::string InDir(std::string_view name) const;
+
+  ShellParts p_;
+  StartupInfo info_;
+  BufferState buffer_;
+  ShellSettings settings_;
+  ManufacturerInfo mfr_;
+  int mfr_result_ = -1;
+
+  std::string program_dir_, program_name_, title_;
+  bool stop_ = false;
+  bool deferred_pending_ = false;
+  bool ready_ = false;
+  bool busy_ = true;
+  bool driver_active_ = false;
+  bool language_test_ = false;
+  ForwardReceiver forward_;
+  bool splash_open_ = false;
+  std::uint32_t splash_shown_at_ = 0;
+  CloseMode close_mode_ = CloseMode::None;
+  int last_command_ = 0;
+  int min_width_ = 0, min_height_ = 0;
+};
+
+}  // namespace ks

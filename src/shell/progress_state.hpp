@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/progress.hpp"
+#include "common/pump.hpp"
+#include "shell/view.hpp"
+#include "texts/text_service.hpp"
+
+namespace ks {
+
+// The progress window as the core sees it.
+class ProgressView {
+ public:
+  virtual ~ProgressView() = default;
+  virtual void ShowWindow() = 0;  // show and activate
+  virtual void HideWindow() = 0;
+  virtual void SetCaption(std::string_view caption, std::string_view caption_line) = 0;
+  virtual void SetLines(std::string_view first, std::string_view second) = 0;
+  virtual void SetPointerLabel(int n, std::string_view text) = 0;  // n = 1..3
+  virtual void SetPointerValue(int n, std::string_view text) = 0;
+  virtual void SetGauge(int percent, bool show_text) = 0;
+  // Cancel button caption; the button is enabled and the default.
+  virtual void SetCancelButton(std::string_view caption) = 0;
+  virtual void StartTimer(int interval_ms) = 0;
+  virtual void StopTimer() = 0;
+  virtual void EnableMainWindow(bool enabled) = 0;
+  virtual void RaiseMainWindow() = 0;
+  virtual std::string ApplicationTitle() const = 0;
+  virtual void SetApplicationTitle(std::string_view title) = 0;
+  virtual void Repaint() = 0;
+};
+
+// State and rules of the progress window and of the polling services of long
+// operations. The window is a view of this object: it shows what it is told
+// and reports the user's cancel and the timer ticks back.
+class ProgressCore final : public ProgressService {
+ public:
+  static constexpr int kTimerMs = 20;
+  static constexpr int kPumpEvery = 6;
+  static constexpr std::size_t kMaxLabel = 38;
+
+  ProgressCore(const TextService& texts, const Pump& pump, BoxRunner& boxes)
+      : texts_(texts), pump_(pump), boxes_(boxes) {}
+
+  void SetView(ProgressView* view) { view_ = view; }
+  // The 16-bit buffer organisation halves the percentage of buffer-range
+  // file operations.
+  void SetWordOrganisation(const std::uint8_t* currview) { currview_ = currview; }
+  // Whether CloseProgress brings the main window to the front (not during
+  // a download started from the buffer editor, nor with a partial scan).
+  void SetRaiseMainOnClose(bool on) { raise_main_ = on; }
+
+  // --- ProgressService
+  ProgressPointers& Pointers() override { return p_; }
+  void OpenProgress() override;
+  void CloseProgress() override;
+  void UpdateProgress() override;
+  void ProgressMessage(std::string_view text) override;
+  void SetPointerLabel(int n, std::string_view name) override;
+  void PumpMessages() override {
+    if (!pumping_) return;
+    if (++pump_counter_ >= kPumpEvery) {
+      pump_counter_ = 0;
+      pump_();
+    }
+  }
+  bool PollCancel() override {
+    PumpMessages();
+    return break_;
+  }
+  bool TakeCancel() override {
+    const bool b = break_;
+    break_ = false;
+    return b;
+  }
+  void EnableMessagePump(bool on) override { pumping_ = on; }
+
+  // --- events of the window
+  // Cancel button, or Enter, Escape or Space in the window.
+  void UserChcePrerusitCinnost();
+  // The window asks whether it may close: only through CloseProgress.
+  bool CanClose() const { return close_allowed_; }
+  void TimerTick() { ShowPointers(); }
+
+  // --- what the window shows (for tests and the window)
+  bool Visible() const { return visible_; }
+  bool OperationBreak() const { return break_; }
+  const std::string& FirstLine() const { return first_line_; }
+  int Gauge() const { return gauge_; }
+  bool GaugeText() const { return gauge_text_; }
+  std::string PointerLabel(int n) const;
+  const std::string& PointerValue(int n) const { return shown_[n - 1]; }
+
+ private:
+  void OnShow();
+  void OnClose();
+  void ShowPointers();
+  void SetGauge(int percent, bool text);
+
+  const TextService& texts_;
+  const Pump& pump_;
+  BoxRunner& boxes_;
+  ProgressView* view_ = nullptr;
+  const std::uint8_t* currview_ = nullptr;
+
+  ProgressPointers p_;
+  bool break_ = false;
+  int pump_counter_ = 0;
+  bool pumping_ = true;
+  bool visible_ = false;
+  bool close_allowed_ = true;
+  bool raise_main_ = true;
+  std::string overrides_[3];
+  bool override_set_[3] = {false, false, false};
+  std::string shown_[3];
+  bool shown_valid_[3] = {false, false, false};
+  std::string first_line_;
+  std::string saved_title_;
+  int gauge_ = 0;
+  bool gauge_text_ = false;
+};
+
+}  // namespace ks

@@ -1,0 +1,456 @@
+#include "shell/main_controller.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "headless_driver.hpp"
+
+namespace ks::test {
+namespace {
+
+// True when `expected` occurs in `trace` in this order (other calls may sit
+// between them).
+::testing::AssertionResult InOrder(const Trace& trace, const std::vector<std::string>& expected) {
+  std::size_t at = 0;
+  for (const auto& e : expected) {
+    auto it = std::find(trace.begin() + static_cast<std::ptrdiff_t>(at), trace.end(), e);
+    if (it == trace.end()) {
+      std::string all;
+      for (const auto& t : trace) all += "  " + t + "\n";
+      return ::testing::AssertionFailure()
+             << "\"" << e << "\" missing after position " << at << " in:\n"
+             << all;
+    }
+    at = static_cast<std::size_t>(it - trace.begin()) + 1;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+bool Contains(const Trace& trace, const std::string& e) {
+  return std::find(trace.begin(), trace.end(), e) != trace.end();
+}
+
+std::vector<std::string> LogTexts(const LogModel& log) {
+  std::vector<std::string> lines;
+  const std::string all = log.Text();
+  std::size_t from = 0;
+  for (auto at = all.find("\r\n"); at != std::string::npos; at = all.find("\r\n", from)) {
+    lines.push_back(all.substr(from, at - from));
+    from = at + 2;
+  }
+  return lines;
+}
+
+TEST(MainController, RunsStartCommandAndCloseInOrder) {
+  HeadlessProgram p;
+  p.services.options.save_on_exit = 0;
+  p.Start();
+  auto& c = p.Controller();
+  EXPECT_TRUE(c.Ready());
+  EXPECT_FALSE(c.Stopped());
+  EXPECT_EQ(c.ManufacturerResult(), kMfrOk);
+
+  c.HandleMenuItemClick(kCmdExitWithoutSave);
+  EXPECT_EQ(c.Mode(), CloseMode::WithoutSave);
+  EXPECT_TRUE(p.RequestClose());
+  EXPECT_TRUE(c.Stopped());
+
+  EXPECT_TRUE(InOrder(
+      p.trace,
+      {// FormCreate
+       "ParseCommandLine", "RegisterApplication", "InitPortRoutines", "ParseCommandLine again",
+       // InicializujProgram
+       "SetGeometry 8000,7000,800,600", "LoadOptions", "CheckLanguageFile siml_en.msg",
+       "LoadLanguages", "ApplyInterfaceTexts", "OpenLanguageReport", "SelectHelpFile", "BuildMenus",
+       "DisableWindow", "CreateFileDialog", "ReadAutoSwitches", "StartTimer Main 200",
+       "SetGeometry 58,58,670,468",
+       // deferred start
+       "CreateRunMarker", "StopTimer Main", "DisableWindow", "OpenCommandChannel",
+       "ScanForSimulators", "EnableWindow", "RefreshSimPanels", "UpdateLogSimMenuItems",
+       "InstallApplicationHooks",
+       // exit command and close
+       "Close", "WriteLanguageReport", "StopTimer Main", "DeleteRunMarker", "CloseChannels",
+       "UnregisterApplication"}));
+  // No configuration file exists, so the shared block is not read; nothing is saved.
+  EXPECT_FALSE(Contains(p.trace, "ReadCommonBlock"));
+  EXPECT_FALSE(Contains(p.trace, "SaveOptions"));
+  EXPECT_EQ(p.services.loaded_from, (p.dir.path() / "kestrosim.INI").string());
+  EXPECT_EQ(p.marker.path, (p.dir.path() / "tmp" / "simu$$0~.tmp").string());
+
+  const std::string title =
+      "KESTROSIM - universal control program for KESTRO simulators. 1.18/05.2007";
+  EXPECT_EQ(p.view.caption, title);
+  EXPECT_EQ(p.view.app_title, title);
+}
+
+TEST(MainController, WelcomeBlockAndStatistics) {
+  HeadlessProgram p;
+  p.services.driver_active = false;
+  p.Start();
+  p.Controller().CloseWithoutSave();
+  p.RequestClose();
+  const std::string rule(50, '=');
+  const std::vector<std::string> expected = {
+      "Welcome to Tamrik simulators control program KESTROSIM.",
+      "Version ... 1.18/05.2007",
+      rule,
+      "Today is 02.03.2026, 13:04:05.",
+      "Processor: Test (6/1/2)",
+      "Operating system: Linux 6.1 (Test).",
+      rule,
+      "Note: KESTRO LPT port driver is not active.",
+      "",
+      "",
+      "Statistics",
+      "----------"};
+  EXPECT_EQ(LogTexts(p.log), expected);
+  // Without the driver on this (NT-like) system the port routines go inert
+  // and the registry entry is removed at once.
+  EXPECT_TRUE(InOrder(p.trace, {"RegisterApplication", "UseInertPortRoutines",
+                                "UnregisterApplication", "InitPortRoutines"}));
+}
+
+TEST(MainController, BadManufacturerFileEndsTheStart) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // empty: no file
+    int result;
+  };
+  std::string corrupted = Stamped(MfrText("1.18"));
+  corrupted[3] ^= 1;
+  const Case cases[] = {
+      {"missing", "", kMfrMissing},
+      {"corrupted", corrupted, kMfrCorrupted},
+      {"other version", Stamped(MfrText("1.17")), kMfrWrongVersion},
+      {"no version", Stamped("[MANUFACTURER]\r\nID=X\r\n"), kMfrWrongVersion},
+      {"too short", "abc", kMfrCorrupted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessProgram p;
+    std::filesystem::remove(p.dir.path() / "sim.mfr");
+    if (!c.bytes.empty()) WriteFile(p.dir.path() / "sim.mfr", c.bytes);
+    p.Start();
+    auto& ctl = p.Controller();
+    EXPECT_EQ(ctl.ManufacturerResult(), c.result);
+    EXPECT_TRUE(ctl.Stopped());
+    ASSERT_EQ(p.view.boxes.size(), 1u);
+    EXPECT_EQ(p.view.boxes[0].icon, "Error");
+    EXPECT_NE(p.view.boxes[0].text.find("sim.mfr"), std::string::npos);
+    EXPECT_TRUE(Contains(p.trace, "Terminate"));
+    // Nothing after the manufacturer step runs, and FormShow does nothing.
+    EXPECT_FALSE(Contains(p.trace, "RegisterApplication"));
+    ctl.FormShow();
+    EXPECT_FALSE(Contains(p.trace, "LoadOptions"));
+  }
+}
+
+TEST(MainController, MissingEnglishLanguageFileEndsTheStart) {
+  for (bool corrupt : {false, true}) {
+    SCOPED_TRACE(corrupt ? "corrupted" : "missing");
+    HeadlessProgram p;
+    p.services.options.left = 7000;  // also restored on this path
+    if (corrupt)
+      WriteFile(p.dir.path() / "siml_en.msg", "[_HEADER_]\r\nno trailer");
+    else
+      std::filesystem::remove(p.dir.path() / "siml_en.msg");
+    p.Start();
+    EXPECT_TRUE(p.Controller().Stopped());
+    ASSERT_EQ(p.view.boxes.size(), 1u);
+    EXPECT_EQ(p.view.boxes[0].icon, "Error");
+    EXPECT_EQ(p.view.boxes[0].text,
+              "Language file is missing or corrupted!\r\nReinstall KESTRO software pack.");
+    EXPECT_TRUE(InOrder(
+        p.trace, {"CheckLanguageFile siml_en.msg", "Terminate", "SetGeometry 51,58,600,450"}));
+    EXPECT_FALSE(Contains(p.trace, "LoadLanguages"));
+    EXPECT_FALSE(Contains(p.trace, "StartTimer Main 200"));
+    EXPECT_FALSE(Contains(p.trace, "CreateRunMarker"));
+  }
+}
+
+TEST(MainController, LanguageOutcomes) {
+  {
+    HeadlessProgram p;
+    p.services.language = LanguageLoad::FellBackToEnglish;
+    p.Start();
+    EXPECT_TRUE(p.Controller().Ready());
+    ASSERT_EQ(p.view.boxes.size(), 1u);
+    EXPECT_EQ(p.view.boxes[0].text,
+              "Language settings are incorrect or required language files missing!\r\n"
+              "Program will start with English user interface.");
+  }
+  {
+    HeadlessProgram p;
+    p.services.language = LanguageLoad::Failed;
+    p.Start();
+    EXPECT_TRUE(p.Controller().Stopped());
+    EXPECT_FALSE(Contains(p.trace, "BuildMenus"));
+  }
+  {
+    // Language test mode: the English file is looked for as "siml_en.tst"
+    // and its checksum is not checked.
+    HeadlessProgram p({"/ignorelngcrc"});
+    WriteFile(p.dir.path() / "siml_en.tst", "unstamped");
+    p.Start();
+    EXPECT_TRUE(p.Controller().LanguageTestMode());
+    EXPECT_TRUE(Contains(p.trace, "CheckLanguageFile siml_en.tst"));
+    EXPECT_TRUE(p.Controller().Ready());
+  }
+}
+
+TEST(MainController, GeometryIsRestoredOnScreen) {
+  struct Case {
+    ShellSettings saved;
+    WindowGeometry shown;
+  };
+  const Case cases[] = {
+      {{7000, 100, 800, 600, 0, 0}, {51, 100, 800, 600}},
+      {{10, 6001, 800, 600, 0, 0}, {10, 51, 800, 600}},
+      {{6000, 6000, 900, 700, 0, 0}, {6000, 6000, 900, 700}},
+      {{20, 20, 300, 200, 0, 0}, {20, 20, 670, 468}},  // enlarged to the minimum
+  };
+  for (const auto& c : cases) {
+    HeadlessProgram p;
+    p.services.options = c.saved;
+    p.Start();
+    EXPECT_EQ(p.view.geometry, c.shown) << c.saved.left << "," << c.saved.top;
+  }
+}
+
+TEST(MainController, MinimumSizeFollowsTheFont) {
+  struct Case {
+    int char_width;
+    int min_width, min_height;
+  };
+  for (const Case& c : {Case{9, 670, 468}, Case{12, 670, 468}, Case{13, 788, 578}}) {
+    HeadlessProgram p;
+    p.view.char_width = c.char_width;  // "WW" is 2 characters wide
+    p.Start();
+    EXPECT_EQ(p.view.min_size, std::make_pair(c.min_width, c.min_height)) << c.char_width;
+    EXPECT_EQ(p.view.max_size, std::make_pair(1920, 1080));
+  }
+}
+
+TEST(MainController, CloseBySaveOption) {
+  struct Case {
+    const char* name;
+    std::uint8_t option;
+    std::vector<std::string> args;
+    int answer;  // message box answer for option 2
+    bool closes, saves_options, saves_simulators;
+  };
+  const Case cases[] = {
+      {"never", 0, {}, 0, true, false, false},
+      {"always", 1, {}, 0, true, true, true},
+      {"always, with parameters", 1, {"/X"}, 0, true, true, false},
+      {"ask, cancel", 2, {}, kIdCancel, false, false, false},
+      {"ask, no", 2, {}, kIdNo, true, false, false},
+      {"ask, yes", 2, {}, kIdYes, true, true, true},
+      {"ask, yes, with parameters", 2, {"/X"}, kIdYes, true, true, false},
+      {"unknown option", 7, {}, 0, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessProgram p(c.args);
+    p.services.options.save_on_exit = c.option;
+    p.Start();
+    p.view.geometry = {30, 40, 700, 500};
+    if (c.option == 2) p.view.answers.push_back(c.answer);
+    EXPECT_EQ(p.RequestClose(), c.closes);
+    EXPECT_EQ(Contains(p.trace, "SaveOptions"), c.saves_options);
+    EXPECT_EQ(Contains(p.trace, "SaveSimulatorConfig"), c.saves_simulators);
+    EXPECT_EQ(p.Controller().Stopped(), c.closes);
+    if (c.option == 2) {
+      EXPECT_TRUE(InOrder(p.trace, {"EventSound 4", "MessageBox Question"}));
+      EXPECT_EQ(p.view.boxes.back().caption, "ZELKOR");
+    }
+    if (c.saves_options) {
+      EXPECT_EQ(p.services.saved.left, 30);
+    }
+    if (!c.closes) {
+      // Still running: the marker is still held and nothing was released.
+      EXPECT_TRUE(p.marker.IsOpen());
+      EXPECT_TRUE(p.Controller().Ready());
+    }
+  }
+}
+
+TEST(MainController, CloseCommandsAndSaveFailure) {
+  HeadlessProgram p;
+  p.services.options.save_on_exit = 2;  // the close commands do not ask
+  p.services.save_ok = false;
+  p.Start();
+  p.Controller().CloseWithSave();
+  EXPECT_TRUE(p.RequestClose());
+  ASSERT_EQ(p.view.boxes.size(), 1u);
+  EXPECT_EQ(p.view.boxes[0].caption, "ZELKOR");
+  EXPECT_EQ(p.view.boxes[0].text,
+            "Fatal error occured, program can not save configuration files...");
+}
+
+TEST(MainController, SplashWindow) {
+  struct Case {
+    std::vector<std::string> args;
+    bool shown;
+  };
+  const Case cases[] = {
+      {{}, true}, {{"nosplash"}, false}, {{"NOSPLASH"}, true}, {{"/X", "nosplash"}, true}};
+  for (const auto& c : cases) {
+    HeadlessProgram p(c.args);
+    WriteFile(p.dir.path() / "kestrosp.png", Stamped("picture"));
+    WriteFile(p.dir.path() / "sim.mfr", Stamped(MfrText("1.18", "SPLASH=kestrosp.png\r\n")));
+    p.Start();
+    EXPECT_EQ(Contains(p.trace, "ShowSplash"), c.shown) << (c.args.empty() ? "" : c.args[0]);
+    if (c.shown) {
+      // It stays up for 2000 ms, waited on the (fake) clock.
+      EXPECT_GE(p.clock.Idled(), 2000u);
+      EXPECT_TRUE(InOrder(
+          p.trace, {"ShowSplash", "ReadAutoSwitches", "CloseSplash", "StartTimer Main 200"}));
+    }
+  }
+  // A splash picture that fails its check is not shown.
+  HeadlessProgram p;
+  WriteFile(p.dir.path() / "kestrosp.png", "picture without trailer");
+  WriteFile(p.dir.path() / "sim.mfr", Stamped(MfrText("1.18", "SPLASH=kestrosp.png\r\n")));
+  p.Start();
+  EXPECT_FALSE(Contains(p.trace, "ShowSplash"));
+}
+
+TEST(MainController, LogoFallsBackToTamrik) {
+  struct Case {
+    const char* name;
+    bool good_logo, tamrik;
+    const char* logo;
+    bool visible;
+  };
+  const Case cases[] = {
+      {"checked logo", true, true, "kestro.png", true},
+      {"bad logo, tamrik", false, true, "tamrik.bmp", true},
+      {"bad logo, no tamrik", false, false, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessProgram p;
+    WriteFile(p.dir.path() / "sim.mfr", Stamped(MfrText("1.18", "LOGO=kestro.png\r\n")));
+    WriteFile(p.dir.path() / "kestro.png", c.good_logo ? Stamped("logo") : std::string("logo"));
+    if (c.tamrik) WriteFile(p.dir.path() / "tamrik.bmp", "bmp");
+    p.Controller().FormCreate();
+    EXPECT_EQ(std::filesystem::path(p.view.logo).filename().string(), c.logo);
+    EXPECT_EQ(p.view.logo_visible, c.visible);
+  }
+}
+
+TEST(MainController, RunMarkerFailuresAreReportedAndTheProgramGoesOn) {
+  HeadlessProgram p;
+  p.marker.can_create = false;
+  p.marker.can_delete = false;
+  p.Start();
+  EXPECT_TRUE(p.Controller().Ready());
+  ASSERT_EQ(p.view.boxes.size(), 1u);
+  EXPECT_EQ(p.view.boxes[0].icon, "Information");
+  EXPECT_EQ(p.view.boxes[0].text, "Can't create file \"" + p.marker.path + "\"");
+
+  HeadlessProgram q;
+  q.marker.can_delete = false;
+  q.Start();
+  q.Controller().CloseWithoutSave();
+  EXPECT_TRUE(q.RequestClose());
+  ASSERT_EQ(q.view.boxes.size(), 1u);
+  EXPECT_EQ(q.view.boxes[0].text, "File \"" + q.marker.path + "\" can't be close.");
+}
+
+TEST(MainController, CompanionPollRunsOnlyWithItsSwitch) {
+  HeadlessProgram p;
+  p.services.companion = true;
+  p.Start();
+  EXPECT_TRUE(Contains(p.trace, "StartTimer Other 100"));
+  p.Controller().CheckOtherAppTimer();
+  EXPECT_TRUE(InOrder(p.trace, {"StopTimer Other", "PollCommandChannel", "StartTimer Other 100"}));
+
+  HeadlessProgram q;
+  q.Start();
+  EXPECT_FALSE(Contains(q.trace, "StartTimer Other 100"));
+}
+
+TEST(MainController, AddressInfo) {
+  HeadlessProgram p;
+  p.Start();
+  // No active logical simulator: no label changes.
+  p.Controller().RefreshAddressInfo();
+  EXPECT_TRUE(p.view.labels.empty());
+
+  p.services.active = true;
+  p.services.active_info = {0x8000, slovo, 0x100, 0x10, 0x7FFF};
+  p.services.file = {"/data/rom.hex", 0, 0x1FF, 0x200};
+  p.Controller().Buffer().BUFFCHANGED = true;
+  p.Controller().RefreshAddressInfo();
+  EXPECT_EQ(p.view.labels["LSimSize"], "08000");
+  EXPECT_EQ(p.view.labels["LBuffSize"], "00800");
+  EXPECT_EQ(p.view.labels["LBuffEnd"], "007FF");
+  EXPECT_EQ(p.view.labels["LOrgEprom"], "x16");
+  EXPECT_EQ(p.view.labels["LOrgBuffer"], "x8");
+  EXPECT_EQ(p.view.labels["LSimStart"], "00010");
+  EXPECT_EQ(p.view.labels["LFileEnd"], "001FF");
+  EXPECT_EQ(p.view.labels["FileInfoFilename"], "/data/rom.hex**");
+  const RangeBarValues& buff = p.view.bars["BuffBar"];
+  EXPECT_EQ(buff.whole, 0x800);
+  EXPECT_EQ(buff.begin[1], 0x200);  // buffer window in bytes: words × 2
+  EXPECT_EQ(buff.end[1], 0x101FF);
+  EXPECT_EQ(buff.begin[2], 0x220);
+  const RangeBarValues& dev = p.view.bars["DevBar"];
+  EXPECT_EQ(dev.whole, 0x10000);
+  EXPECT_EQ(dev.end[0], 0xFFFF);
+}
+
+TEST(MainController, HooksAndCommands) {
+  HeadlessProgram p({"/IGNORELNGCRC"});
+  WriteFile(p.dir.path() / "siml_en.tst", "x");
+  p.Start();
+  auto& c = p.Controller();
+  c.HandleMenuItemClick(120);
+  EXPECT_TRUE(Contains(p.trace, "DispatchCommand 120"));
+  c.ShowHint("Load file");
+  EXPECT_EQ(p.view.status, " Load file");
+  c.HandleAppActivate();
+  EXPECT_TRUE(Contains(p.trace, "RefreshCurrentFileInfo"));
+  c.ObrazokClick();
+  ASSERT_FALSE(p.view.boxes.empty());
+  EXPECT_EQ(p.view.boxes.back().caption, "About");
+  EXPECT_NE(p.view.boxes.back().text.find("www.kestro.example"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ks::test
+
+namespace ks::test {
+namespace {
+
+TEST(MainController, ConfigurationAndBufferAtInitialisation) {
+  {
+    // An existing configuration file also gives its shared block.
+    HeadlessProgram p;
+    WriteFile(p.dir.path() / "kestrosim.INI", "[Window size]\r\n");
+    p.Start();
+    EXPECT_TRUE(
+        InOrder(p.trace, {"LoadOptions", "ReadCommonBlock", "CheckLanguageFile siml_en.msg"}));
+    EXPECT_EQ(p.Controller().Buffer().CBSIZE, 2048);
+    p.Controller().CloseWithoutSave();
+    p.RequestClose();
+    EXPECT_EQ(p.Controller().Buffer().CBSIZE, 0);  // released at close
+  }
+  {
+    // A buffer that cannot be allocated ends the start with the buffer's message.
+    HeadlessProgram p;
+    p.Controller().Buffer().SetAllocationLimit(100);
+    p.Start();
+    EXPECT_TRUE(p.Controller().Stopped());
+    ASSERT_EQ(p.messages.boxes.size(), 1u);
+    EXPECT_EQ(p.messages.boxes[0].caption, "KESTROSIM");
+    EXPECT_FALSE(Contains(p.trace, "CheckLanguageFile siml_en.msg"));
+    EXPECT_TRUE(Contains(p.trace, "Terminate"));
+  }
+}
+
+}  // namespace
+}  // namespace ks::test

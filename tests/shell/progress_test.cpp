@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "buffer/buffer_state.hpp"
+#include "headless_driver.hpp"
+#include "shell/progress_state.hpp"
+
+namespace ks::test {
+namespace {
+
+class RecordingProgressView final : public ProgressView {
+ public:
+  void ShowWindow() override {
+    shown = true;
+    ++shows;
+  }
+  void HideWindow() override { shown = false; }
+  void SetCaption(std::string_view c, std::string_view line) override {
+    caption = c;
+    caption_line = line;
+  }
+  void SetLines(std::string_view first, std::string_view) override { line1 = first; }
+  void SetPointerLabel(int n, std::string_view text) override { labels[n - 1] = text; }
+  void SetPointerValue(int n, std::string_view text) override {
+    values[n - 1] = text;
+    ++value_updates;
+  }
+  void SetGauge(int p, bool t) override {
+    gauge = p;
+    gauge_text = t;
+  }
+  void SetCancelButton(std::string_view c) override { cancel = c; }
+  void StartTimer(int ms) override { timer = ms; }
+  void StopTimer() override { timer = 0; }
+  void EnableMainWindow(bool on) override { main_enabled = on; }
+  void RaiseMainWindow() override { ++raises; }
+  std::string ApplicationTitle() const override { return title; }
+  void SetApplicationTitle(std::string_view t) override { title = t; }
+  void Repaint() override {}
+
+  bool shown = false, main_enabled = true, gauge_text = false;
+  int shows = 0, raises = 0, timer = 0, gauge = -1, value_updates = 0;
+  std::string caption, caption_line, line1, cancel, title = "KESTROSIM";
+  std::string labels[3], values[3];
+};
+
+class ScriptedBoxes final : public BoxRunner {
+ public:
+  int MessageBox(BoxIcon icon, std::string_view caption, std::string_view text,
+                 BoxButtons) override {
+    boxes.push_back({icon == BoxIcon::Information ? "Information" : "other", std::string(caption),
+                     std::string(text)});
+    return kIdOk;
+  }
+  std::vector<RecordingView::Box> boxes;
+};
+
+struct ProgressFixture : ::testing::Test {
+  TextService texts;
+  int pumped = 0;
+  Pump pump{[](void* ctx) { ++*static_cast<int*>(ctx); }, &pumped};
+  ScriptedBoxes boxes;
+  RecordingProgressView view;
+  ProgressCore progress{texts, pump, boxes};
+  std::uint8_t currview = kViewX8;
+  ProgressFixture() { progress.SetView(&view); }
+};
+
+TEST_F(ProgressFixture, OpenShowsTheWindowWithDefaults) {
+  progress.SetPointerLabel(2, "Address");
+  progress.SetPointerLabel(3, std::string(39, 'x'));  // too long: default
+  progress.OpenProgress();
+  EXPECT_TRUE(view.shown);
+  EXPECT_FALSE(view.main_enabled);
+  EXPECT_EQ(view.caption, "Info");
+  EXPECT_EQ(view.caption_line, " Info");
+  EXPECT_EQ(view.cancel, "Cancel");
+  EXPECT_EQ(view.timer, 20);
+  EXPECT_EQ(view.labels[0], "Device pointer");
+  EXPECT_EQ(view.labels[1], "Address");
+  EXPECT_EQ(view.labels[2], "File pointer");
+  EXPECT_EQ(view.values[0], "000000");
+  EXPECT_EQ(view.gauge, 0);
+  EXPECT_FALSE(view.gauge_text);
+  progress.SetPointerLabel(2, "");
+  EXPECT_EQ(view.labels[1], "Buffer pointer");
+}
+
+TEST_F(ProgressFixture, CancelKeepsTheWindowUntilCloseProgress) {
+  progress.Pointers().file_operation = true;
+  progress.OpenProgress();
+  progress.UserChcePrerusitCinnost();  // Space, Enter, Escape or the button
+  EXPECT_EQ(view.line1, "Access canceled by user");
+  EXPECT_TRUE(progress.Pointers().cancel);
+  EXPECT_FALSE(progress.CanClose());
+  EXPECT_TRUE(view.shown);
+  // The operation sees the break on its next poll; TakeCancel clears it.
+  EXPECT_TRUE(progress.PollCancel());
+  EXPECT_TRUE(progress.TakeCancel());
+  EXPECT_FALSE(progress.TakeCancel());
+  EXPECT_FALSE(progress.PollCancel());
+
+  progress.CloseProgress();
+  EXPECT_TRUE(progress.CanClose());
+  EXPECT_FALSE(view.shown);
+  EXPECT_TRUE(view.main_enabled);
+  EXPECT_EQ(view.raises, 1);
+  EXPECT_EQ(view.timer, 0);
+  EXPECT_TRUE(boxes.boxes.empty());  // a file operation: no "stopped" box
+  // A new operation starts without the old break.
+  progress.UserChcePrerusitCinnost();
+  progress.OpenProgress();
+  EXPECT_FALSE(progress.TakeCancel());
+  EXPECT_FALSE(progress.Pointers().cancel);
+}
+
+TEST_F(ProgressFixture, DeviceOperationWithoutSuccessReportsStop) {
+  for (bool ok : {false, true}) {
+    boxes.boxes.clear();
+    progress.Pointers() = {};
+    progress.OpenProgress();
+    progress.Pointers().device_ok = ok;
+    progress.CloseProgress();
+    if (ok) {
+      EXPECT_TRUE(boxes.boxes.empty());
+      EXPECT_FALSE(progress.Pointers().cancel);
+    } else {
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_EQ(boxes.boxes[0].icon, "Information");
+      EXPECT_EQ(boxes.boxes[0].caption, "Interupted");
+      EXPECT_EQ(boxes.boxes[0].text, "Process stopped by user.");
+      EXPECT_TRUE(progress.Pointers().cancel);
+    }
+  }
+  // Closing a window that is not shown reports nothing.
+  boxes.boxes.clear();
+  progress.CloseProgress();
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(ProgressFixture, PumpsEverySixthCallWhileEnabled) {
+  for (int i = 0; i < 5; ++i) progress.PumpMessages();
+  EXPECT_EQ(pumped, 0);
+  progress.PumpMessages();
+  EXPECT_EQ(pumped, 1);
+  for (int i = 0; i < 6; ++i) progress.PollCancel();
+  EXPECT_EQ(pumped, 2);
+  progress.EnableMessagePump(false);
+  for (int i = 0; i < 20; ++i) progress.PumpMessages();
+  EXPECT_EQ(pumped, 2);
+  progress.EnableMessagePump(true);
+  for (int i = 0; i < 6; ++i) progress.PumpMessages();
+  EXPECT_EQ(pumped, 3);
+}
+
+TEST_F(ProgressFixture, GaugeRules) {
+  progress.SetWordOrganisation(&currview);
+  struct Case {
+    const char* name;
+    ProgressPointers p;
+    std::uint8_t view;
+    int gauge;
+    bool text;
+  };
+  auto file = [](std::int64_t at, std::int64_t size) {
+    ProgressPointers p;
+    p.file_operation = p.reload = true;
+    p.file = at;
+    p.file_size = size;
+    return p;
+  };
+  auto buffer = [](std::int32_t at, std::int32_t start, std::int32_t end) {
+    ProgressPointers p;
+    p.file_operation = true;
+    p.buffer = at;
+    p.buffer_start = start;
+    p.buffer_end = end;
+    return p;
+  };
+  auto device = [](std::int32_t at, std::int32_t start, std::int32_t end) {
+    ProgressPointers p;
+    p.device = at;
+    p.device_start = start;
+    p.device_end = end;
+    return p;
+  };
+  const Case cases[] = {
+      {"reload, third", file(100, 300), kViewX8, 33, true},
+      {"reload, done", file(300, 300), kViewX8, 100, true},
+      {"reload, empty file", file(0, 0), kViewX8, 100, true},
+      {"buffer, half", buffer(0x180, 0x100, 0x200), kViewX8, 50, true},
+      {"buffer, half, words", buffer(0x180, 0x100, 0x200), kViewX16, 25, true},
+      {"buffer, at end", buffer(0x200, 0x100, 0x200), kViewX16, 100, true},
+      {"device, not started", device(0x10, 0x10, 0x110), kViewX8, 0, false},
+      {"device, quarter", device(0x50, 0x10, 0x110), kViewX8, 25, true},
+      {"device, end before start", device(0x20, 0x10, 0x5), kViewX8, 100, true},
+      {"device, past end", device(0x120, 0x10, 0x110), kViewX8, 100, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    currview = c.view;
+    progress.Pointers() = c.p;
+    progress.OpenProgress();
+    progress.ProgressMessage("Downloading to simulator");
+    progress.UpdateProgress();
+    EXPECT_EQ(progress.Gauge(), c.gauge);
+    EXPECT_EQ(progress.GaugeText(), c.text);
+    progress.Pointers().file_operation = true;
+    progress.CloseProgress();
+  }
+}
+
+TEST_F(ProgressFixture, DeviceProgressGoesToTheTitleAndBack) {
+  progress.OpenProgress();
+  auto& p = progress.Pointers();
+  p.device_start = 0;
+  p.device_end = 0x100;
+  progress.ProgressMessage("Downloading to simulator 1");
+  p.device = 0x80;
+  progress.TimerTick();
+  EXPECT_EQ(view.title, "Downloading 50%");
+  EXPECT_EQ(view.values[0], "000080");
+  const int updates = view.value_updates;
+  progress.TimerTick();  // unchanged values are not redrawn
+  EXPECT_EQ(view.value_updates, updates);
+  p.device_ok = true;
+  progress.CloseProgress();
+  EXPECT_EQ(view.title, "KESTROSIM");
+}
+
+}  // namespace
+}  // namespace ks::test

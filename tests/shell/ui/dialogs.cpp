@@ -1,0 +1,154 @@
+// Wiring of the progress window (TInfoForm) and the message window
+// (TSureWindowForm) to their core objects.
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "shell/headless_driver.hpp"
+#include "shell/ui/main_window.hpp"
+#include "shell/ui/message_window.hpp"
+#include "shell/ui/progress_window.hpp"
+
+using namespace ks;
+using namespace ks::test;
+
+class DialogsTest : public QObject {
+  Q_OBJECT
+
+  struct ProgressSetup {
+    Trace trace;
+    RecordingView boxes{trace};
+    TextService texts;
+    Pump pump;
+    ui::MainWindow main;
+    ProgressCore core{texts, pump, boxes};
+    ui::ProgressWindow window{core, &main};
+  };
+
+ private slots:
+  void spaceCancelsAndTheWindowStaysUntilClose() {
+    ProgressSetup s;
+    s.main.show();
+    s.core.Pointers().file_operation = true;
+    s.core.OpenProgress();
+    QVERIFY(s.window.isVisible());
+    QVERIFY(!s.main.centralWidget()->isEnabled());
+    QVERIFY(s.window.isEnabled());
+    QVERIFY(s.window.CancelButton()->isEnabled());
+    QCOMPARE(s.window.windowTitle(), QString(" Info"));
+    QCOMPARE(s.window.CancelButton()->text(), QString("Cancel"));
+    QCOMPARE(s.window.NameLabel(1)->text(), QString("Device pointer"));
+
+    QTest::keyClick(&s.window, Qt::Key_Space);
+    QCOMPARE(s.window.Line(1)->text(), QString("Access canceled by user"));
+    QVERIFY(s.core.OperationBreak());
+    s.window.close();  // refused while the operation runs
+    QVERIFY(s.window.isVisible());
+
+    s.core.CloseProgress();
+    QVERIFY(!s.window.isVisible());
+    QVERIFY(s.main.centralWidget()->isEnabled());
+    QVERIFY(s.boxes.boxes.empty());
+    QVERIFY(s.core.TakeCancel());
+    QVERIFY(!s.core.TakeCancel());
+  }
+
+  void cancelByButtonAndEscape() {
+    for (int way = 0; way < 3; ++way) {
+      ProgressSetup s;
+      s.core.Pointers().file_operation = true;
+      s.core.OpenProgress();
+      if (way == 0) s.window.CancelButton()->click();
+      if (way == 1) QTest::keyClick(&s.window, Qt::Key_Escape);
+      if (way == 2) QTest::keyClick(&s.window, Qt::Key_Return);
+      QVERIFY2(s.core.OperationBreak(), std::to_string(way).c_str());
+      QVERIFY(s.window.isVisible());
+      s.core.CloseProgress();
+    }
+  }
+
+  void pointersAndGaugeAreShown() {
+    ProgressSetup s;
+    s.core.OpenProgress();
+    auto& p = s.core.Pointers();
+    p.device_start = 0;
+    p.device_end = 0x200;
+    p.device = 0x100;
+    s.core.UpdateProgress();
+    QCOMPARE(s.window.ValueLabel(1)->text(), QString("000100"));
+    QCOMPARE(s.window.Gauge()->value(), 50);
+    QVERIFY(s.window.Gauge()->isTextVisible());
+    // A device operation that did not succeed ends with the stop notice.
+    s.core.CloseProgress();
+    QCOMPARE(s.boxes.boxes.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(s.boxes.boxes[0].text), QString("Process stopped by user."));
+  }
+
+  void messageWindowWithoutQuestionShowsOnlyOk() {
+    ui::MessageWindow w(nullptr, nullptr);
+    MessageWindowRequest r;
+    r.caption = "Information";
+    r.message = "Saved.";
+    r.ok = "OK";
+    r.yes = "&Yes";
+    r.no = "&No";
+    // Checks are taken inside the running window and verified after it closed,
+    // so that a failed check cannot leave the modal window open.
+    bool visible = false, no_visible = true;
+    QString ok_text;
+    QTimer::singleShot(0, &w, [&] {
+      visible = w.isVisible();
+      no_visible = w.NoButton()->isVisible();
+      ok_text = w.YesButton()->text();
+      w.YesButton()->click();
+    });
+    QCOMPARE(w.Run(r), -1);
+    QVERIFY(visible);
+    QVERIFY(!no_visible);
+    QCOMPARE(ok_text, QString("OK"));
+  }
+
+  void messageWindowQuestionAnswers() {
+    ui::MessageWindow w(nullptr, nullptr);
+    MessageWindowRequest r;
+    r.caption = "Continue?";
+    r.question = "Overwrite the file?";
+    r.yes_no = true;
+    r.yes = "&Yes";
+    r.no = "&No";
+    r.picture = {" +--+", " |  |", " +--+"};
+    struct Case {
+      const char* name;
+      std::function<void()> act;
+      int result;
+    };
+    const Case cases[] = {
+        {"yes", [&] { w.YesButton()->click(); }, 1},
+        {"no", [&] { w.NoButton()->click(); }, 0},
+        {"escape", [&] { QTest::keyClick(&w, Qt::Key_Escape); }, -1},
+        {"enter on No", [&] { QTest::keyClick(&w, Qt::Key_Return); }, -1},
+    };
+    for (const auto& c : cases) {
+      bool no_visible = false;
+      QString picture;
+      QTimer::singleShot(0, &w, [&] {
+        no_visible = w.NoButton()->isVisible();
+        picture = w.PictureLabel()->text();
+        c.act();
+      });
+      QCOMPARE(w.Run(r), c.result);
+      QVERIFY2(no_visible, c.name);
+      QCOMPARE(picture, QString(" +--+\n |  |\n +--+"));
+    }
+    // Without a picture the label shrinks to nothing.
+    r.picture.clear();
+    w.Prepare(r);
+    QCOMPARE(w.PictureLabel()->size(), QSize(1, 1));
+    QVERIFY(!w.MessageLabel()->isVisibleTo(&w));
+  }
+};
+
+QTEST_MAIN(DialogsTest)
+#include "dialogs.moc"

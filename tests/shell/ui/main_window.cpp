@@ -1,0 +1,215 @@
+// The main window's wiring: View calls reach the widgets, the close event
+// asks the controller, the exit command and hints go to the controller, and
+// the log pane shows what the log model writes.
+#include "shell/ui/main_window.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+#include <QtTest>
+
+#include "shell/headless_driver.hpp"
+#include "shell/ui/log_pane.hpp"
+#include "shell/ui/range_bar.hpp"
+
+using namespace ks;
+using namespace ks::test;
+
+// A headless program whose view is the real main window.
+struct WindowProgram {
+  explicit WindowProgram(std::vector<std::string> args = {})
+      : services(trace),
+        marker(trace),
+        dialogs(trace),
+        wall(MakeTime(2026, 3, 2, 13, 4, 5)),
+        log(wall) {
+    WriteFile(dir.path() / "sim.mfr", Stamped(MfrText("1.18", "LOGO=kestro.png\r\n")));
+    WriteFile(dir.path() / "siml_en.msg", Stamped("[_HEADER_]\r\n"));
+    std::filesystem::copy_file(KS_BIN_DIR "/kestro.png", dir.path() / "kestro.png");
+    window.SetBoxRunner(&boxes);
+    log.SetView(window.LogPaneWidget());
+    controller =
+        std::make_unique<MainController>(ShellParts{window, services, log, messages, dialogs, texts,
+                                                    halt, marker, clock, pump, wall},
+                                         StartupInfo{(dir.path() / "kestrosim").string(),
+                                                     std::move(args), dir.path().string(), false});
+    window.AttachController(controller.get());
+  }
+  void Start() {
+    controller->FormCreate();
+    window.show();
+    controller->FormShow();
+    controller->HandleTimer();
+  }
+
+  TempDir dir;
+  Trace trace;
+  ui::MainWindow window;
+  RecordingView boxes{trace};  // answers the message boxes
+  RecordingServices services;
+  RecordingMarker marker;
+  RecordingDialogs dialogs;
+  RecordingMessages messages;
+  RecordingHalt halt;
+  TextService texts;
+  FakeClock clock;
+  Pump pump;
+  FixedWallClock wall;
+  LogModel log;
+  std::unique_ptr<MainController> controller;
+};
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void startShowsTitleLogoWelcomeAndLimits() {
+    WindowProgram p;
+    p.Start();
+    QVERIFY(p.controller->Ready());
+    QCOMPARE(p.window.windowTitle(),
+             QString("KESTROSIM - universal control program for KESTRO simulators. 1.18/05.2007"));
+    // The stamped logo (a PNG followed by its 4-byte check value) loads.
+    auto* logo = p.window.findChild<QLabel*>("Obrazok");
+    QVERIFY(logo != nullptr);
+    QVERIFY(!logo->pixmap().isNull());
+    QVERIFY(logo->isVisible());
+    QVERIFY(logo->pixmap().width() <= 79 && logo->pixmap().height() <= 35);
+    QVERIFY(p.window.LogPaneWidget()->toPlainText().startsWith(
+        "Welcome to Tamrik simulators control program KESTROSIM."));
+    QVERIFY(p.window.minimumWidth() == 670 || p.window.minimumWidth() == 788);
+    QVERIFY(p.window.width() >= p.window.minimumWidth());
+    QVERIFY(p.window.centralWidget()->isEnabled());
+    QVERIFY(p.window.menuBar()->isEnabled());
+    // A click on the logo opens the about box.
+    QTest::mouseClick(logo, Qt::LeftButton);
+    QVERIFY(!p.boxes.boxes.empty());
+    QCOMPARE(QString::fromStdString(p.boxes.boxes.back().caption), QString("About"));
+  }
+
+  void viewCallsReachTheWidgets() {
+    ui::MainWindow w;
+    w.SetLabel("LSimSize", "08000");
+    QCOMPARE(w.Label("LSimSize")->text(), QString("08000"));
+    RangeBarValues v;
+    v.whole = 100;
+    v.begin[0] = 10;
+    v.end[0] = 59;
+    w.SetBar("BuffBar", v);
+    QCOMPARE(w.Bar("BuffBar")->Values(), v);
+    QCOMPARE(ui::RangeBar::Span(v, 0, 200), std::make_pair(20, 118));
+    QCOMPARE(ui::RangeBar::Span(v, 1, 200).second, -1);  // not drawn
+    w.EnableWindow(false);
+    QVERIFY(!w.centralWidget()->isEnabled());
+    QVERIFY(!w.menuBar()->isEnabled());
+    w.StartTimer(TimerId::Main, 200);
+    auto* timer = w.findChild<QTimer*>("TimerFrmmain");
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 200);
+    w.StopTimer(TimerId::Main);
+    QVERIFY(!timer->isActive());
+    w.SetGeometry({40, 50, 700, 500});
+    QCOMPARE(w.Geometry().width, 700);
+    QVERIFY(w.TextWidth("WW") > 0);
+    QVERIFY(!w.LoadLogo("/nonexistent/logo.png"));
+  }
+
+  void splashTakesThePictureSize() {
+    ui::MainWindow w;
+    QVERIFY(!w.ShowSplash("KESTROSIM", "/nonexistent/splash.png"));
+    QVERIFY(w.ShowSplash("KESTROSIM", KS_BIN_DIR "/kestrosp.png"));
+    auto* splash = qobject_cast<QWidget*>(
+        [] {
+          for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->objectName() == "SplashForm" && t->isVisible()) return t;
+          return static_cast<QWidget*>(nullptr);
+        }());
+    QVERIFY(splash != nullptr);
+    QCOMPARE(splash->size(), QPixmap(KS_BIN_DIR "/kestrosp.png").size());
+    auto* status = splash->findChild<QLabel*>("SplashStatus");
+    QCOMPARE(status->geometry().bottom() + 1, splash->height() - 20);
+    w.CloseSplash();
+  }
+
+  void closeAsksTheController() {
+    WindowProgram p;
+    p.services.options.save_on_exit = 2;
+    p.Start();
+    p.boxes.answers.push_back(kIdCancel);
+    p.window.close();
+    QVERIFY(p.window.isVisible());  // Cancel keeps it open
+    QVERIFY(!p.controller->Stopped());
+    p.boxes.answers.push_back(kIdYes);
+    p.window.close();
+    QVERIFY(!p.window.isVisible());
+    QVERIFY(p.controller->Stopped());
+    QVERIFY(std::find(p.trace.begin(), p.trace.end(), "SaveOptions") != p.trace.end());
+  }
+
+  void exitCommandClosesWithoutSaving() {
+    WindowProgram p;
+    p.services.options.save_on_exit = 1;
+    p.Start();
+    auto* exit = p.window.findChild<QAction*>("ExitWithoutSave");
+    QVERIFY(exit != nullptr);
+    exit->trigger();
+    QVERIFY(!p.window.isVisible());
+    QCOMPARE(p.controller->Mode(), CloseMode::WithoutSave);
+    QVERIFY(std::find(p.trace.begin(), p.trace.end(), "SaveOptions") == p.trace.end());
+  }
+
+  void hintsGoToTheStatusBar() {
+    WindowProgram p;
+    p.Start();
+    QStatusTipEvent tip("Load a file into the buffer");
+    QApplication::sendEvent(&p.window, &tip);
+    QCOMPARE(p.window.statusBar()->currentMessage(), QString(" Load a file into the buffer"));
+  }
+
+  void logPaneShowsBoldPartialLinesAndTrims() {
+    FixedWallClock wall(MakeTime(2026, 1, 1, 8, 0, 0));
+    LogModel log(wall);
+    ui::LogPane pane;
+    log.SetView(&pane);
+    log.LogLine("Welcome", false, true);
+    log.LogLine("Download ... ", false, false, false);
+    log.LogLine("O.K.");
+    QCOMPARE(pane.toPlainText(), QString("Welcome\nDownload ... O.K.\n"));
+    QTextCursor c(pane.document());
+    c.setPosition(1);
+    QCOMPARE(c.charFormat().fontWeight(), int(QFont::Bold));
+    c.setPosition(10);
+    QCOMPARE(c.charFormat().fontWeight(), int(QFont::Normal));
+    QCOMPARE(pane.document()->firstBlock().blockFormat().textIndent(), 4.0);
+
+    for (int i = 0; i < 600; ++i) log.LogLine(std::string(98, 'x'));
+    // The pane holds what the model holds (CR LF shown as one line break).
+    QString model = QString::fromStdString(log.Text());
+    model.replace("\r\n", "\n");
+    QCOMPARE(pane.toPlainText(), model);
+    QVERIFY(log.Length() < LogModel::kMaxLength);
+  }
+
+  void logPanePopup() {
+    ui::LogPane pane;
+    pane.setPlainText("first line\nsecond line");
+    pane.UpdatePopup();
+    QVERIFY(!pane.CopyAction()->isEnabled());
+    QCOMPARE(pane.CopyAction()->text(), QString("&Copy"));
+    QCOMPARE(pane.SelectAllAction()->text(), QString("&Select all"));
+    pane.SelectAllAction()->trigger();
+    pane.UpdatePopup();
+    QVERIFY(pane.CopyAction()->isEnabled());
+    pane.CopyAction()->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QString("first line\nsecond line"));
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window.moc"
