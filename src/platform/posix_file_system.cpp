@@ -153,8 +153,13 @@ std::unique_ptr<OutputFile> PosixFileSystem::CreateOutput(const std::string& pat
 }
 
 std::int64_t PosixFileSystem::FreeSpace(const std::string& path) {
+  // The folder of the file, or its nearest existing parent.
+  std::string dir = Directory(path);
   struct statvfs vfs {};
-  if (::statvfs(Directory(path).c_str(), &vfs) != 0) return -1;
+  while (::statvfs(dir.c_str(), &vfs) != 0) {
+    if (errno != ENOENT || dir == "/" || dir == ".") return -1;
+    dir = Directory(dir);
+  }
   return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
 }
 
