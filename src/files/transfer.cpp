@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "common/wait.hpp"
 
@@ -68,6 +69,9 @@ void EraseBufferForLoad(Transfer& t) {
   }
   t.state.pointer = size;
   t.ShowPointers();
+  // The fill is not part of the loaded range.
+  t.state.lowest = std::numeric_limits<std::int32_t>::max();
+  t.state.highest = 0;
   t.CloseProgress();
 }
 
