@@ -72,8 +72,6 @@ TEST_F(FilesTest, TextFormatLoadCases) {
        0x1000},
       {"Tektronix below the offset", kFormatTektronix, "/0800040C1122334414\n/1800040D1122334414\n",
        kTransferDone, -1, {}, {bad_address}, 0x1000},
-      {"Tektronix past the buffer", kFormatTektronix, "/FFFE043F1122334414\n/00000000\n", kTransferDone, -1,
-       {kNotAll}, {kWait}},
       // MOS Technology
       {"MOS record then end", kFormatMos, ";04001011223344FF41\n;0000\n;04002011223344FF31\n", kTransferDone, 0x10, {},
        {}},
@@ -111,6 +109,13 @@ TEST_F(FilesTest, TektronixRecordLoadsItsByte) {
   EXPECT_EQ(buffer.RBUFFER(0xFF), 0x00);
   EXPECT_EQ(files.loaded.lowest, 0);
   EXPECT_EQ(files.loaded.highest, 0x100);
+
+  // A record past the buffer (2048 bytes here) is cut and ends the load.
+  ASSERT_EQ(Load(Write("p.tek", "/07FE04281122334414\n/00000000\n"), kFormatTektronix), kTransferDone);
+  EXPECT_EQ(Bytes(0x7FE, 2), (std::vector<std::uint8_t>{0x11, 0x22}));
+  EXPECT_EQ(buffer.CBSIZE, 2048);
+  EXPECT_TRUE(StatusShown(kNotAll));
+  EXPECT_EQ(dialogs.informs, (std::vector<std::string>{kWait}));
 }
 
 TEST_F(FilesTest, ExormaxSwapsWordsOnLoadAndSave) {
