@@ -26,6 +26,23 @@ std::size_t DataPairs(std::string_view line) {
   return line.size() >= 11 ? (line.size() - 11) / 2 : 0;
 }
 
+// Decodes the digit pairs from position 1 into `out` (count, address, type,
+// data..., checksum when the length is odd). False when a character after the
+// ":" is not a hexadecimal digit.
+bool DecodePairs(std::string_view line, std::uint8_t* out, std::size_t& pairs) {
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data()) + 1;
+  const std::size_t n = line.size() - 1;
+  pairs = n / 2;
+  unsigned bad = 0;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    const unsigned hi = hex::kDigit[p[2 * i]], lo = hex::kDigit[p[2 * i + 1]];
+    bad |= hi | lo;
+    out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+  }
+  if (n % 2 != 0) bad |= hex::kDigit[p[n - 1]];
+  return (bad & 0xF0) == 0;
+}
+
 // Interactive relocation: the user's segment and the pre-scan of the file.
 struct Relocation {
   bool active = false;
@@ -110,7 +127,7 @@ TransferResult LoadIntelHex(Transfer& t) {
 
   const std::int64_t negative = t.options.NegativeOffsetOn ? t.options.NegativeOffset : 0;
   bool error_line = false, not_loaded_all = false, cancelled = false;
-  std::uint8_t data[512];
+  std::uint8_t record[520];
   std::string_view line;
   while (!reader.AtEnd()) {
     const LineCode code = reader.ReadTextLine(t, line);
@@ -125,22 +142,36 @@ TransferResult LoadIntelHex(Transfer& t) {
     if (code == kLineEmpty) continue;
 
     const std::size_t n = line.size();
-    if (n < 11 || line[0] != ':' || !hex::AllDigits(line.substr(1))) {
+    std::size_t decoded = 0;
+    if (n < 11 || line[0] != ':' || !DecodePairs(line, record, decoded)) {
       error_line = true;
       break;
     }
-    const std::uint8_t count = hex::Byte(line, 1);
-    const std::uint16_t offset = static_cast<std::uint16_t>(hex::Value(line, 3, 4));
-    const std::uint8_t type = hex::Byte(line, 7);
+    const std::uint8_t count = record[0];
+    const std::uint16_t offset = static_cast<std::uint16_t>(record[1] << 8 | record[2]);
+    const std::uint8_t type = record[3];
     bool end_seen = false, buffer_failed = false;
     switch (type) {
       case 0: {
         const std::size_t pairs = DataPairs(line);
-        if (n < 13 || pairs != count || !ChecksumMatches(line, 9 + 2 * pairs)) {
+        bool ok = n >= 13 && pairs == count;
+        if (ok && n % 2 == 1) {
+          // Even number of digits after ":": the last pair is the checksum.
+          unsigned sum = 0;
+          for (std::size_t i = 0; i < decoded; ++i) sum += record[i];
+          ok = (sum & 0xFF) == 0;
+        } else if (ok) {
+          ok = ChecksumMatches(line, 9 + 2 * pairs);
+        }
+        if (!ok) {
           error_line = true;
           break;
         }
-        for (std::size_t i = 0; i < pairs; ++i) data[i] = hex::Byte(line, 9 + 2 * i);
+        const std::uint8_t* data = n % 2 == 1 ? record + 4 : nullptr;
+        if (data == nullptr) {
+          for (std::size_t i = 0; i < pairs; ++i) record[4 + i] = hex::Byte(line, 9 + 2 * i);
+          data = record + 4;
+        }
         std::int64_t address = base + offset - negative;
         std::int64_t first = 0;  // bytes of the record skipped below address 0
         if (address < 0) {

@@ -200,11 +200,16 @@ int main(int argc, char** argv) {
     loaded = files.LoadFileIntoBuffer(in, format, first, std::max(first, buffer.CBSIZE - 1));
     highest = std::int64_t{files.state.pointer} - 1;
     if (files.state.byte_count == 0) highest = -1;
-  } else {
+  } else if (format == kFormatTektronix || format == kFormatAsciiSpace) {
+    // These loaders report the last address written, not the highest.
     HighWater water{buffer.GetWBUFFER()};
     ScopedWriteSlot slot(buffer, WriteByteSlot{&HighWater::Write, &water});
     loaded = files.LoadFileIntoBuffer(in, format, 0, buffer.CBSIZE - 1);
     highest = water.highest;
+  } else {
+    // The load tracks the lowest and highest address written.
+    loaded = files.LoadFileIntoBuffer(in, format, 0, buffer.CBSIZE - 1);
+    if (files.state.highest >= files.state.lowest) highest = files.state.highest;
   }
   if (loaded != kTransferDone) {
     std::fprintf(stderr, "simconv: loading %s failed (result %d)\n", in.c_str(), int{loaded});
