@@ -114,7 +114,7 @@ TransferResult LoadAsciiSpace(Transfer& t) {
     t.ShowPointers();
     if (placed == Place16::kBadAddress || placed == Place16::kBufferError) {
       t.CloseProgress();
-      return kTransferDone;
+      return erroneous ? kTransferFailed : kTransferDone;  // an earlier bad line still counts
     }
     if (placed == Place16::kStop) {
       if (!reader->AtEnd()) t.WaitingWarning("Warning: The file wasn't loaded all");

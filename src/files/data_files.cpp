@@ -54,7 +54,6 @@ TransferResult DataFiles::LoadFileIntoBuffer(const std::string& name, FileFormat
     state.range_end = end * 2 + 1;
   }
   Transfer t(sv_, options_, state);
-  t.pointers.reload = false;
   std::int64_t binary_size = 0;
   {
     AddressTracker tracker{&state, b.GetWBUFFER()};
@@ -127,7 +126,6 @@ TransferResult DataFiles::SaveBufferToFile(const std::string& name, FileFormat f
     t.Warn("Addresses out of range ( press any key... )");
     return result;
   }
-  t.pointers.reload = false;
   switch (format) {
     case kFormatBinary: result = SaveBinary(t); break;
     case kFormatIntelHex: result = SaveIntelHex(t); break;
@@ -228,6 +226,7 @@ void DataFiles::ReloadFile(int index) {
   sv_.progress.Pointers().reload = index != -1;
   LogFileAndFormat(false, found, e.format);
   const TransferResult r = LoadFileIntoBuffer(found, e.format, start, end);
+  sv_.progress.Pointers().reload = false;
   LogResult(false, r);
   // The record keeps the range as it was given (byte addresses).
   const bool x16 = b.CURRVIEW == kViewX16;
