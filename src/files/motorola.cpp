@@ -20,6 +20,22 @@ bool ChecksumMatches(std::string_view line, unsigned count) {
   return static_cast<std::uint8_t>(~sum) == hex::Byte(line, at);
 }
 
+// Checks that every character from position 1 is a hexadecimal digit and
+// decodes the pairs from position 2 (count, address, data, checksum).
+bool DecodePairs(std::string_view line, std::uint8_t* out, std::size_t& pairs) {
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  const std::size_t n = line.size();
+  unsigned bad = hex::kDigit[p[1]];
+  pairs = (n - 2) / 2;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    const unsigned hi = hex::kDigit[p[2 + 2 * i]], lo = hex::kDigit[p[3 + 2 * i]];
+    bad |= hi | lo;
+    out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+  }
+  if ((n - 2) % 2 != 0) bad |= hex::kDigit[p[n - 1]];
+  return (bad & 0xF0) == 0;
+}
+
 unsigned AddressDigits(char type) { return type == '1' ? 4 : type == '2' ? 6 : 8; }
 
 }  // namespace
@@ -67,7 +83,7 @@ TransferResult LoadMotorola(Transfer& t, bool exormax) {
 
   const std::int64_t negative = t.options.NegativeOffsetOn ? t.options.NegativeOffset : 0;
   bool error_line = false, stop = false, cancelled = false, end_record = false;
-  std::uint8_t data[256];
+  std::uint8_t record[512];
   std::string_view line;
   while (!reader.AtEnd()) {
     const LineCode code = reader.ReadTextLine(t, line);
@@ -81,11 +97,12 @@ TransferResult LoadMotorola(Transfer& t, bool exormax) {
     }
     if (code == kLineEmpty) continue;
     if (line[0] != 'S' && line[0] != 's') continue;
-    if (line.size() < 10 || !hex::AllDigits(line.substr(1))) {
+    std::size_t pairs = 0;
+    if (line.size() < 10 || !DecodePairs(line, record, pairs)) {
       error_line = true;
       break;
     }
-    const unsigned count = hex::Byte(line, 2);
+    const unsigned count = record[0];
     bool record_stop = false;
     switch (line[1]) {
       case '0': break;
@@ -93,18 +110,22 @@ TransferResult LoadMotorola(Transfer& t, bool exormax) {
       case '2':
       case '3': {
         const unsigned a = AddressDigits(line[1]);
-        const std::size_t check_at = 2 * std::size_t{count} + 2;
-        if (4 + a > line.size() || check_at < 4 + a || !ChecksumMatches(line, count)) {
+        // The checksum is pair `count`; the data lie between address and checksum.
+        if (count >= pairs || count < a / 2 + 1) {
           error_line = true;
           break;
         }
-        const std::size_t n = (check_at - 4 - a) / 2;
-        if (n + a / 2 + 1 != count) {
+        unsigned sum = 0;
+        for (unsigned i = 0; i < count; ++i) sum += record[i];
+        if (static_cast<std::uint8_t>(~sum) != record[count]) {
           error_line = true;
           break;
         }
+        const std::size_t n = count - a / 2 - 1;
         // The address as a signed 32-bit value.
-        std::int64_t address = static_cast<std::int32_t>(hex::Value(line, 4, a));
+        std::uint32_t raw = 0;
+        for (unsigned i = 1; i <= a / 2; ++i) raw = raw << 8 | record[i];
+        std::int64_t address = static_cast<std::int32_t>(raw);
         if (address < 0) {
           t.Warn("Target loading address out of supported buffer range (press any key...)");
           record_stop = true;
@@ -123,7 +144,7 @@ TransferResult LoadMotorola(Transfer& t, bool exormax) {
           record_stop = true;
           break;
         }
-        for (std::size_t i = 0; i < n; ++i) data[i] = hex::Byte(line, 4 + a + 2 * i);
+        const std::uint8_t* data = record + 1 + a / 2;
         std::int64_t len = static_cast<std::int64_t>(n);
         if (address + len - 1 >= b.CBSIZE) {
           GrowForRecord(b, address + len);
