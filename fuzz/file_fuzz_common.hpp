@@ -45,7 +45,9 @@ class MemoryFileSystem final : public FileSystem {
     return nullptr;
   }
   std::int64_t FreeSpace(const std::string&) override { return 0; }
-  std::int64_t FileSize(const std::string& p) override { return p == "in.dat" ? static_cast<std::int64_t>(size_) : -1; }
+  std::int64_t FileSize(const std::string& p) override {
+    return p == "in.dat" ? static_cast<std::int64_t>(size_) : -1;
+  }
   std::int64_t ModificationTime(const std::string&) override { return 1; }
   bool Exists(const std::string& p) override { return p == "in.dat"; }
   bool Remove(const std::string&) override { return false; }
@@ -77,7 +79,8 @@ class QuietProgress final : public ProgressService {
 
 class QuietDialogs final : public DialogService {
  public:
-  int ShowMessageWindow(std::string_view, std::string_view, std::string_view, std::string_view) override {
+  int ShowMessageWindow(std::string_view, std::string_view, std::string_view,
+                        std::string_view) override {
     return 0;
   }
   std::string AskContinue(std::string_view) override { return "Y"; }
@@ -124,7 +127,8 @@ inline void LoadOnce(const std::uint8_t* data, std::size_t size, FileFormat form
   QuietDialogs dialogs;
   FakeClock clock;
   FixedSegment segment;
-  FileServices services{buffer, progress, dialogs, messages, texts, clock, Pump{}, fs, &segment, {}};
+  FileServices services{buffer, progress, dialogs, messages, texts,
+                        clock,  Pump{},   fs,      &segment, {}};
   LoadOptions options;
   options.NegativeOffsetOn = (pick & 0x10) != 0;
   options.NegativeOffset = (pick & 0x20) ? 0x100 : 0x10000;

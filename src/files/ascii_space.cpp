@@ -9,7 +9,9 @@
 namespace ks {
 namespace {
 
-bool IsSeparator(char c) { return c == ' ' || c == ',' || c == ':' || c == ';'; }
+bool IsSeparator(char c) {
+  return c == ' ' || c == ',' || c == ':' || c == ';';
+}
 bool IsAllowed(char c) {
   return IsSeparator(c) || (c >= '0' && c <= '9') ||
          (std::toupper(static_cast<unsigned char>(c)) >= 'A' &&
@@ -102,8 +104,10 @@ TransferResult LoadAsciiSpace(Transfer& t) {
       std::size_t j = i;
       while (j < l.size() && l[j] != ' ') ++j;
       const std::string_view tok = l.substr(i, j - i);
-      if (tok.size() > 2 || !hex::AllDigits(tok)) bad = true;
-      else if (count < 128) data[count++] = static_cast<std::uint8_t>(hex::Value(tok, 0, tok.size()));
+      if (tok.size() > 2 || !hex::AllDigits(tok))
+        bad = true;
+      else if (count < 128)
+        data[count++] = static_cast<std::uint8_t>(hex::Value(tok, 0, tok.size()));
       i = j;
     }
     if (bad || count == 0) {

@@ -76,7 +76,8 @@ TransferResult LoadBinary(Transfer& t, std::int64_t& loaded_size) {
           while (s.pointer >= b.CBSIZE) {
             const std::int32_t before = b.CBSIZE;
             if (before >= kLoadBufferCap) break;
-            b.SETBUFFSIZE(std::min<std::int64_t>(std::int64_t{before} + kGrowthStep, kLoadBufferCap));
+            b.SETBUFFSIZE(
+                std::min<std::int64_t>(std::int64_t{before} + kGrowthStep, kLoadBufferCap));
             if (b.CBSIZE == before) break;
             if (b.CURRVIEW == kViewX16) b.BSIZE = b.CBSIZE / 2;
           }
@@ -133,7 +134,9 @@ TransferResult SaveBinary(Transfer& t) {
   bool cancelled = false, failed = false;
   std::int64_t remaining = size;
   while (remaining > 0) {
-    const std::size_t n = remaining >= static_cast<std::int64_t>(kBlock) ? kBlock : static_cast<std::size_t>(remaining);
+    const std::size_t n = remaining >= static_cast<std::int64_t>(kBlock)
+                              ? kBlock
+                              : static_cast<std::size_t>(remaining);
     char* p = out.Reserve(n);
     bool buffer_error = false;
     for (std::size_t i = 0; i < n; ++i) {

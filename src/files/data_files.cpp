@@ -155,7 +155,8 @@ void DataFiles::ClearCurrentFile() {
 
 void DataFiles::LogFileAndFormat(bool save, const std::string& name, FileFormat format) {
   log_.LogLine(T(save ? "Saving file: " : "Loading file: ") + name);
-  const std::string shown = format == kFormatBinary ? T("Binary") : std::string(FileFormatName(format));
+  const std::string shown =
+      format == kFormatBinary ? T("Binary") : std::string(FileFormatName(format));
   log_.LogLine(T("File format: ") + shown);
 }
 
@@ -163,9 +164,9 @@ void DataFiles::LogResult(bool save, TransferResult r) {
   static constexpr std::string_view kLoad[] = {
       "File loading successful!", "File loading error! File not loaded.",
       "File loading cancelled by user! File was not loaded all."};
-  static constexpr std::string_view kSave[] = {"Save file successful!",
-                                               "Save file error! File not saved.",
-                                               "Saving file cancelled by user!. File was not saved all."};
+  static constexpr std::string_view kSave[] = {
+      "Save file successful!", "Save file error! File not saved.",
+      "Saving file cancelled by user!. File was not saved all."};
   log_.LogLine(T(save ? kSave[r] : kLoad[r]));
 }
 
@@ -267,7 +268,8 @@ void DataFiles::RefreshCurrentFileInfo() {
         const std::string question =
             FormatText(T("Another application has updated file\\n%s\\nDo you wish to reload it?"),
                        current.name);
-        if (sv_.dialogs.ShowMessageWindow(host_.ProgramName(), "", "", question) == 1) ReloadFile(-1);
+        if (sv_.dialogs.ShowMessageWindow(host_.ProgramName(), "", "", question) == 1)
+          ReloadFile(-1);
         break;
       }
     }

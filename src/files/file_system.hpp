@@ -8,9 +8,9 @@
 namespace ks {
 
 // Error numbers of file operations, as the messages tell them apart.
-inline constexpr int kErrAccessDenied = 5;     // permission refused
-inline constexpr int kErrWriteProtected = 150; // read-only medium
-inline constexpr int kErrNotReady = 152;       // no medium / device gone
+inline constexpr int kErrAccessDenied = 5;      // permission refused
+inline constexpr int kErrWriteProtected = 150;  // read-only medium
+inline constexpr int kErrNotReady = 152;        // no medium / device gone
 inline constexpr int kErrOther = 1;
 
 // A file opened for reading.

@@ -3,9 +3,9 @@
 namespace ks {
 
 std::string_view FileFormatName(int code) {
-  static constexpr std::string_view kNames[] = {"Binary",         "IntelHEX",    "Tektronix",
-                                                "Motorola",       "Exormax",     "MOS technology",
-                                                "ASCII SPACE",    "JEDEC",       "POF"};
+  static constexpr std::string_view kNames[] = {"Binary",      "IntelHEX", "Tektronix",
+                                                "Motorola",    "Exormax",  "MOS technology",
+                                                "ASCII SPACE", "JEDEC",    "POF"};
   return code >= 0 && code <= 8 ? kNames[code] : std::string_view{};
 }
 

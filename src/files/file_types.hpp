@@ -78,11 +78,11 @@ struct LoadedRange {
 
 // File dialog memory for the program run.
 struct DialogMemory {
-  std::string last_directory;    // empty: still the initial placeholder
-  int filter_index = 1;          // shared by the Load and Save dialogs
+  std::string last_directory;  // empty: still the initial placeholder
+  int filter_index = 1;        // shared by the Load and Save dialogs
   bool last_was_save = false;
   std::string last_file_name;
-  int last_format_choice = 0;    // list entry confirmed last time
+  int last_format_choice = 0;  // list entry confirmed last time
 };
 
 // Display name of a format code ("Binary" only is translated by the caller).

@@ -16,8 +16,12 @@ inline constexpr std::array<std::uint8_t, 256> kDigit = [] {
   return t;
 }();
 
-inline bool IsDigit(char c) { return kDigit[static_cast<unsigned char>(c)] != 0xFF; }
-inline std::uint8_t Digit(char c) { return kDigit[static_cast<unsigned char>(c)]; }
+inline bool IsDigit(char c) {
+  return kDigit[static_cast<unsigned char>(c)] != 0xFF;
+}
+inline std::uint8_t Digit(char c) {
+  return kDigit[static_cast<unsigned char>(c)];
+}
 
 // True when every character of s is a hexadecimal digit.
 inline bool AllDigits(std::string_view s) {

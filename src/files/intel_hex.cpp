@@ -86,8 +86,7 @@ bool ValidateIntelHexLine(std::string_view line, bool& end_record) {
   const std::uint8_t type = hex::Byte(line, 7);
   const std::size_t n = line.size();
   switch (type) {
-    case 0:
-      return n > 12 && n == 2u * count + 11 && ChecksumMatches(line, n - 2);
+    case 0: return n > 12 && n == 2u * count + 11 && ChecksumMatches(line, n - 2);
     case 1:
       if (!ChecksumMatches(line, 9 + 2 * DataPairs(line))) return false;
       end_record = true;
@@ -344,8 +343,10 @@ TransferResult SaveIntelHex(Transfer& t) {
   }
   if (!cancelled && !failed) {
     out.Put(":00000001FF\r\n", 13);
-    if (!out.Flush()) failed = true;
-    else t.Status("Saving data from buffer to disk - done");
+    if (!out.Flush())
+      failed = true;
+    else
+      t.Status("Saving data from buffer to disk - done");
   }
   const TransferResult r = FinishOutput(t, *file, out, failed, cancelled);
   t.CloseProgress();

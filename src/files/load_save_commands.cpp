@@ -56,7 +56,8 @@ void LoadCommand(DataFiles& files, FileDialogRunner& runner) {
   setup.file_name = NamePart(mem.last_file_name);
   setup.panel_caption = texts.Translate("Selected file format");
   setup.auto_format = !opt.ManualFormatSelect;
-  for (int code = 0; code < kWorkingFormats; ++code) setup.formats.push_back(DisplayName(texts, code));
+  for (int code = 0; code < kWorkingFormats; ++code)
+    setup.formats.push_back(DisplayName(texts, code));
   setup.format_choice = mem.last_format_choice;
   setup.range_start = b.BSTART;
   setup.range_end = b.BEND;
@@ -76,7 +77,8 @@ void LoadCommand(DataFiles& files, FileDialogRunner& runner) {
   if (size < 0) size = 0;
 
   FileFormat format = static_cast<FileFormat>(
-      answer.format_choice >= 0 && answer.format_choice < kWorkingFormats ? answer.format_choice : 0);
+      answer.format_choice >= 0 && answer.format_choice < kWorkingFormats ? answer.format_choice
+                                                                          : 0);
   std::int32_t start = 0, end = b.BSIZE - 1;
   if (opt.ManualFormatSelect) {
     start = answer.range_start;
@@ -108,7 +110,8 @@ void SaveCommand(DataFiles& files, FileDialogRunner& runner) {
   FileDialogSetup setup;
   setup.title = texts.Translate("Save buffer");
   setup.filter = BuildFilter(texts, false);
-  setup.filter_index = (!mem.last_was_save && mem.filter_index > 1) ? mem.filter_index - 1 : mem.filter_index;
+  setup.filter_index =
+      (!mem.last_was_save && mem.filter_index > 1) ? mem.filter_index - 1 : mem.filter_index;
   setup.initial_dir = mem.last_directory;
   setup.file_name = NamePart(mem.last_file_name);
   setup.panel_caption = texts.Translate("Advanced save options");

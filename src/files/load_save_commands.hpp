@@ -10,13 +10,13 @@ namespace ks {
 
 // What the Load and Save dialogs show.
 struct FileDialogSetup {
-  std::string title;          // "Load file" / "Save buffer"
-  std::string filter;         // "name (mask)|mask|..." entries
-  int filter_index = 1;       // 1-based
+  std::string title;     // "Load file" / "Save buffer"
+  std::string filter;    // "name (mask)|mask|..." entries
+  int filter_index = 1;  // 1-based
   std::string initial_dir;
-  std::string file_name;      // name part of the last file, or empty
-  std::string panel_caption;  // "Selected file format" / "Advanced save options"
-  bool auto_format = true;    // "Automatic file format recognition" (load only)
+  std::string file_name;             // name part of the last file, or empty
+  std::string panel_caption;         // "Selected file format" / "Advanced save options"
+  bool auto_format = true;           // "Automatic file format recognition" (load only)
   std::vector<std::string> formats;  // display names of formats 0..6 (load only)
   int format_choice = 0;
   std::int32_t range_start = 0, range_end = 0, range_max = 0;  // buffer units

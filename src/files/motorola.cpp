@@ -36,7 +36,9 @@ bool DecodePairs(std::string_view line, std::uint8_t* out, std::size_t& pairs) {
   return (bad & 0xF0) == 0;
 }
 
-unsigned AddressDigits(char type) { return type == '1' ? 4 : type == '2' ? 6 : 8; }
+unsigned AddressDigits(char type) {
+  return type == '1' ? 4 : type == '2' ? 6 : 8;
+}
 
 }  // namespace
 
@@ -153,7 +155,8 @@ TransferResult LoadMotorola(Transfer& t, bool exormax) {
             len = std::max<std::int64_t>(0, b.CBSIZE - address);
           }
         }
-        if (len > 0) PlaceBytes(t, static_cast<std::int32_t>(address), data, static_cast<std::int32_t>(len));
+        if (len > 0)
+          PlaceBytes(t, static_cast<std::int32_t>(address), data, static_cast<std::int32_t>(len));
         break;
       }
       case '5':

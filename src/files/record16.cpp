@@ -6,7 +6,8 @@
 
 namespace ks {
 
-Place16 PlaceRecord16(Transfer& t, std::uint32_t address, const std::uint8_t* data, std::int32_t count) {
+Place16 PlaceRecord16(Transfer& t, std::uint32_t address, const std::uint8_t* data,
+                      std::int32_t count) {
   BufferState& b = t.buffer();
   if (t.options.NegativeOffsetOn) {
     if (std::int64_t{address} < t.options.NegativeOffset) {

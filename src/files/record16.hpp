@@ -20,16 +20,17 @@ enum class Place16 {
 
 // Writes `count` bytes at the record's 16-bit address, less the negative
 // offset. Records the last address written as the transfer's highest.
-Place16 PlaceRecord16(Transfer& t, std::uint32_t address, const std::uint8_t* data, std::int32_t count);
+Place16 PlaceRecord16(Transfer& t, std::uint32_t address, const std::uint8_t* data,
+                      std::int32_t count);
 
 // Writes one record line for `count` bytes at `address` from `p` on; returns
 // the end of the line (without CR LF).
-using LineFormatter = char* (*)(char* p, std::uint16_t address, const std::uint8_t* data, unsigned count);
+using LineFormatter = char* (*)(char* p, std::uint16_t address, const std::uint8_t* data,
+                                unsigned count);
 
 // The common saver: range check, output file, one line per `per_line` bytes,
 // cancel and write checks after each line, then `end_line` (may be empty).
 TransferResult SaveRecords16(Transfer& t, std::int64_t estimate, unsigned per_line,
                              LineFormatter format, std::string_view end_line);
-
 
 }  // namespace ks

@@ -10,7 +10,8 @@ namespace ks {
 // Start of the text loaders with 16-bit addresses: opens the file (message
 // when it cannot be, with the long-text box when `fatal`), erases the buffer
 // when asked and opens the progress window. nullptr on failure.
-inline std::unique_ptr<TextReader> OpenTextLoad(Transfer& t, bool fatal, std::size_t max_len = 1000) {
+inline std::unique_ptr<TextReader> OpenTextLoad(Transfer& t, bool fatal,
+                                                std::size_t max_len = 1000) {
   int error = 0;
   auto file = t.sv.fs.OpenRead(t.state.file_name, error);
   if (!file) {

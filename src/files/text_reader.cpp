@@ -56,7 +56,8 @@ bool TextReader::NextLine(std::string_view& line) {
     const char* p = block_.data() + pos_;
     const std::size_t avail = end_ - pos_;
     const void* hit = std::memchr(p, '\n', avail);
-    const std::size_t take = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : avail;
+    const std::size_t take =
+        hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : avail;
     const std::size_t room = max_len_ + 1 - line_.size();
     line_.insert(line_.end(), p, p + (take < room ? take : room));
     total += take;

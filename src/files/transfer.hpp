@@ -99,8 +99,7 @@ void EraseBufferForLoad(Transfer& t);
 // writes are dropped and Failed() tells the saver to stop.
 class OutputWriter {
  public:
-  explicit OutputWriter(OutputFile& file, std::size_t block = 1 << 16)
-      : file_(file), buf_(block) {}
+  explicit OutputWriter(OutputFile& file, std::size_t block = 1 << 16) : file_(file), buf_(block) {}
   // Room for n (<= block) bytes; fill them and call Advance.
   char* Reserve(std::size_t n) {
     if (used_ + n > buf_.size()) Flush();

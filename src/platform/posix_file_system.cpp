@@ -131,7 +131,8 @@ std::unique_ptr<OutputFile> PosixFileSystem::CreateOutput(const std::string& pat
     mode = st.st_mode & 07777;
   }
   const std::string dir = Directory(path);
-  const std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  const std::string base =
+      path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[40];
@@ -180,7 +181,9 @@ bool PosixFileSystem::Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool PosixFileSystem::Remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool PosixFileSystem::Remove(const std::string& path) {
+  return ::unlink(path.c_str()) == 0;
+}
 
 std::string PosixFileSystem::Resolve(const std::string& path) {
   char out[PATH_MAX];

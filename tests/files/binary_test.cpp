@@ -1,9 +1,9 @@
 // Binary loads and saves, and the output-file machinery every saver shares.
 #include <gtest/gtest.h>
-
-#include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <numeric>
 
 #include "file_fixture.hpp"
 
@@ -65,7 +65,8 @@ TEST_F(FilesTest, BinaryLoadFailures) {
   // Missing file and a directory: nothing written, result 1.
   EXPECT_EQ(Load(Path("missing.bin"), kFormatBinary), kTransferFailed);
   EXPECT_EQ(Load(dir.string(), kFormatBinary), kTransferFailed);
-  EXPECT_EQ(dialogs.informs, (std::vector<std::string>(2, "File access error. (Press any key...)")));
+  EXPECT_EQ(dialogs.informs,
+            (std::vector<std::string>(2, "File access error. (Press any key...)")));
   EXPECT_EQ(files.loaded.size, 0);
 
   // A read error after the first blocks keeps what was loaded.
@@ -102,7 +103,8 @@ TEST_F(FilesTest, BinarySaveWritesTheRangeInWordsOrBytes) {
 }
 
 TEST_F(FilesTest, SaveOutsideTheBufferIsRefused) {
-  EXPECT_EQ(files.SaveBufferToFile(Path("o.bin"), kFormatBinary, 0, buffer.CBSIZE), kTransferFailed);
+  EXPECT_EQ(files.SaveBufferToFile(Path("o.bin"), kFormatBinary, 0, buffer.CBSIZE),
+            kTransferFailed);
   EXPECT_EQ(files.SaveBufferToFile(Path("o.bin"), kFormatBinary, 10, 5), kTransferFailed);
   EXPECT_TRUE(halt.messages.empty());
   EXPECT_TRUE(Listing().empty());
@@ -122,7 +124,8 @@ TEST_F(FilesTest, OverwriteQuestion) {
   const std::string path = Write("x.bin", "old");
   dialogs.continue_answer = "N";
   EXPECT_EQ(files.SaveBufferToFile(path, kFormatBinary, 0, 63), kTransferFailed);
-  EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"File exist - owerwrite ? (Y or <CR>, N or <ESC>)"}));
+  EXPECT_EQ(dialogs.asked,
+            (std::vector<std::string>{"File exist - owerwrite ? (Y or <CR>, N or <ESC>)"}));
   EXPECT_EQ(Read(path), "old");
   dialogs.continue_answer = "Y";
   EXPECT_EQ(files.SaveBufferToFile(path, kFormatBinary, 0, 63), kTransferDone);
@@ -159,9 +162,10 @@ TEST_F(FilesTest, OutputFileCreationFailures) {
   fs.free_space = -2;
   EXPECT_EQ(files.SaveBufferToFile((dir / "no-such-dir" / "a.bin").string(), kFormatBinary, 0, 63),
             kTransferFailed);
-  EXPECT_EQ(dialogs.informs, (std::vector<std::string>{"Not enough space to save (press any key...)",
-                                                       "Drive is not ready (press any key...)",
-                                                       " Disk write error (press any key...)"}));
+  EXPECT_EQ(dialogs.informs,
+            (std::vector<std::string>{"Not enough space to save (press any key...)",
+                                      "Drive is not ready (press any key...)",
+                                      " Disk write error (press any key...)"}));
   EXPECT_TRUE(Listing().empty());
 }
 
@@ -171,8 +175,9 @@ TEST_F(FilesTest, CreationErrorsByKind) {
   EXPECT_EQ(files.SaveBufferToFile(Path("a.bin"), kFormatBinary, 0, 63), kTransferFailed);
   fs.create_error = kErrWriteProtected;
   EXPECT_EQ(files.SaveBufferToFile(Path("a.bin"), kFormatBinary, 0, 63), kTransferFailed);
-  EXPECT_EQ(dialogs.informs, (std::vector<std::string>{"File access denied. (Press any key...)",
-                                                       " Disk is write - protected (press any key...)"}));
+  EXPECT_EQ(dialogs.informs,
+            (std::vector<std::string>{"File access denied. (Press any key...)",
+                                      " Disk is write - protected (press any key...)"}));
   EXPECT_EQ(MapErrno(EACCES), kErrAccessDenied);
   EXPECT_EQ(MapErrno(EROFS), kErrWriteProtected);
   EXPECT_EQ(MapErrno(ENOSPC), kErrOther);

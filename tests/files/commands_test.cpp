@@ -48,16 +48,18 @@ TEST_F(CommandsTest, LoadCommandRecognisesLoadsAndLogs) {
   EXPECT_EQ(s.title, "Load file");
   EXPECT_EQ(s.initial_dir, "/start");
   EXPECT_EQ(s.filter.substr(0, 36), "All files (*.*)|*.*|Binary (*.*)|*.*");
-  EXPECT_NE(s.filter.find("|MOS technology (*.MOS)|*.MOS|ASCII SPACE (*.ASC)|*.ASC|"), std::string::npos);
+  EXPECT_NE(s.filter.find("|MOS technology (*.MOS)|*.MOS|ASCII SPACE (*.ASC)|*.ASC|"),
+            std::string::npos);
   EXPECT_EQ(s.formats.size(), 7u);
   EXPECT_EQ(s.range_end, buffer.BEND);
 
   const std::uint32_t sum = 0x11 + 0x22 + 0x33 + 0x44 + 0xFF * (0x800 - 4);
   char hex[9];
   std::snprintf(hex, sizeof hex, "%08X", sum);
-  EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Loading file: " + path, "File format: IntelHEX",
-                                                   "File loading successful!",
-                                                   std::string("Buffer checksum in range of device: ") + hex + "h"}));
+  EXPECT_EQ(LogTexts(),
+            (std::vector<std::string>{
+                "Loading file: " + path, "File format: IntelHEX", "File loading successful!",
+                std::string("Buffer checksum in range of device: ") + hex + "h"}));
   EXPECT_EQ(files.current.name, path);
   EXPECT_EQ(files.current.format, kFormatIntelHex);
   EXPECT_NE(files.current.date, kUnknownDate);
@@ -108,8 +110,9 @@ TEST_F(CommandsTest, FilterIndexFollowsTheFormatBetweenLoadAndSave) {
   runner.answer.range_end = 15;
   SaveCommand(files, runner);
   EXPECT_EQ(runner.save_setups[0].filter.substr(0, 20), "Binary (*.*)|*.*|Int");
-  EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Saving file: " + Path("s.hex"), "File format: IntelHEX",
-                                                   "Save file successful!"}));
+  EXPECT_EQ(LogTexts(),
+            (std::vector<std::string>{"Saving file: " + Path("s.hex"), "File format: IntelHEX",
+                                      "Save file successful!"}));
   EXPECT_EQ(files.current.size, 16);
   EXPECT_EQ(files.current.format, kFormatIntelHex);
 
@@ -156,7 +159,8 @@ TEST_F(CommandsTest, ChangeWatchAsksOnceAndHonoursTheReloadType) {
   const std::string path = Write("w.bin", "AB");
   files.LoadNamedFile(path);
   auto touch = [&] {
-    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+    std::filesystem::last_write_time(
+        path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
   };
   options.ReloadType = 0;
   dialogs.window_answer = 0;  // No

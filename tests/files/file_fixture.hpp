@@ -133,7 +133,8 @@ class FaultyFileSystem final : public FileSystem {
   };
   class FailingOutput final : public OutputFile {
    public:
-    FailingOutput(std::unique_ptr<OutputFile> f, std::int64_t left) : f_(std::move(f)), left_(left) {}
+    FailingOutput(std::unique_ptr<OutputFile> f, std::int64_t left)
+        : f_(std::move(f)), left_(left) {}
     bool Write(const void* buf, std::size_t n, int& error) override {
       if (static_cast<std::int64_t>(n) > left_) {
         // Disk full: what fits is written, then the write fails.
@@ -207,7 +208,8 @@ class FilesTest : public ::testing::Test {
   }
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& content) {
     std::ofstream f(Path(name), std::ios::binary);
-    f.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    f.write(reinterpret_cast<const char*>(content.data()),
+            static_cast<std::streamsize>(content.size()));
     return Path(name);
   }
   static std::string Read(const std::string& path) {
@@ -221,7 +223,8 @@ class FilesTest : public ::testing::Test {
   }
   void Fill(std::int32_t from, const std::vector<std::uint8_t>& bytes) {
     buffer.SETBUFFSIZE(from + static_cast<std::int64_t>(bytes.size()));
-    for (std::size_t i = 0; i < bytes.size(); ++i) buffer.WBUFFER(from + static_cast<std::int32_t>(i), bytes[i]);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      buffer.WBUFFER(from + static_cast<std::int32_t>(i), bytes[i]);
   }
   bool Informed(const std::string& text) const {
     for (const auto& s : dialogs.informs)
@@ -236,12 +239,14 @@ class FilesTest : public ::testing::Test {
   // Files left in the folder (temporary output files included).
   std::vector<std::string> Listing() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
 
-  TransferResult Load(const std::string& path, FileFormat f, std::int32_t start = 0, std::int32_t end = -2) {
+  TransferResult Load(const std::string& path, FileFormat f, std::int32_t start = 0,
+                      std::int32_t end = -2) {
     return files.LoadFileIntoBuffer(path, f, start, end == -2 ? buffer.BSIZE - 1 : end);
   }
 

@@ -27,8 +27,8 @@ struct LoadCase {
   const char* name;
   std::string file;
   TransferResult result;
-  std::int32_t at;                  // where k4 is expected, -1: nowhere
-  const char* message;              // status of a waiting warning, or the one informed text
+  std::int32_t at;      // where k4 is expected, -1: nowhere
+  const char* message;  // status of a waiting warning, or the one informed text
   std::int32_t negative_offset = -1;
 };
 
@@ -37,7 +37,8 @@ TEST_F(FilesTest, IntelHexLoadCases) {
   const std::vector<LoadCase> cases = {
       {"data record", Rec(0x10, k4) + ":00000001FF\n", kTransferDone, 0x10, nullptr},
       {"no end record loads all", Rec(0x10, k4), kTransferDone, 0x10, nullptr},
-      {"lines after the end record are not read", ":00000001FF\n" + Rec(0x10, k4), kTransferDone, -1, nullptr},
+      {"lines after the end record are not read", ":00000001FF\n" + Rec(0x10, k4), kTransferDone,
+       -1, nullptr},
       {"type 04 upper 0001", ":020000040001F9\n" + Rec(0, k4), kTransferDone, 0x10000, nullptr},
       {"type 02 segment 1000", ":020000021000EC\n" + Rec(0, k4), kTransferDone, 0x10000, nullptr},
       {"type 03 is ignored", ":0400000300001000E9\n" + Rec(0, k4), kTransferDone, 0, nullptr},
@@ -51,9 +52,14 @@ TEST_F(FilesTest, IntelHexLoadCases) {
       {"no colon", "10000000112233\n", kTransferFailed, -1, kErrorLine},
       {"short line", ":0000\n", kTransferFailed, -1, kErrorLine},
       {"non-hex character", ":04000000112G3344FF\n", kTransferFailed, -1, kErrorLine},
-      {"NUL byte", std::string(":0400000011\0" "3344FF\n", 20), kTransferFailed, -1, kErrorLine},
-      {"negative offset cuts the record", Rec(0x7FFC, {0, 0, 0, 0, 0x11, 0x22, 0x33, 0x44}) + Rec(0x8010, k4),
-       kTransferDone, 0, kNotAll, 0x8000},
+      {"NUL byte",
+       std::string(":0400000011\0"
+                   "3344FF\n",
+                   20),
+       kTransferFailed, -1, kErrorLine},
+      {"negative offset cuts the record",
+       Rec(0x7FFC, {0, 0, 0, 0, 0x11, 0x22, 0x33, 0x44}) + Rec(0x8010, k4), kTransferDone, 0,
+       kNotAll, 0x8000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,7 +101,7 @@ TEST_F(FilesTest, IntelHexLoadTracksTheLoadedRangeAndGrows) {
   EXPECT_EQ(buffer.CBSIZE % 2048, 0);
   EXPECT_GE(buffer.CBSIZE, 0x12F04);
   EXPECT_EQ(files.loaded.size, -1);
-  EXPECT_EQ(files.loaded.lowest, 0x10200);   // as written in the file
+  EXPECT_EQ(files.loaded.lowest, 0x10200);  // as written in the file
   EXPECT_EQ(files.loaded.highest, 0x13003);
   EXPECT_EQ(buffer.GetWBUFFER().ctx, &buffer);  // the address tracking is gone again
 }
@@ -113,7 +119,8 @@ TEST_F(FilesTest, IntelHexDataBeyondTheLargestBufferIsNotLoaded) {
 TEST_F(FilesTest, IntelHexInteractiveRelocation) {
   options.IntelHexInteractive = true;
   // Segments 2000 and 3000, new segment 0: 2000:a lands at a, 3000:a at 0x10000 + a.
-  const std::string segs = ":020000022000DC\n" + Rec(0x10, k4) + ":020000023000CC\n" + Rec(0x20, k4);
+  const std::string segs =
+      ":020000022000DC\n" + Rec(0x10, k4) + ":020000023000CC\n" + Rec(0x20, k4);
   segment.value = 0;
   ASSERT_EQ(Load(Write("s.hex", segs), kFormatIntelHex), kTransferDone);
   EXPECT_EQ(segment.asked, 1);
@@ -139,7 +146,8 @@ TEST_F(FilesTest, IntelHexLoadCancelAndEraseBeforeLoad) {
   options.EraseBeforeLoad = true;
   options.EraseValue = 0x00;
   progress.cancel_at_poll = 3;  // ReadTextLine, after the line, ReadTextLine
-  ASSERT_EQ(Load(Write("c.hex", Rec(0x10, k4) + Rec(0x20, k4)), kFormatIntelHex), kTransferCancelled);
+  ASSERT_EQ(Load(Write("c.hex", Rec(0x10, k4) + Rec(0x20, k4)), kFormatIntelHex),
+            kTransferCancelled);
   EXPECT_EQ(Bytes(0x10, 4), k4);
   EXPECT_EQ(buffer.RBUFFER(0x20), 0x00);
   EXPECT_EQ(buffer.RBUFFER(0x7FF), 0x00);
@@ -152,19 +160,25 @@ TEST_F(FilesTest, IntelHexSaveLayout) {
   std::vector<std::uint8_t> data(0x20);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i);
   Fill(0x0FFF8, std::vector<std::uint8_t>(data.begin(), data.begin() + 16));
-  ASSERT_EQ(files.SaveBufferToFile(Path("b.hex"), kFormatIntelHex, 0x0FFF8, 0x10007), kTransferDone);
-  EXPECT_EQ(Read(Path("b.hex")), ":020000040000FA\r\n:08FFF8000001020304050607E5\r\n"
-                                  ":020000040001F9\r\n:0800000008090A0B0C0D0E0F9C\r\n:00000001FF\r\n");
+  ASSERT_EQ(files.SaveBufferToFile(Path("b.hex"), kFormatIntelHex, 0x0FFF8, 0x10007),
+            kTransferDone);
+  EXPECT_EQ(Read(Path("b.hex")),
+            ":020000040000FA\r\n:08FFF8000001020304050607E5\r\n"
+            ":020000040001F9\r\n:0800000008090A0B0C0D0E0F9C\r\n:00000001FF\r\n");
 
   Fill(0, data);
   ASSERT_EQ(files.SaveBufferToFile(Path("a.hex"), kFormatIntelHex, 0, 0x1F), kTransferDone);
-  EXPECT_EQ(Read(Path("a.hex")), ":020000040000FA\r\n" + Rec(0, std::vector<std::uint8_t>(data.begin(), data.begin() + 16)) +
-                                     Rec(0x10, std::vector<std::uint8_t>(data.begin() + 16, data.end())) + ":00000001FF\r\n");
+  EXPECT_EQ(
+      Read(Path("a.hex")),
+      ":020000040000FA\r\n" + Rec(0, std::vector<std::uint8_t>(data.begin(), data.begin() + 16)) +
+          Rec(0x10, std::vector<std::uint8_t>(data.begin() + 16, data.end())) + ":00000001FF\r\n");
 
   buffer.CURRVIEW = kViewX16;
   ASSERT_EQ(files.SaveBufferToFile(Path("w.hex"), kFormatIntelHex, 0, 7), kTransferDone);
-  EXPECT_EQ(Read(Path("w.hex")), ":020000040000FA\r\n" + Rec(0, std::vector<std::uint8_t>(data.begin(), data.begin() + 16)) +
-                                     ":00000001FF\r\n");
+  EXPECT_EQ(Read(Path("w.hex")),
+            ":020000040000FA\r\n" +
+                Rec(0, std::vector<std::uint8_t>(data.begin(), data.begin() + 16)) +
+                ":00000001FF\r\n");
 }
 
 TEST_F(FilesTest, IntelHexSaveCancelEndsWithoutEndRecord) {

@@ -1,8 +1,8 @@
 // The simconv tool: exit codes, messages and the saved range.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
-#include <sys/wait.h>
 
 #include "file_fixture.hpp"
 
@@ -36,10 +36,12 @@ TEST_F(SimconvTest, ConvertsAndSavesTheLoadedRange) {
   EXPECT_EQ(bin.substr(0x10010), "\x11\x22\x33\x44");
   EXPECT_EQ(static_cast<unsigned char>(bin[0]), 0xFF);
 
-  ASSERT_EQ(Simconv(Path("a.hex") + " --to motorola --start 10011 --end 10012 " + Path("a.mot")), 0);
+  ASSERT_EQ(Simconv(Path("a.hex") + " --to motorola --start 10011 --end 10012 " + Path("a.mot")),
+            0);
   EXPECT_EQ(Read(Path("a.mot")), "S206010011223392\r\nS804000000FB\r\n");
 
-  ASSERT_EQ(Simconv("--from binary --at 20 " + Path("a.mot") + " --to asciispace " + Path("a.asc")), 0);
+  ASSERT_EQ(Simconv("--from binary --at 20 " + Path("a.mot") + " --to asciispace " + Path("a.asc")),
+            0);
   EXPECT_EQ(Read(Path("a.asc")).substr(0, 28), "0000 FF FF FF FF FF FF FF FF");
   EXPECT_NE(Read(Path("a.asc")).find("0020 53 32"), std::string::npos);
 }
@@ -50,10 +52,14 @@ TEST_F(SimconvTest, UsageAndMissingInput) {
   EXPECT_NE(err.find("usage"), std::string::npos);
   EXPECT_EQ(Simconv("--to pdf in out"), 2);
   EXPECT_EQ(Simconv(Path("none.hex") + " --to binary " + Path("o.bin"), &err), 1);
-  EXPECT_EQ(Simconv("--from intelhex " + Path("none.hex") + " --to binary " + Path("o.bin"), &err), 1);
+  EXPECT_EQ(Simconv("--from intelhex " + Path("none.hex") + " --to binary " + Path("o.bin"), &err),
+            1);
   EXPECT_NE(err.find("File access error. (Press any key...)"), std::string::npos);
   Write("x.bin", "12345");
-  EXPECT_EQ(Simconv("--from binary " + Path("x.bin") + " --to tektronix --end 10000 " + Path("o.tek"), &err), 1);
+  EXPECT_EQ(
+      Simconv("--from binary " + Path("x.bin") + " --to tektronix --end 10000 " + Path("o.tek"),
+              &err),
+      1);
   EXPECT_NE(err.find("out of range"), std::string::npos);
 }
 

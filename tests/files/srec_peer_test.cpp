@@ -11,7 +11,9 @@
 namespace ks::test {
 namespace {
 
-bool HaveSrecCat() { return std::system("command -v srec_cat >/dev/null 2>&1") == 0; }
+bool HaveSrecCat() {
+  return std::system("command -v srec_cat >/dev/null 2>&1") == 0;
+}
 
 struct Image {
   std::int32_t at;
@@ -48,11 +50,27 @@ class SrecPeerTest : public FilesTest {
 };
 
 const std::vector<Peer> kPeers = {
-    {"Intel HEX", kFormatIntelHex, "-intel", "-intel", {{0, 1024}, {0x8000, 70 * 1024}, {0x20000, 300 * 1024}}},
+    {"Intel HEX",
+     kFormatIntelHex,
+     "-intel",
+     "-intel",
+     {{0, 1024}, {0x8000, 70 * 1024}, {0x20000, 300 * 1024}}},
     {"Intel HEX 16 per record", kFormatIntelHex, "-intel -obs=16", "-intel", {{0xFFF0, 100}}},
-    {"Motorola S19", kFormatMotorola, "-motorola -address-length=2", "-motorola", {{0, 1000}, {0x100, 0xFE00}}},
-    {"Motorola S28", kFormatMotorola, "-motorola -address-length=3", "-motorola", {{0x1234, 200 * 1024}}},
-    {"Motorola S37", kFormatMotorola, "-motorola -address-length=4", "-motorola", {{0x30001, 90 * 1024}}},
+    {"Motorola S19",
+     kFormatMotorola,
+     "-motorola -address-length=2",
+     "-motorola",
+     {{0, 1000}, {0x100, 0xFE00}}},
+    {"Motorola S28",
+     kFormatMotorola,
+     "-motorola -address-length=3",
+     "-motorola",
+     {{0x1234, 200 * 1024}}},
+    {"Motorola S37",
+     kFormatMotorola,
+     "-motorola -address-length=4",
+     "-motorola",
+     {{0x30001, 90 * 1024}}},
     {"Tektronix", kFormatTektronix, "-tektronix", "-tektronix", {{0, 1024}, {0x1000, 0xF000}}},
 };
 
@@ -60,10 +78,12 @@ TEST_F(SrecPeerTest, FilesWrittenBySrecCatLoadIntoTheSameBytes) {
   unsigned seed = 1;
   for (const auto& p : kPeers) {
     for (const auto& img : p.images) {
-      SCOPED_TRACE(std::string(p.name) + " at " + std::to_string(img.at) + " size " + std::to_string(img.size));
+      SCOPED_TRACE(std::string(p.name) + " at " + std::to_string(img.at) + " size " +
+                   std::to_string(img.size));
       const auto data = Random(img.size, seed++);
       const std::string bin = Write("img.bin", data), text = Path("peer.txt");
-      Run("srec_cat " + bin + " -binary -offset " + std::to_string(img.at) + " -o " + text + " " + p.srec_out);
+      Run("srec_cat " + bin + " -binary -offset " + std::to_string(img.at) + " -o " + text + " " +
+          p.srec_out);
       FreshBuffer(p.format);
       FileFormat recognised = kFormatBinary;
       ASSERT_TRUE(files.RecognizeFileFormat(text, recognised));
@@ -82,15 +102,16 @@ TEST_F(SrecPeerTest, FilesWrittenHereReadBackThroughSrecCat) {
   unsigned seed = 100;
   for (const auto& p : kPeers) {
     for (const auto& img : p.images) {
-      SCOPED_TRACE(std::string(p.name) + " at " + std::to_string(img.at) + " size " + std::to_string(img.size));
+      SCOPED_TRACE(std::string(p.name) + " at " + std::to_string(img.at) + " size " +
+                   std::to_string(img.size));
       const auto data = Random(img.size, seed++);
       FreshBuffer(p.format);
       Fill(img.at, data);
       const std::string ours = Path("ours.txt"), back = Path("back.bin");
       const auto last = static_cast<std::int32_t>(img.at + img.size - 1);
       ASSERT_EQ(files.SaveBufferToFile(ours, p.format, img.at, last), kTransferDone);
-      Run("srec_cat " + ours + " " + p.srec_in + " -offset -" + std::to_string(img.at) + " -o " + back +
-          " -binary");
+      Run("srec_cat " + ours + " " + p.srec_in + " -offset -" + std::to_string(img.at) + " -o " +
+          back + " -binary");
       const std::string got = Read(back);
       EXPECT_EQ(got, std::string(data.begin(), data.end()));
       std::filesystem::remove(ours);
@@ -114,7 +135,8 @@ TEST_F(SrecPeerTest, MosTechnologyRecordsMatchSrecCatLayout) {
   Write("body.mos", text.substr(0, text.size() - 7));
   Run("srec_cat -ignore-checksums " + body + " -mos_tech -offset -0x2000 -o " + back + " -binary");
   EXPECT_EQ(Read(back), std::string(data.begin(), data.end()));
-  EXPECT_NE(std::system(("srec_cat " + body + " -mos_tech -o /dev/null -binary 2>/dev/null").c_str()), 0);
+  EXPECT_NE(
+      std::system(("srec_cat " + body + " -mos_tech -o /dev/null -binary 2>/dev/null").c_str()), 0);
 
   // A srec_cat file is a MOS Technology file with "wrong" checksums here.
   const std::string bin = Write("img.bin", data), peer = Path("peer.mos");
@@ -129,7 +151,8 @@ TEST_F(FilesTest, ExormaxAndAsciiSpaceRoundTripThroughOwnLoaderAndSaver) {
   for (auto& b : data) b = static_cast<std::uint8_t>(gen());
   buffer.SETBUFFSIZE(0x10000);
   buffer.BSIZE = buffer.CBSIZE;
-  for (FileFormat f : {kFormatExormax, kFormatAsciiSpace, kFormatMotorola, kFormatTektronix, kFormatMos, kFormatIntelHex}) {
+  for (FileFormat f : {kFormatExormax, kFormatAsciiSpace, kFormatMotorola, kFormatTektronix,
+                       kFormatMos, kFormatIntelHex}) {
     SCOPED_TRACE(int{f});
     Fill(0x1002, data);
     ASSERT_EQ(files.SaveBufferToFile(Path("rt.txt"), f, 0x1002, 0x1002 + 2999), kTransferDone);

@@ -21,7 +21,8 @@ class TextReaderTest : public FilesTest {
     std::string_view line;
     while (!reader.AtEnd()) {
       const LineCode code = reader.ReadTextLine(t, line);
-      out.push_back(std::to_string(code) + ":" + std::string(line.substr(0, code == kLineReady ? line.size() : 0)));
+      out.push_back(std::to_string(code) + ":" +
+                    std::string(line.substr(0, code == kLineReady ? line.size() : 0)));
       if (code < kLineEmpty) break;
     }
     return out;
@@ -35,14 +36,21 @@ TEST_F(TextReaderTest, LineEndsAndTrimming) {
     std::vector<std::string> lines;
   };
   const std::string long_line(1500, 'A');
-  const std::string nul_line = std::string("12\0" "34", 5);
+  const std::string nul_line = std::string(
+      "12\0"
+      "34",
+      5);
   const std::vector<Case> cases = {
       {"LF and CR LF read alike", "AB\nCD\r\nEF", {"3:AB", "3:CD", "3:EF"}},
       {"lone CR is a character, trimmed", "AB\rCD\r\n", {"3:AB\rCD"}},
       {"empty lines", "\n\r\nAB\n", {"2:", "2:", "3:AB"}},
       {"trailing non-hex trimmed while 2 long", "AB;x \nG\nGH\n", {"3:AB", "3:G", "3:G"}},
-      {"cut to 1000 characters", long_line + "\r\nBC\n", {"3:" + long_line.substr(0, 1000), "3:BC"}},
-      {"100000 characters", std::string(100000, '7') + "\n12\n", {"3:" + std::string(1000, '7'), "3:12"}},
+      {"cut to 1000 characters",
+       long_line + "\r\nBC\n",
+       {"3:" + long_line.substr(0, 1000), "3:BC"}},
+      {"100000 characters",
+       std::string(100000, '7') + "\n12\n",
+       {"3:" + std::string(1000, '7'), "3:12"}},
       {"NUL bytes are ordinary characters", nul_line + "\n", {"3:" + nul_line}},
   };
   for (const auto& c : cases) {
@@ -72,7 +80,7 @@ TEST_F(TextReaderTest, ReadErrorsHaveTheirMessages) {
     EXPECT_EQ(Lines("AB\nCDEF\n"), (std::vector<std::string>{"3:AB", "1:"}));
     ASSERT_EQ(dialogs.informs.size(), 1u);
     EXPECT_EQ(dialogs.informs[0], err == kErrNotReady ? "Drive is not ready (press any key...)"
-                                                     : "Disk read error (press any key..)");
+                                                      : "Disk read error (press any key..)");
   }
 }
 
@@ -85,9 +93,11 @@ TEST_F(FilesTest, RecognitionByFirstNonEmptyLine) {
   const std::vector<Case> cases = {
       {"empty file", "", kFormatBinary},
       {"binary bytes", std::string("\x01\x02\xFF\x00", 4), kFormatBinary},
-      {"Intel HEX after empty lines", "\r\n\n:10000000000102030405060708090A0B0C0D0E0F78\r\n", kFormatIntelHex},
+      {"Intel HEX after empty lines", "\r\n\n:10000000000102030405060708090A0B0C0D0E0F78\r\n",
+       kFormatIntelHex},
       {"Intel HEX end record", ":00000001FF\n", kFormatIntelHex},
-      {"Intel HEX with a wrong checksum", ":10000000000102030405060708090A0B0C0D0E0F77\n", kFormatBinary},
+      {"Intel HEX with a wrong checksum", ":10000000000102030405060708090A0B0C0D0E0F77\n",
+       kFormatBinary},
       {"Tektronix", "/01000102FF1E\n", kFormatTektronix},
       {"Tektronix end record", "/00000000\n", kFormatTektronix},
       {"S1 record (also Exormax) is Motorola", "S107000001020304EE\n", kFormatMotorola},

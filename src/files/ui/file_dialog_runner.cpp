@@ -14,9 +14,13 @@
 namespace ks::ui {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
-QString Hex(std::int32_t v) { return QString::number(static_cast<unsigned>(v), 16).toUpper(); }
+QString Hex(std::int32_t v) {
+  return QString::number(static_cast<unsigned>(v), 16).toUpper();
+}
 
 std::int32_t ParseHex(const QLineEdit* e, std::int32_t fallback, std::int32_t max) {
   bool ok = false;
@@ -133,7 +137,8 @@ bool QtFileDialogRunner::AskNewSegment(std::uint16_t& segment) {
   dialog.setTextValue("0");
   if (auto* edit = dialog.findChild<QLineEdit*>()) {
     edit->setMaxLength(4);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]{0,4}"), edit));
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]{0,4}"), edit));
   }
   if (dialog.exec() != QDialog::Accepted) return false;
   bool ok = false;

@@ -105,7 +105,7 @@ class TestFileDialogRunner : public QObject {
       panel->AutoFormat()->setChecked(false);
       panel->Formats()->setCurrentIndex(kFormatMotorola);
       d->selectFile(file);
-      d->accept();
+      static_cast<QDialog*>(d)->accept();  // QFileDialog::accept is protected
     });
     QtFileDialogRunner runner(nullptr, texts_);
     FileDialogAnswer a;

@@ -103,8 +103,9 @@ struct HighWater {
 
 std::optional<FileFormat> ParseFormat(std::string_view s) {
   static constexpr std::pair<std::string_view, FileFormat> kNames[] = {
-      {"binary", kFormatBinary},       {"intelhex", kFormatIntelHex}, {"tektronix", kFormatTektronix},
-      {"motorola", kFormatMotorola},   {"exormax", kFormatExormax},   {"mos", kFormatMos},
+      {"binary", kFormatBinary},        {"intelhex", kFormatIntelHex},
+      {"tektronix", kFormatTektronix},  {"motorola", kFormatMotorola},
+      {"exormax", kFormatExormax},      {"mos", kFormatMos},
       {"asciispace", kFormatAsciiSpace}};
   for (const auto& [name, f] : kNames)
     if (name == s) return f;
@@ -121,9 +122,10 @@ std::optional<std::int32_t> ParseHex(const char* s) {
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: simconv [--from FORMAT] [--at HEX] IN --to FORMAT [--start HEX] [--end HEX] OUT\n"
-               "FORMAT: binary, intelhex, tektronix, motorola, exormax, mos, asciispace\n");
+  std::fprintf(
+      stderr,
+      "usage: simconv [--from FORMAT] [--at HEX] IN --to FORMAT [--start HEX] [--end HEX] OUT\n"
+      "FORMAT: binary, intelhex, tektronix, motorola, exormax, mos, asciispace\n");
   return 2;
 }
 
