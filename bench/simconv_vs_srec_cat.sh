@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Side-by-side timing of simconv and srec_cat on a 16 MiB random image:
+# Intel HEX (16 bytes per record) -> binary, binary -> Intel HEX, and the same
+# for Motorola S28. Also prints simconv's peak memory for each conversion.
+#
+#   bench/simconv_vs_srec_cat.sh [BUILD_DIR]     (default: build)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-build}"
+simconv="$root/$build/bin/simconv"
+[ -x "$simconv" ] || { echo "build simconv first: cmake --build $build --target simconv" >&2; exit 1; }
+command -v srec_cat >/dev/null && command -v hyperfine >/dev/null ||
+  { echo "needs srec_cat (srecord) and hyperfine" >&2; exit 1; }
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/ks-bench.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+head -c 16777216 /dev/urandom > in.bin
+srec_cat in.bin -binary -o in.hex -intel -obs=16
+srec_cat in.bin -binary -o in.s28 -motorola -address-length=3 -obs=16
+ls -l in.bin in.hex in.s28
+
+run() {  # name, simconv command, srec_cat command
+  echo "== $1"
+  hyperfine --warmup 1 --runs "${KS_BENCH_RUNS:-5}" --export-json "$1.json" \
+    -n simconv "$2" -n srec_cat "$3"
+  python3 - "$1.json" <<'PY'
+import json, sys
+r = {x["command"]: x["mean"] for x in json.load(open(sys.argv[1]))["results"]}
+print(f"ratio simconv/srec_cat: {r['simconv'] / r['srec_cat']:.3f}")
+PY
+  if [ -x /usr/bin/time ]; then
+    # shellcheck disable=SC2086
+    /usr/bin/time -f "simconv peak RSS: %M KiB" $2 2>&1 | grep "peak RSS" || true
+  fi
+}
+
+run hex2bin "$simconv in.hex --to binary out1.bin" "srec_cat in.hex -intel -o out2.bin -binary"
+run bin2hex "$simconv --from binary in.bin --to intelhex out1.hex" "srec_cat in.bin -binary -o out2.hex -intel -obs=16"
+run s28tobin "$simconv in.s28 --to binary out3.bin" "srec_cat in.s28 -motorola -o out4.bin -binary"
+run bin2s28 "$simconv --from binary in.bin --to motorola out3.s28" "srec_cat in.bin -binary -o out4.s28 -motorola -address-length=3 -obs=16"

@@ -1,0 +1,233 @@
+// simconv: converts a data file between the formats of the program, through
+// the same loaders and savers and the same buffer.
+//
+//   simconv [--from FORMAT] [--at HEX] IN --to FORMAT [--start HEX] [--end HEX] OUT
+//
+// FORMAT: binary, intelhex, tektronix, motorola, exormax, mos, asciispace.
+// Exit code 0 only when the load and the save both end with result 0.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "buffer/buffer_state.hpp"
+#include "files/data_files.hpp"
+#include "platform/posix_file_system.hpp"
+#include "platform/system_clock.hpp"
+
+namespace {
+
+using namespace ks;
+
+class ConsoleProgress final : public ProgressService {
+ public:
+  ProgressPointers& Pointers() override { return pointers_; }
+  void OpenProgress() override {}
+  void CloseProgress() override {}
+  void UpdateProgress() override {}
+  void ProgressMessage(std::string_view text) override { status_ = std::string(text); }
+  void SetPointerLabel(int, std::string_view) override {}
+  void PumpMessages() override {}
+  bool PollCancel() override { return false; }
+  bool TakeCancel() override { return false; }
+  void EnableMessagePump(bool) override {}
+  const std::string& Status() const { return status_; }
+
+ private:
+  ProgressPointers pointers_;
+  std::string status_;
+};
+
+class ConsoleDialogs final : public DialogService {
+ public:
+  explicit ConsoleDialogs(ConsoleProgress& progress) : progress_(progress) {}
+  int ShowMessageWindow(std::string_view, std::string_view message, std::string_view,
+                        std::string_view question) override {
+    Print(message.empty() ? question : message);
+    return -1;
+  }
+  // A batch tool replaces its output like any converter.
+  std::string AskContinue(std::string_view) override { return "Y"; }
+  std::string Inform(std::string_view text) override {
+    // A waiting warning: the status line says what happened.
+    if (text == "Press (your favourite) key to continue")
+      Print(progress_.Status());
+    else
+      Print(text);
+    return "Y";
+  }
+  void EventSound(int) override {}
+
+ private:
+  static void Print(std::string_view text) {
+    std::fprintf(stderr, "simconv: %.*s\n", static_cast<int>(text.size()), text.data());
+  }
+  ConsoleProgress& progress_;
+};
+
+class ConsoleMessages final : public MessageSink {
+ public:
+  void ErrorBox(std::string_view caption, std::string_view text, bool) override {
+    std::fprintf(stderr, "simconv: %.*s %.*s\n", static_cast<int>(caption.size()), caption.data(),
+                 static_cast<int>(text.size()), text.data());
+  }
+};
+
+class ConsoleHalt final : public HaltHandler {
+ public:
+  void Halt(const std::string& message) override {
+    std::fprintf(stderr, "simconv: %s\n", message.c_str());
+    std::exit(3);
+  }
+};
+
+class NoHost final : public FileHost {
+ public:
+  DeviceWindow ActiveDevice() override { return {}; }
+};
+
+// Highest byte address written through WBUFFER.
+struct HighWater {
+  WriteByteSlot next;
+  std::int64_t highest = -1;
+  static void Write(void* ctx, std::int32_t addr, std::uint8_t value) {
+    auto* self = static_cast<HighWater*>(ctx);
+    self->next.fn(self->next.ctx, addr, value);
+    if (addr > self->highest) self->highest = addr;
+  }
+};
+
+std::optional<FileFormat> ParseFormat(std::string_view s) {
+  static constexpr std::pair<std::string_view, FileFormat> kNames[] = {
+      {"binary", kFormatBinary},        {"intelhex", kFormatIntelHex},
+      {"tektronix", kFormatTektronix},  {"motorola", kFormatMotorola},
+      {"exormax", kFormatExormax},      {"mos", kFormatMos},
+      {"asciispace", kFormatAsciiSpace}};
+  for (const auto& [name, f] : kNames)
+    if (name == s) return f;
+  return std::nullopt;
+}
+
+std::optional<std::int32_t> ParseHex(const char* s) {
+  if (s == nullptr || *s == '\0') return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long v = std::strtoull(s, &end, 16);
+  if (*end != '\0' || errno != 0 || v > 0x7FFFFFFF || s[0] == '-') return std::nullopt;
+  return static_cast<std::int32_t>(v);
+}
+
+int Usage() {
+  std::fprintf(
+      stderr,
+      "usage: simconv [--from FORMAT] [--at HEX] IN --to FORMAT [--start HEX] [--end HEX] OUT\n"
+      "FORMAT: binary, intelhex, tektronix, motorola, exormax, mos, asciispace\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<FileFormat> from, to;
+  std::optional<std::int32_t> at, start, end;
+  std::string in, out;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (a == "--from" || a == "--to") {
+      auto f = next ? ParseFormat(next) : std::nullopt;
+      if (!f) return Usage();
+      (a == "--from" ? from : to) = f;
+      ++i;
+    } else if (a == "--at" || a == "--start" || a == "--end") {
+      auto v = ParseHex(next);
+      if (!v) return Usage();
+      (a == "--at" ? at : a == "--start" ? start : end) = v;
+      ++i;
+    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+      return Usage();
+    } else if (in.empty()) {
+      in = a;
+    } else if (out.empty()) {
+      out = a;
+    } else {
+      return Usage();
+    }
+  }
+  if (in.empty() || out.empty() || !to) return Usage();
+
+  ConsoleHalt halt;
+  NullLogSink log;
+  ConsoleMessages messages;
+  TextService texts;
+  BufferState buffer(halt, log, messages, texts);
+  buffer.SETBUFFSIZE(2048);
+  buffer.BSIZE = buffer.CBSIZE;
+  buffer.BEND = buffer.CBSIZE - 1;
+  ConsoleProgress progress;
+  ConsoleDialogs dialogs(progress);
+  SystemClock clock;
+  PosixFileSystem fs;
+  FileServices services{buffer, progress, dialogs, messages, texts, clock, Pump{}, fs, nullptr, {}};
+  LoadOptions options;
+  NoHost host;
+  DataFiles files(services, log, host, options);
+
+  FileFormat format = kFormatBinary;
+  if (from) {
+    format = *from;
+  } else if (!files.RecognizeFileFormat(in, format)) {
+    std::fprintf(stderr, "simconv: cannot open %s\n", in.c_str());
+    return 1;
+  }
+  if (format > kFormatAsciiSpace) {
+    std::fprintf(stderr, "simconv: %s is a device-programmer file type\n", in.c_str());
+    return 1;
+  }
+  // Tektronix, MOS Technology and ASCII Space never grow the buffer: give
+  // them their whole 16-bit address space up front.
+  if (format == kFormatTektronix || format == kFormatMos || format == kFormatAsciiSpace) {
+    buffer.SETBUFFSIZE(0x10000);
+    buffer.BSIZE = buffer.CBSIZE;
+    buffer.BEND = buffer.CBSIZE - 1;
+  }
+  std::int64_t highest = -1;
+  TransferResult loaded;
+  if (format == kFormatBinary) {
+    const std::int32_t first = at.value_or(0);
+    loaded = files.LoadFileIntoBuffer(in, format, first, std::max(first, buffer.CBSIZE - 1));
+    highest = std::int64_t{files.state.pointer} - 1;
+    if (files.state.byte_count == 0) highest = -1;
+  } else if (format == kFormatTektronix || format == kFormatAsciiSpace) {
+    // These loaders report the last address written, not the highest.
+    HighWater water{buffer.GetWBUFFER()};
+    ScopedWriteSlot slot(buffer, WriteByteSlot{&HighWater::Write, &water});
+    loaded = files.LoadFileIntoBuffer(in, format, 0, buffer.CBSIZE - 1);
+    highest = water.highest;
+  } else {
+    // The load tracks the lowest and highest address written.
+    loaded = files.LoadFileIntoBuffer(in, format, 0, buffer.CBSIZE - 1);
+    if (files.state.highest >= files.state.lowest) highest = files.state.highest;
+  }
+  if (loaded != kTransferDone) {
+    std::fprintf(stderr, "simconv: loading %s failed (result %d)\n", in.c_str(), int{loaded});
+    return 1;
+  }
+  const std::int32_t first = start.value_or(0);
+  const std::int64_t last = end ? std::int64_t{*end} : highest;
+  if (last < first) {
+    std::fprintf(stderr, "simconv: nothing to save\n");
+    return 1;
+  }
+  const TransferResult saved =
+      files.SaveBufferToFile(out, *to, first, static_cast<std::int32_t>(last));
+  if (saved != kTransferDone) {
+    std::fprintf(stderr, "simconv: saving %s failed (result %d)\n", out.c_str(), int{saved});
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,280 @@
+#include "files/data_files.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "files/ascii_space.hpp"
+#include "files/binary_format.hpp"
+#include "files/intel_hex.hpp"
+#include "files/mos.hpp"
+#include "files/motorola.hpp"
+#include "files/recognition.hpp"
+#include "files/tektronix.hpp"
+
+namespace ks {
+namespace {
+
+// Records the lowest and highest byte address written during a load, in
+// front of whatever occupies WBUFFER.
+struct AddressTracker {
+  TransferState* state;
+  WriteByteSlot next;
+
+  static void Write(void* ctx, std::int32_t addr, std::uint8_t value) {
+    auto* self = static_cast<AddressTracker*>(ctx);
+    self->next.fn(self->next.ctx, addr, value);
+    if (addr > self->state->highest) self->state->highest = addr;
+    if (addr < self->state->lowest) self->state->lowest = addr;
+  }
+};
+
+bool TracksAddresses(FileFormat f) {
+  return f == kFormatIntelHex || f == kFormatMotorola || f == kFormatExormax || f == kFormatMos;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+TransferResult DataFiles::LoadFileIntoBuffer(const std::string& name, FileFormat format,
+                                             std::int32_t start, std::int32_t end) {
+  BufferState& b = sv_.buffer;
+  result = kTransferFailed;
+  state = TransferState{};
+  state.file_name = name;
+  state.range_start = start;
+  state.range_end = end;
+  if (format == kFormatBinary && b.CURRVIEW == kViewX16) {
+    state.range_start = start * 2;
+    state.range_end = end * 2 + 1;
+  }
+  Transfer t(sv_, options_, state);
+  std::int64_t binary_size = 0;
+  {
+    AddressTracker tracker{&state, b.GetWBUFFER()};
+    std::optional<ScopedWriteSlot> wrap;
+    if (TracksAddresses(format)) wrap.emplace(b, WriteByteSlot{&AddressTracker::Write, &tracker});
+    if (wrap) tracker.next = wrap->Previous();
+    switch (format) {
+      case kFormatBinary: result = LoadBinary(t, binary_size); break;
+      case kFormatIntelHex: result = LoadIntelHex(t); break;
+      case kFormatTektronix: result = LoadTektronix(t); break;
+      case kFormatMotorola: result = LoadMotorola(t, false); break;
+      case kFormatExormax: result = LoadMotorola(t, true); break;
+      case kFormatMos: result = LoadMos(t); break;
+      case kFormatAsciiSpace: result = LoadAsciiSpace(t); break;
+      default: result = kTransferFailed; break;  // no routine for programmer file types
+    }
+  }
+  t.pointers.file_operation = false;
+
+  if (result == kTransferFailed) {
+    loaded.size = 0;
+    return result;
+  }
+  current.buffer_file_name = name;
+  b.BUFFCHANGED = false;
+  if (format == kFormatBinary) {
+    loaded.size = binary_size;
+    loaded.lowest = 0;
+    loaded.highest = static_cast<std::int32_t>(state.byte_count - 1);
+  } else if (state.highest < 1) {
+    loaded.size = 0;
+  } else {
+    loaded.size = -1;
+    const bool tracked = TracksAddresses(format);
+    loaded.lowest = tracked ? state.lowest : 0;
+    loaded.highest = state.highest;
+    if (tracked && options_.NegativeOffsetOn) {
+      loaded.lowest += options_.NegativeOffset;
+      loaded.highest += options_.NegativeOffset;
+    }
+  }
+  return result;
+}
+
+TransferResult DataFiles::SaveBufferToFile(const std::string& name, FileFormat format,
+                                           std::int32_t start, std::int32_t end,
+                                           bool ask_overwrite) {
+  BufferState& b = sv_.buffer;
+  result = kTransferFailed;
+  state = TransferState{};
+  state.file_name = name;
+  state.range_start = start;
+  state.range_end = end;
+  Transfer t(sv_, options_, state);
+  if (sv_.fs.Exists(name)) {
+    if (ask_overwrite) {
+      sv_.dialogs.EventSound(kSoundWarning);
+      if (sv_.dialogs.AskContinue(T("File exist - owerwrite ? (Y or <CR>, N or <ESC>)")) != "Y")
+        return result;
+    }
+    state.output_existed = true;
+    state.old_file_size = std::max<std::int64_t>(0, sv_.fs.FileSize(name));
+  }
+  if (b.CURRVIEW == kViewX16) {
+    state.range_start = start * 2;
+    state.range_end = end * 2 + 1;
+  }
+  // A range outside the buffer would read past its end: refused up front.
+  if (state.range_start < 0 || state.range_end < state.range_start || state.range_end >= b.CBSIZE) {
+    t.Warn("Addresses out of range ( press any key... )");
+    return result;
+  }
+  switch (format) {
+    case kFormatBinary: result = SaveBinary(t); break;
+    case kFormatIntelHex: result = SaveIntelHex(t); break;
+    case kFormatTektronix: result = SaveTektronix(t); break;
+    case kFormatMotorola: result = SaveMotorola(t, false); break;
+    case kFormatExormax: result = SaveMotorola(t, true); break;
+    case kFormatMos: result = SaveMos(t); break;
+    case kFormatAsciiSpace: result = SaveAsciiSpace(t); break;
+    default: result = kTransferFailed; break;
+  }
+  t.pointers.file_operation = false;
+  return result;
+}
+
+bool DataFiles::RecognizeFileFormat(const std::string& name, FileFormat& format) {
+  return ks::RecognizeFileFormat(sv_.fs, name, format);
+}
+
+void DataFiles::ClearCurrentFile() {
+  current.name.clear();
+  current.format = kFormatBinary;
+  current.start = 0;
+  current.end = 0;
+  current.date = kUnknownDate;
+  current.buffer_file_name.clear();
+}
+
+void DataFiles::LogFileAndFormat(bool save, const std::string& name, FileFormat format) {
+  log_.LogLine(T(save ? "Saving file: " : "Loading file: ") + name);
+  const std::string shown =
+      format == kFormatBinary ? T("Binary") : std::string(FileFormatName(format));
+  log_.LogLine(T("File format: ") + shown);
+}
+
+void DataFiles::LogResult(bool save, TransferResult r) {
+  static constexpr std::string_view kLoad[] = {
+      "File loading successful!", "File loading error! File not loaded.",
+      "File loading cancelled by user! File was not loaded all."};
+  static constexpr std::string_view kSave[] = {
+      "Save file successful!", "Save file error! File not saved.",
+      "Saving file cancelled by user!. File was not saved all."};
+  log_.LogLine(T(save ? kSave[r] : kLoad[r]));
+}
+
+void DataFiles::LogChecksum() {
+  const DeviceWindow w = host_.ActiveDevice();
+  BufferState& b = sv_.buffer;
+  if (!w.active) return;
+  const std::int64_t scale = b.CURRVIEW == kViewX16 ? 2 : 1;
+  if (w.first < 0 || w.last < w.first || (std::int64_t{w.last} + 1) * scale > b.CBSIZE) return;
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08X", b.GETBUFFCHKSUM(w.first, w.last));
+  log_.LogLine(FormatText(T("Buffer checksum in range of device: %sh"), hex));
+}
+
+void DataFiles::RecordTransfer(const std::string& name, FileFormat format, std::int32_t start,
+                               std::int32_t end, TransferResult r) {
+  if (r == kTransferFailed) return;
+  current.buffer_file_name = name;
+  if (r != kTransferDone) return;
+  const bool x16 = sv_.buffer.CURRVIEW == kViewX16;
+  current.name = name;
+  current.format = format;
+  current.start = x16 ? start * 2 : start;
+  current.end = x16 ? end * 2 + 1 : end;
+  current.date = sv_.fs.ModificationTime(name);
+  host_.RecordRecentFile({name, format, current.start, current.end});
+  host_.AddToDirectoryHistory(DirectoryOf(name));
+}
+
+void DataFiles::ReloadFile(int index) {
+  RecentFileEntry e;
+  if (index == -1) {
+    if (current.name.empty()) return;
+    e = {current.name, current.format, current.start, current.end};
+  } else if (!host_.RecentFile(index, e) || e.name.empty()) {
+    return;
+  }
+  BufferState& b = sv_.buffer;
+  const std::int32_t given_start = e.start, given_end = e.end;
+  std::int32_t start = e.start, end = e.end;
+  if (b.CURRVIEW == kViewX16) {
+    start /= 2;
+    end /= 2;
+  }
+  const std::int32_t last = b.BSIZE - 1;
+  if (start > last) start = 0;
+  if (end > last) end = last;
+  const std::string found = sv_.fs.Resolve(e.name);
+  if (found.empty() || !sv_.fs.Exists(found)) {
+    Transfer t(sv_, options_, state);
+    t.Warn("File access error. (Press any key...)");
+    return;
+  }
+  if (start == -1 || end == -1) {
+    start = 0;
+    end = b.BSIZE - 1;
+  }
+  sv_.progress.Pointers().reload = index != -1;
+  LogFileAndFormat(false, found, e.format);
+  const TransferResult r = LoadFileIntoBuffer(found, e.format, start, end);
+  sv_.progress.Pointers().reload = false;
+  LogResult(false, r);
+  // The record keeps the range as it was given (byte addresses).
+  const bool x16 = b.CURRVIEW == kViewX16;
+  RecordTransfer(found, e.format, x16 ? given_start / 2 : given_start,
+                 x16 ? given_end / 2 : given_end, r);
+  if (r == kTransferDone) {
+    current.start = given_start;
+    current.end = given_end;
+  }
+  LogChecksum();
+}
+
+void DataFiles::LoadNamedFile(const std::string& name) {
+  const std::int64_t size = sv_.fs.FileSize(name);
+  current.name = name;
+  current.size = size;
+  current.format = kFormatBinary;
+  current.date = sv_.fs.ModificationTime(name);
+  current.start = 0;
+  current.end = static_cast<std::int32_t>(size - 1);
+  const bool manual = options_.ManualFormatSelect;
+  options_.ManualFormatSelect = false;
+  FileFormat f = kFormatBinary;
+  if (RecognizeFileFormat(name, f)) current.format = f;
+  ReloadFile(-1);
+  options_.ManualFormatSelect = manual;
+}
+
+void DataFiles::RefreshCurrentFileInfo() {
+  if (current.name.empty() || current.date == kUnknownDate) return;
+  const std::int64_t now = sv_.fs.ModificationTime(current.name);
+  if (now == current.date) return;
+  if (now != kUnknownDate) {
+    switch (options_.ReloadType) {
+      case 2: return;  // Ignore
+      case 1: ReloadFile(-1); break;
+      default: {
+        const std::string question =
+            FormatText(T("Another application has updated file\\n%s\\nDo you wish to reload it?"),
+                       current.name);
+        if (sv_.dialogs.ShowMessageWindow(host_.ProgramName(), "", "", question) == 1)
+          ReloadFile(-1);
+        break;
+      }
+    }
+  }
+  if (options_.ReloadType != 2) current.date = now;
+}
+
+}  // namespace ks

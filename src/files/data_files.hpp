@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/sinks.hpp"
+#include "files/file_types.hpp"
+#include "files/transfer.hpp"
+
+namespace ks {
+
+// The active logical simulator's device window in buffer units (BufStart and
+// BufStart + EPROM size - 1), for the checksum log line; `active` false when
+// no logical simulator is active (the line is then left out).
+struct DeviceWindow {
+  bool active = false;
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+};
+
+// A recent-file entry.
+struct RecentFileEntry {
+  std::string name;
+  FileFormat format = kFormatBinary;
+  std::int32_t start = 0;
+  std::int32_t end = 0;
+};
+
+// What the rest of the program supplies to loads and saves.
+class FileHost {
+ public:
+  virtual ~FileHost() = default;
+  virtual DeviceWindow ActiveDevice() = 0;
+  // The recent-file list: add a transferred file; read entry 1..7.
+  virtual void RecordRecentFile(const RecentFileEntry& entry) { (void)entry; }
+  virtual bool RecentFile(int index, RecentFileEntry& entry) {
+    (void)index;
+    (void)entry;
+    return false;
+  }
+  virtual void AddToDirectoryHistory(const std::string& dir) { (void)dir; }
+  // Start-up directory of the file dialogs.
+  virtual std::string StartupDirectory() { return "."; }
+  // Caption of the reload question: the program's file name without extension.
+  virtual std::string ProgramName() { return "kestrosim"; }
+};
+
+// Loads and saves of data files, the record of the current file and its
+// change watch.
+class DataFiles {
+ public:
+  DataFiles(FileServices& services, LogSink& log, FileHost& host, LoadOptions& options)
+      : sv_(services), log_(log), host_(host), options_(options) {}
+
+  // Dispatch to the format's loader/saver; start and end in buffer units.
+  TransferResult LoadFileIntoBuffer(const std::string& name, FileFormat format, std::int32_t start,
+                                    std::int32_t end);
+  // `ask_overwrite` false when the save dialog has already confirmed it.
+  TransferResult SaveBufferToFile(const std::string& name, FileFormat format, std::int32_t start,
+                                  std::int32_t end, bool ask_overwrite = true);
+  bool RecognizeFileFormat(const std::string& name, FileFormat& format);
+  void ReloadFile(int index);
+  void LoadNamedFile(const std::string& name);
+  void RefreshCurrentFileInfo();
+
+  // Bookkeeping after a command's transfer (file info, recent list, history).
+  void RecordTransfer(const std::string& name, FileFormat format, std::int32_t start,
+                      std::int32_t end, TransferResult result);
+  void ClearCurrentFile();
+  void LogResult(bool save, TransferResult result);
+  void LogChecksum();
+  void LogFileAndFormat(bool save, const std::string& name, FileFormat format);
+
+  FileServices& services() { return sv_; }
+  LogSink& log() { return log_; }
+  FileHost& host() { return host_; }
+  LoadOptions& options() { return options_; }
+
+  TransferResult result = kTransferFailed;  // of the last load or save
+  TransferState state;
+  CurrentFileInfo current;
+  LoadedRange loaded;
+  DialogMemory dialog;
+
+ private:
+  std::string T(std::string_view english) const { return sv_.texts.Translate(english); }
+
+  FileServices& sv_;
+  LogSink& log_;
+  FileHost& host_;
+  LoadOptions& options_;
+};
+
+}  // namespace ks

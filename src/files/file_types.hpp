@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace ks {
+
+// Data file formats. 7 and 8 are device-programmer file types: recognised by
+// extension, never loaded or saved here.
+enum FileFormat : std::uint8_t {
+  kFormatBinary = 0,
+  kFormatIntelHex = 1,
+  kFormatTektronix = 2,
+  kFormatMotorola = 3,
+  kFormatExormax = 4,
+  kFormatMos = 5,
+  kFormatAsciiSpace = 6,
+  kFormatJedec = 7,
+  kFormatPof = 8,
+};
+inline constexpr int kWorkingFormats = 7;  // codes 0..6
+
+// Outcome of one load or save.
+enum TransferResult : std::uint8_t {
+  kTransferDone = 0,
+  kTransferFailed = 1,
+  kTransferCancelled = 2,
+};
+
+// The one transfer that can run at a time.
+struct TransferState {
+  std::string file_name;
+  std::int32_t range_start = 0;
+  std::int32_t range_end = 0;
+  std::int32_t pointer = 0;
+  std::int32_t line_count = 0;
+  std::int64_t byte_count = 0;
+  std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
+  std::int32_t highest = 0;
+  bool output_existed = false;
+  std::int64_t old_file_size = 0;
+};
+
+// Options of text-format loads and of the change watch.
+struct LoadOptions {
+  bool EraseBeforeLoad = false;
+  std::uint8_t EraseValue = 0xFF;
+  bool NegativeOffsetOn = false;
+  std::int32_t NegativeOffset = 0;
+  bool IntelHexInteractive = false;
+  bool ManualFormatSelect = false;
+  std::uint8_t ReloadType = 2;  // 0 Prompt, 1 Auto-reload, 2 Ignore
+};
+
+inline constexpr std::int64_t kUnknownDate = -1;
+
+// The file last loaded or saved successfully (one copy per logical simulator,
+// swapped by the owner when the active one changes).
+struct CurrentFileInfo {
+  std::string name;
+  FileFormat format = kFormatBinary;
+  std::int32_t start = 0;
+  std::int32_t end = 0;
+  std::int64_t size = 0;
+  std::int64_t date = kUnknownDate;  // modification time in ns since the epoch
+  std::string buffer_file_name;      // also after a cancelled transfer
+};
+
+// What the main window shows of the last load: size 0 = nothing, -1 = the
+// range lowest..highest, otherwise the loaded file's size.
+struct LoadedRange {
+  std::int64_t size = 0;
+  std::int32_t lowest = 0;
+  std::int32_t highest = 0;
+};
+
+// File dialog memory for the program run.
+struct DialogMemory {
+  std::string last_directory;  // empty: still the initial placeholder
+  int filter_index = 1;        // shared by the Load and Save dialogs
+  bool last_was_save = false;
+  std::string last_file_name;
+  int last_format_choice = 0;  // list entry confirmed last time
+};
+
+// Display name of a format code ("Binary" only is translated by the caller).
+std::string_view FileFormatName(int code);
+// Default file mask of a format code.
+std::string_view FileFormatMask(int code);
+
+}  // namespace ks

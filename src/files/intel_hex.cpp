@@ -1,0 +1,356 @@
+#include "files/intel_hex.hpp"
+
+#include <algorithm>
+
+#include "files/hex_digits.hpp"
+#include "files/record_placer.hpp"
+#include "files/text_reader.hpp"
+
+namespace ks {
+namespace {
+
+// Sum of the byte pairs of `line` from position 1 up to (not including) `end`.
+unsigned PairSum(std::string_view line, std::size_t end) {
+  unsigned sum = 0;
+  for (std::size_t i = 1; i + 2 <= end; i += 2) sum += hex::Byte(line, i);
+  return sum;
+}
+
+bool ChecksumMatches(std::string_view line, std::size_t data_end) {
+  const unsigned sum = PairSum(line, data_end) + hex::Byte(line, line.size() - 2);
+  return (sum & 0xFF) == 0;
+}
+
+// Number of whole data pairs between position 9 and the checksum.
+std::size_t DataPairs(std::string_view line) {
+  return line.size() >= 11 ? (line.size() - 11) / 2 : 0;
+}
+
+// Decodes the digit pairs from position 1 into `out` (count, address, type,
+// data..., checksum when the length is odd). False when a character after the
+// ":" is not a hexadecimal digit.
+bool DecodePairs(std::string_view line, std::uint8_t* out, std::size_t& pairs) {
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data()) + 1;
+  const std::size_t n = line.size() - 1;
+  pairs = n / 2;
+  unsigned bad = 0;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    const unsigned hi = hex::kDigit[p[2 * i]], lo = hex::kDigit[p[2 * i + 1]];
+    bad |= hi | lo;
+    out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+  }
+  if (n % 2 != 0) bad |= hex::kDigit[p[n - 1]];
+  return (bad & 0xF0) == 0;
+}
+
+// Interactive relocation: the user's segment and the pre-scan of the file.
+struct Relocation {
+  bool active = false;
+  std::uint16_t new_segment = 0;
+  std::int32_t offset = 0;
+};
+
+void PreScan(Transfer& t, Relocation& r) {
+  int error = 0;
+  auto file = t.sv.fs.OpenRead(t.state.file_name, error);
+  if (!file) return;
+  TextReader reader(std::move(file));
+  std::string_view line;
+  if (!reader.NextLine(line) || line.empty() || line[0] != ':') return;
+  std::uint32_t lowest = 0xFFFF;
+  bool first_is_data = line.size() >= 9 && line.substr(7, 2) == "00";
+  if (first_is_data) lowest = 0;
+  if (!first_is_data) {
+    // The scan restarts at the first line.
+    auto again = t.sv.fs.OpenRead(t.state.file_name, error);
+    if (!again) return;
+    reader = TextReader(std::move(again));
+  }
+  while (reader.NextLine(line)) {
+    if (line.empty() || line[0] != ':') break;
+    if (line.size() >= 13 && line.substr(7, 2) == "02" && hex::AllDigits(line.substr(9, 4))) {
+      r.active = true;
+      lowest = std::min(lowest, hex::Value(line, 9, 4));
+    }
+  }
+  r.offset = static_cast<std::int32_t>(lowest) - r.new_segment;
+}
+
+}  // namespace
+
+bool ValidateIntelHexLine(std::string_view line, bool& end_record) {
+  end_record = false;
+  if (line.empty()) return true;
+  if (line.size() <= 10 || line[0] != ':' || !hex::AllDigits(line.substr(1))) return false;
+  const std::uint8_t count = hex::Byte(line, 1);
+  const std::uint8_t type = hex::Byte(line, 7);
+  const std::size_t n = line.size();
+  switch (type) {
+    case 0: return n > 12 && n == 2u * count + 11 && ChecksumMatches(line, n - 2);
+    case 1:
+      if (!ChecksumMatches(line, 9 + 2 * DataPairs(line))) return false;
+      end_record = true;
+      return true;
+    case 3: return n == 19 && ChecksumMatches(line, n - 2);
+    case 2:
+    case 4: return n == 15 && ChecksumMatches(line, n - 2);
+    default: return false;
+  }
+}
+
+TransferResult LoadIntelHex(Transfer& t) {
+  TransferState& s = t.state;
+  BufferState& b = t.buffer();
+  int error = 0;
+  auto file = t.sv.fs.OpenRead(s.file_name, error);
+  if (!file) {
+    t.FileAccessError(true);
+    return kTransferFailed;
+  }
+  Relocation reloc;
+  if (t.options.IntelHexInteractive && t.sv.segment_prompt != nullptr) {
+    std::uint16_t seg = 0;
+    if (t.sv.segment_prompt->AskNewSegment(seg)) {
+      reloc.new_segment = seg;
+      PreScan(t, reloc);
+    }
+  }
+  EraseBufferForLoad(t);
+
+  TextReader reader(std::move(file));
+  std::int64_t base = reloc.active ? std::int64_t{reloc.new_segment} * 16 : 0;
+  t.sv.progress.SetPointerLabel(1, t.T("Line pointer"));
+  s.line_count = 0;
+  s.byte_count = 0;
+  t.OpenProgress("Loading data from disk to buffer");
+
+  const std::int64_t negative = t.options.NegativeOffsetOn ? t.options.NegativeOffset : 0;
+  bool error_line = false, not_loaded_all = false, cancelled = false;
+  std::uint8_t record[520];
+  std::string_view line;
+  while (!reader.AtEnd()) {
+    const LineCode code = reader.ReadTextLine(t, line);
+    if (code == kLineCancelled) {
+      t.CloseProgress();
+      return kTransferCancelled;
+    }
+    if (code == kLineError) {
+      t.CloseProgress();
+      return kTransferFailed;
+    }
+    if (code == kLineEmpty) continue;
+
+    const std::size_t n = line.size();
+    std::size_t decoded = 0;
+    if (n < 11 || line[0] != ':' || !DecodePairs(line, record, decoded)) {
+      error_line = true;
+      break;
+    }
+    const std::uint8_t count = record[0];
+    const std::uint16_t offset = static_cast<std::uint16_t>(record[1] << 8 | record[2]);
+    const std::uint8_t type = record[3];
+    bool end_seen = false, buffer_failed = false;
+    switch (type) {
+      case 0: {
+        const std::size_t pairs = DataPairs(line);
+        bool ok = n >= 13 && pairs == count;
+        if (ok && n % 2 == 1) {
+          // Even number of digits after ":": the last pair is the checksum.
+          unsigned sum = 0;
+          for (std::size_t i = 0; i < decoded; ++i) sum += record[i];
+          ok = (sum & 0xFF) == 0;
+        } else if (ok) {
+          ok = ChecksumMatches(line, 9 + 2 * pairs);
+        }
+        if (!ok) {
+          error_line = true;
+          break;
+        }
+        const std::uint8_t* data = n % 2 == 1 ? record + 4 : nullptr;
+        if (data == nullptr) {
+          for (std::size_t i = 0; i < pairs; ++i) record[4 + i] = hex::Byte(line, 9 + 2 * i);
+          data = record + 4;
+        }
+        std::int64_t address = base + offset - negative;
+        std::int64_t first = 0;  // bytes of the record skipped below address 0
+        if (address < 0) {
+          not_loaded_all = true;
+          if (address + count - 1 < 0) break;
+          first = -address;
+          address = 0;
+        }
+        std::int64_t len = count - first;
+        if (address + len >= b.CBSIZE) {
+          GrowForRecord(b, address + len);
+          if (address + len > b.CBSIZE) {
+            not_loaded_all = true;
+            len = std::max<std::int64_t>(0, b.CBSIZE - address);
+          }
+        }
+        if (len > 0 && !PlaceBytes(t, static_cast<std::int32_t>(address), data + first,
+                                   static_cast<std::int32_t>(len)))
+          buffer_failed = true;
+        break;
+      }
+      case 1:
+        if (!ChecksumMatches(line, 9 + 2 * DataPairs(line)))
+          error_line = true;
+        else
+          end_seen = true;
+        break;
+      case 2:
+        if (n != 15 || !ChecksumMatches(line, 13)) {
+          error_line = true;
+          break;
+        }
+        base = reloc.active ? (std::int64_t{hex::Value(line, 9, 4)} - reloc.offset) * 16
+                            : std::int64_t{hex::Value(line, 9, 4)} * 16;
+        break;
+      case 3:
+        if (n > 19 || !ChecksumMatches(line, 9 + 2 * DataPairs(line))) error_line = true;
+        break;
+      case 4: {
+        if (n != 15 || !ChecksumMatches(line, 13)) {
+          error_line = true;
+          break;
+        }
+        const std::uint32_t upper = hex::Value(line, 9, 4);
+        if (upper > 0xFF) {
+          t.Warn("Target loading address out of supported buffer range (press any key...)");
+          t.CloseProgress();
+          return kTransferFailed;
+        }
+        base = std::int64_t{upper} * 65536;
+        break;
+      }
+      default: error_line = true; break;
+    }
+    if (error_line || buffer_failed) break;
+    t.ShowPointers();
+    if (end_seen) break;
+    if (t.CancelPending()) {
+      t.Status("Access cancelled by user!");
+      not_loaded_all = true;
+      cancelled = true;
+      break;
+    }
+  }
+
+  TransferResult result = kTransferFailed;
+  if (error_line) {
+    t.WaitingWarning("Error line in current file");
+  } else {
+    result = cancelled ? kTransferCancelled : kTransferDone;
+    if (not_loaded_all)
+      t.WaitingWarning("Warning: The file wasn't loaded all");
+    else
+      t.Status("Loading data from disk to buffer - done");
+  }
+  t.CloseProgress();
+  return result;
+}
+
+TransferResult SaveIntelHex(Transfer& t) {
+  TransferState& s = t.state;
+  BufferState& b = t.buffer();
+  const std::int64_t n = std::int64_t{s.range_end} - s.range_start + 1;
+  const std::int64_t estimate = ((n / 32) + 1) * 77 + 11 + ((n / 65536) + 1) * 15;
+  auto file = PrepareOutputFile(t, estimate, true);
+  if (!file) return kTransferFailed;
+  OutputWriter out(*file);
+
+  std::uint16_t upper = static_cast<std::uint16_t>(s.range_start / 65536);
+  std::uint32_t low = static_cast<std::uint32_t>(s.range_start % 65536);
+  s.pointer = s.range_start;
+  auto put_upper = [&] {
+    char* p = out.Reserve(17);
+    static constexpr char kHead[] = ":02000004";
+    std::copy(kHead, kHead + 9, p);
+    p = hex::PutWord(p + 9, upper);
+    const unsigned sum = 0x02 + 0x04 + (upper >> 8) + (upper & 0xFF);
+    p = hex::PutByte(p, static_cast<std::uint8_t>(0x100 - (sum & 0xFF)));
+    *p++ = '\r';
+    *p++ = '\n';
+    out.Advance(p);
+    s.byte_count += 15;
+  };
+  s.byte_count = 0;
+  put_upper();
+  if (!out.Flush()) {
+    FinishOutput(t, *file, out, true, false);
+    return kTransferFailed;
+  }
+  t.pointers.file_size = estimate;
+  t.OpenProgress("Saving data from buffer to disk");
+  s.byte_count = 0;
+
+  std::uint8_t chunk[16];
+  bool cancelled = false, failed = false;
+  // One data record of `count` bytes of `chunk` from `from`, at `low`.
+  auto put_record = [&](const std::uint8_t* bytes, unsigned count) {
+    char* p = out.Reserve(11 + 2 * 16 + 2);
+    char* const start = p;
+    *p++ = ':';
+    p = hex::PutByte(p, static_cast<std::uint8_t>(count));
+    p = hex::PutWord(p, static_cast<std::uint16_t>(low));
+    *p++ = '0';
+    *p++ = '0';
+    unsigned sum = count + (low >> 8) + (low & 0xFF);
+    for (unsigned i = 0; i < count; ++i) {
+      p = hex::PutByte(p, bytes[i]);
+      sum += bytes[i];
+    }
+    p = hex::PutByte(p, static_cast<std::uint8_t>(0x100 - (sum & 0xFF)));
+    s.byte_count += p - start;
+    *p++ = '\r';
+    *p++ = '\n';
+    out.Advance(p);
+    low = (low + count) % 65536;
+    s.pointer += static_cast<std::int32_t>(count);
+  };
+  std::int64_t remaining = n;
+  while (remaining > 0) {
+    const unsigned c = remaining < 16 ? static_cast<unsigned>(remaining) : 16u;
+    for (unsigned i = 0; i < c; ++i) {
+      chunk[i] = b.RBUFFER(s.pointer + static_cast<std::int32_t>(i));
+      if (b.BUFFERR != kBuffOk) [[unlikely]] {
+        b.REPORTBUFFERR();
+        failed = true;
+        break;
+      }
+    }
+    if (failed) break;
+    if (low + c < 0x10000) {
+      put_record(chunk, c);
+    } else {
+      const unsigned head = 0x10000 - low;
+      put_record(chunk, head);
+      ++upper;
+      put_upper();
+      if (c > head) put_record(chunk + head, c - head);
+    }
+    remaining -= c;
+    t.ShowPointers();
+    if (t.CancelPending()) {
+      t.CancelPause();
+      cancelled = true;
+      break;
+    }
+    if (out.Failed()) {
+      failed = true;
+      break;
+    }
+  }
+  if (!cancelled && !failed) {
+    out.Put(":00000001FF\r\n", 13);
+    if (!out.Flush())
+      failed = true;
+    else
+      t.Status("Saving data from buffer to disk - done");
+  }
+  const TransferResult r = FinishOutput(t, *file, out, failed, cancelled);
+  t.CloseProgress();
+  return r;
+}
+
+}  // namespace ks

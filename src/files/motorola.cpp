@@ -1,0 +1,301 @@
+#include "files/motorola.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "files/hex_digits.hpp"
+#include "files/record_placer.hpp"
+#include "files/text_reader.hpp"
+
+namespace ks {
+namespace {
+
+// The checksum sits at 2 x count + 2; false when the line is too short for it
+// or it is not the one's complement of the byte sum from the count on.
+bool ChecksumMatches(std::string_view line, unsigned count) {
+  const std::size_t at = 2 * std::size_t{count} + 2;
+  if (at + 2 > line.size()) return false;
+  unsigned sum = 0;
+  for (std::size_t i = 2; i < at; i += 2) sum += hex::Byte(line, i);
+  return static_cast<std::uint8_t>(~sum) == hex::Byte(line, at);
+}
+
+// Checks that every character from position 1 is a hexadecimal digit and
+// decodes the pairs from position 2 (count, address, data, checksum).
+bool DecodePairs(std::string_view line, std::uint8_t* out, std::size_t& pairs) {
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  const std::size_t n = line.size();
+  unsigned bad = hex::kDigit[p[1]];
+  pairs = (n - 2) / 2;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    const unsigned hi = hex::kDigit[p[2 + 2 * i]], lo = hex::kDigit[p[3 + 2 * i]];
+    bad |= hi | lo;
+    out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+  }
+  if ((n - 2) % 2 != 0) bad |= hex::kDigit[p[n - 1]];
+  return (bad & 0xF0) == 0;
+}
+
+unsigned AddressDigits(char type) {
+  return type == '1' ? 4 : type == '2' ? 6 : 8;
+}
+
+}  // namespace
+
+bool ValidateMotorolaLine(std::string_view line, bool& end_record) {
+  end_record = false;
+  if (line.empty()) return true;
+  if (line.size() <= 9 || (line[0] != 'S' && line[0] != 's') || !hex::AllDigits(line.substr(1)))
+    return false;
+  const unsigned count = hex::Byte(line, 2);
+  switch (line[1]) {
+    case '0': return true;
+    case '1':
+    case '2':
+    case '3': {
+      const unsigned a = AddressDigits(line[1]);
+      return 4 + a <= line.size() && line.size() == 2 * std::size_t{count} + 4 &&
+             ChecksumMatches(line, count);
+    }
+    case '7':
+    case '8':
+    case '9':
+      if (count < 1 || !ChecksumMatches(line, count)) return false;
+      end_record = true;
+      return true;
+    default: return false;
+  }
+}
+
+TransferResult LoadMotorola(Transfer& t, bool exormax) {
+  TransferState& s = t.state;
+  BufferState& b = t.buffer();
+  int error = 0;
+  auto file = t.sv.fs.OpenRead(s.file_name, error);
+  if (!file) {
+    t.FileAccessError(true);
+    return kTransferFailed;
+  }
+  EraseBufferForLoad(t);
+  TextReader reader(std::move(file));
+  t.sv.progress.SetPointerLabel(1, t.T("Line pointer"));
+  s.line_count = 0;
+  s.byte_count = 0;
+  t.OpenProgress("Loading data from disk to buffer");
+
+  const std::int64_t negative = t.options.NegativeOffsetOn ? t.options.NegativeOffset : 0;
+  bool error_line = false, stop = false, cancelled = false, end_record = false;
+  std::uint8_t record[512];
+  std::string_view line;
+  while (!reader.AtEnd()) {
+    const LineCode code = reader.ReadTextLine(t, line);
+    if (code == kLineCancelled) {
+      t.CloseProgress();
+      return kTransferCancelled;
+    }
+    if (code == kLineError) {
+      t.CloseProgress();
+      return kTransferFailed;
+    }
+    if (code == kLineEmpty) continue;
+    if (line[0] != 'S' && line[0] != 's') continue;
+    std::size_t pairs = 0;
+    if (line.size() < 10 || !DecodePairs(line, record, pairs)) {
+      error_line = true;
+      break;
+    }
+    const unsigned count = record[0];
+    bool record_stop = false;
+    switch (line[1]) {
+      case '0': break;
+      case '1':
+      case '2':
+      case '3': {
+        const unsigned a = AddressDigits(line[1]);
+        // The checksum is pair `count`; the data lie between address and checksum.
+        if (count >= pairs || count < a / 2 + 1) {
+          error_line = true;
+          break;
+        }
+        unsigned sum = 0;
+        for (unsigned i = 0; i < count; ++i) sum += record[i];
+        if (static_cast<std::uint8_t>(~sum) != record[count]) {
+          error_line = true;
+          break;
+        }
+        const std::size_t n = count - a / 2 - 1;
+        // The address as a signed 32-bit value.
+        std::uint32_t raw = 0;
+        for (unsigned i = 1; i <= a / 2; ++i) raw = raw << 8 | record[i];
+        std::int64_t address = static_cast<std::int32_t>(raw);
+        if (address < 0) {
+          t.Warn("Target loading address out of supported buffer range (press any key...)");
+          record_stop = true;
+          break;
+        }
+        if (t.options.NegativeOffsetOn) {
+          address -= negative;
+          if (address < 0) {
+            t.Warn("Bad target loading address (Press any Key...)");
+            record_stop = true;
+            break;
+          }
+        }
+        if (address >= kLoadBufferCap) {
+          t.Warn("Target loading address out of supported buffer range (press any key...)");
+          record_stop = true;
+          break;
+        }
+        const std::uint8_t* data = record + 1 + a / 2;
+        std::int64_t len = static_cast<std::int64_t>(n);
+        if (address + len - 1 >= b.CBSIZE) {
+          GrowForRecord(b, address + len);
+          if (address + len > b.CBSIZE) {
+            record_stop = true;
+            len = std::max<std::int64_t>(0, b.CBSIZE - address);
+          }
+        }
+        if (len > 0)
+          PlaceBytes(t, static_cast<std::int32_t>(address), data, static_cast<std::int32_t>(len));
+        break;
+      }
+      case '5':
+        if (count < 3 || !ChecksumMatches(line, count)) error_line = true;
+        break;
+      case '7':
+      case '8':
+      case '9':
+        if (count < 1 || !ChecksumMatches(line, count)) {
+          error_line = true;
+          break;
+        }
+        stop = true;
+        end_record = true;
+        break;
+      default: error_line = true; break;
+    }
+    if (error_line) break;
+    if (record_stop) {
+      stop = true;
+      if (!reader.AtEnd()) t.WaitingWarning("Warning: The file wasn't loaded all");
+    }
+    if (b.BUFFERR != kBuffOk) {
+      b.REPORTBUFFERR();
+      break;
+    }
+    t.ShowPointers();
+    if (stop) break;
+    if (t.CancelPending()) {
+      t.Status("Access cancelled by user!");
+      cancelled = true;
+      break;
+    }
+  }
+
+  TransferResult result = kTransferFailed;
+  if (error_line) {
+    t.WaitingWarning("Error line in current file");
+  } else {
+    if (exormax && s.highest >= s.lowest) {
+      t.Status("Swapping loaded bytes");
+      const std::int32_t last = s.highest | 1;
+      for (std::int32_t e = s.lowest & ~1; e < last; e += 2) {
+        const std::uint8_t lo = b.RBUFFER(e);
+        const std::uint8_t hi = b.RBUFFER(e + 1);
+        b.WBUFFER(e, hi);
+        b.WBUFFER(e + 1, lo);
+      }
+    }
+    if (cancelled) {
+      t.WaitingWarning("Warning: The file wasn't loaded all");
+      result = kTransferCancelled;
+    } else {
+      result = kTransferDone;
+      if (end_record) t.Status("Loading data from disk to buffer - done");
+    }
+  }
+  t.CloseProgress();
+  return result;
+}
+
+TransferResult SaveMotorola(Transfer& t, bool exormax) {
+  TransferState& s = t.state;
+  BufferState& b = t.buffer();
+  const std::int64_t n = std::int64_t{s.range_end} - s.range_start + 1;
+  if (exormax && n % 2 != 0) {
+    t.Warn("Number of bytes to save by EXORMAX must be even. (Any key to continue)");
+    return kTransferFailed;
+  }
+  const bool wide = s.range_end >= 0x10000;
+  const std::int64_t estimate = ((n / 16) + 2) * (wide ? 44 : 46);
+  auto file = PrepareOutputFile(t, estimate, true);
+  if (!file) return kTransferFailed;
+  OutputWriter out(*file);
+  t.pointers.file_size = estimate;
+  s.pointer = s.range_start;
+  s.byte_count = 0;
+  t.OpenProgress("Saving data from buffer to disk");
+  std::uint8_t chunk[16];
+  bool cancelled = false, failed = false;
+  std::int64_t remaining = n;
+  while (remaining > 0) {
+    const unsigned c = remaining < 16 ? static_cast<unsigned>(remaining) : 16u;
+    for (unsigned i = 0; i < c; ++i) {
+      chunk[i] = b.RBUFFER(s.pointer + static_cast<std::int32_t>(i));
+      if (b.BUFFERR != kBuffOk) [[unlikely]] {
+        b.REPORTBUFFERR();
+        failed = true;
+        break;
+      }
+    }
+    if (failed) break;
+    if (exormax)
+      for (unsigned i = 0; i + 1 < c; i += 2) std::swap(chunk[i], chunk[i + 1]);
+    const std::uint32_t addr = static_cast<std::uint32_t>(s.pointer);
+    char* p = out.Reserve(4 + 6 + 32 + 2 + 2);
+    char* const start = p;
+    *p++ = 'S';
+    *p++ = wide ? '2' : '1';
+    const unsigned count = c + (wide ? 4 : 3);
+    p = hex::PutByte(p, static_cast<std::uint8_t>(count));
+    unsigned sum = count + ((addr >> 8) & 0xFF) + (addr & 0xFF);
+    if (wide) {
+      p = hex::PutByte(p, static_cast<std::uint8_t>(addr >> 16));
+      sum += (addr >> 16) & 0xFF;
+    }
+    p = hex::PutWord(p, static_cast<std::uint16_t>(addr));
+    for (unsigned i = 0; i < c; ++i) {
+      p = hex::PutByte(p, chunk[i]);
+      sum += chunk[i];
+    }
+    p = hex::PutByte(p, static_cast<std::uint8_t>(~sum));
+    s.byte_count += p - start;
+    *p++ = '\r';
+    *p++ = '\n';
+    out.Advance(p);
+    t.ShowPointers();
+    if (t.CancelPending()) {
+      t.CancelPause();
+      cancelled = true;
+      break;
+    }
+    if (out.Failed()) {
+      failed = true;
+      break;
+    }
+    s.pointer += static_cast<std::int32_t>(c);
+    remaining -= c;
+  }
+  if (!cancelled && !failed) {
+    out.Put(wide ? "S804000000FB\r\n" : "S9030000FC\r\n", wide ? 14 : 12);
+    if (!out.Flush())
+      failed = true;
+    else
+      t.Status("Saving data from buffer to disk - done");
+  }
+  const TransferResult r = FinishOutput(t, *file, out, failed, cancelled);
+  t.CloseProgress();
+  return r;
+}
+
+}  // namespace ks

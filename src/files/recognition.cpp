@@ -1,0 +1,64 @@
+#include "files/recognition.hpp"
+
+#include <cctype>
+
+#include "files/ascii_space.hpp"
+#include "files/intel_hex.hpp"
+#include "files/mos.hpp"
+#include "files/motorola.hpp"
+#include "files/tektronix.hpp"
+#include "files/text_reader.hpp"
+
+namespace ks {
+namespace {
+
+std::string UpperExtension(const std::string& name) {
+  const auto slash = name.rfind('/');
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string ext = name.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+}  // namespace
+
+bool RecognizeFileFormat(FileSystem& fs, const std::string& name, FileFormat& format) {
+  const std::string ext = UpperExtension(name);
+  if (ext == "JED") {
+    format = kFormatJedec;
+    return true;
+  }
+  if (ext == "POF") {
+    format = kFormatPof;
+    return true;
+  }
+  int error = 0;
+  auto file = fs.OpenRead(name, error);
+  if (!file) return false;
+  TextReader reader(std::move(file));
+  std::string_view line;
+  format = kFormatBinary;
+  for (;;) {
+    if (!reader.NextLine(line)) {
+      if (reader.Error() != 0) return false;
+      return true;  // no non-empty line: Binary
+    }
+    line = TrimTrailingNonHex(line);
+    if (!line.empty()) break;
+  }
+  bool end = false;
+  if (ValidateIntelHexLine(line, end))
+    format = kFormatIntelHex;
+  else if (ValidateTektronixLine(line, end))
+    format = kFormatTektronix;
+  else if (ValidateMotorolaLine(line, end))
+    format = kFormatMotorola;
+  else if (ValidateMosLine(line, end))
+    format = kFormatMos;
+  else if (ValidateAsciiSpaceLine(line, end))
+    format = kFormatAsciiSpace;
+  return true;
+}
+
+}  // namespace ks

@@ -1,0 +1,96 @@
+#include "files/record16.hpp"
+
+#include <algorithm>
+
+#include "files/record_placer.hpp"
+
+namespace ks {
+
+Place16 PlaceRecord16(Transfer& t, std::uint32_t address, const std::uint8_t* data,
+                      std::int32_t count) {
+  BufferState& b = t.buffer();
+  if (t.options.NegativeOffsetOn) {
+    if (std::int64_t{address} < t.options.NegativeOffset) {
+      t.Warn("Bad target loading address (Press any Key...)");
+      return Place16::kBadAddress;
+    }
+    address = (address - static_cast<std::uint32_t>(t.options.NegativeOffset)) & 0xFFFF;
+  }
+  if (static_cast<std::int64_t>(address) >= b.CBSIZE) return Place16::kStop;
+  std::int32_t len = count;
+  Place16 result = Place16::kPlaced;
+  if (std::int64_t{address} + count > b.CBSIZE) {
+    len = b.CBSIZE - static_cast<std::int32_t>(address);
+    result = Place16::kStop;
+  }
+  if (len <= 0) return result;
+  if (!PlaceBytes(t, static_cast<std::int32_t>(address), data, len)) return Place16::kBufferError;
+  t.state.highest = static_cast<std::int32_t>(address) + len - 1;
+  return result;
+}
+
+TransferResult SaveRecords16(Transfer& t, std::int64_t estimate, unsigned per_line,
+                             LineFormatter format, std::string_view end_line) {
+  TransferState& s = t.state;
+  BufferState& b = t.buffer();
+  if (s.range_end >= 0x10000) {
+    t.Warn("Addresses out of range ( press any key... )");
+    return kTransferFailed;
+  }
+  auto file = PrepareOutputFile(t, estimate, true);
+  if (!file) return kTransferFailed;
+  OutputWriter out(*file);
+  t.pointers.file_size = estimate;
+  s.pointer = s.range_start;
+  s.byte_count = 0;
+  t.OpenProgress("Saving data from buffer to disk");
+  std::uint8_t chunk[128];
+  bool cancelled = false, failed = false;
+  std::int64_t remaining = std::int64_t{s.range_end} - s.range_start + 1;
+  while (remaining > 0) {
+    const unsigned c = remaining < per_line ? static_cast<unsigned>(remaining) : per_line;
+    for (unsigned i = 0; i < c; ++i) {
+      chunk[i] = b.RBUFFER(s.pointer + static_cast<std::int32_t>(i));
+      if (b.BUFFERR != kBuffOk) [[unlikely]] {
+        b.REPORTBUFFERR();
+        failed = true;
+        break;
+      }
+    }
+    if (failed) break;
+    char* p = out.Reserve(16 + 3 * per_line);
+    char* const start = p;
+    p = format(p, static_cast<std::uint16_t>(s.pointer), chunk, c);
+    s.byte_count += p - start;
+    *p++ = '\r';
+    *p++ = '\n';
+    out.Advance(p);
+    t.ShowPointers();
+    if (t.CancelPending()) {
+      t.CancelPause();
+      cancelled = true;
+      break;
+    }
+    if (out.Failed()) {
+      failed = true;
+      break;
+    }
+    s.pointer += static_cast<std::int32_t>(c);
+    remaining -= c;
+  }
+  if (!cancelled && !failed) {
+    if (!end_line.empty()) {
+      out.Put(end_line.data(), end_line.size());
+      out.Put("\r\n", 2);
+    }
+    if (!out.Flush())
+      failed = true;
+    else
+      t.Status("Saving data from buffer to disk - done");
+  }
+  const TransferResult r = FinishOutput(t, *file, out, failed, cancelled);
+  t.CloseProgress();
+  return r;
+}
+
+}  // namespace ks

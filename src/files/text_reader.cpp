@@ -1,0 +1,105 @@
+#include "files/text_reader.hpp"
+
+#include <cstring>
+
+#include "files/hex_digits.hpp"
+#include "files/transfer.hpp"
+
+namespace ks {
+
+TextReader::TextReader(std::unique_ptr<InputFile> file, std::size_t max_len, std::size_t block)
+    : file_(std::move(file)), max_len_(max_len), block_(block) {
+  line_.reserve(max_len + 1);
+}
+
+bool TextReader::Fill() {
+  if (eof_ || error_ != 0) return false;
+  const std::int64_t n = file_->Read(block_.data(), block_.size(), error_);
+  if (n < 0) {
+    if (error_ == 0) error_ = kErrOther;
+    return false;
+  }
+  if (n == 0) {
+    eof_ = true;
+    return false;
+  }
+  pos_ = 0;
+  end_ = static_cast<std::size_t>(n);
+  return true;
+}
+
+bool TextReader::AtEnd() {
+  if (pos_ < end_) return false;
+  if (Fill()) return false;
+  return error_ == 0;
+}
+
+bool TextReader::NextLine(std::string_view& line) {
+  if (pos_ >= end_ && !Fill()) return false;
+  // Fast path: the whole line lies in the block.
+  const char* start = block_.data() + pos_;
+  const void* nl = std::memchr(start, '\n', end_ - pos_);
+  if (nl != nullptr) {
+    std::size_t len = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
+    pos_ += len + 1;
+    if (len > 0 && start[len - 1] == '\r') --len;
+    line = std::string_view(start, len < max_len_ ? len : max_len_);
+    return true;
+  }
+  // The line continues in the next block(s): gather up to max_len + 1
+  // characters (one more to see a CR before the LF), discard the rest.
+  line_.clear();
+  std::size_t total = 0;  // characters of the line, kept or not
+  bool ended = false;
+  for (;;) {
+    if (pos_ >= end_ && !Fill()) break;  // end of file (or error) ends the line
+    const char* p = block_.data() + pos_;
+    const std::size_t avail = end_ - pos_;
+    const void* hit = std::memchr(p, '\n', avail);
+    const std::size_t take =
+        hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : avail;
+    const std::size_t room = max_len_ + 1 - line_.size();
+    line_.insert(line_.end(), p, p + (take < room ? take : room));
+    total += take;
+    pos_ += take;
+    if (hit) {
+      ++pos_;
+      ended = true;
+      break;
+    }
+  }
+  if (ended && total == line_.size() && !line_.empty() && line_.back() == '\r') line_.pop_back();
+  if (error_ != 0 && line_.empty()) return false;
+  std::size_t len = line_.size();
+  if (len > max_len_) len = max_len_;
+  line = std::string_view(line_.data(), len);
+  return true;
+}
+
+std::string_view TrimTrailingNonHex(std::string_view line) {
+  while (line.size() >= 2 && !hex::IsDigit(line.back())) line.remove_suffix(1);
+  return line;
+}
+
+LineCode TextReader::ReadTextLine(Transfer& t, std::string_view& line) {
+  const bool got = NextLine(line);
+  ++t.state.line_count;
+  if (t.CancelPending()) {
+    t.CancelPause();
+    return kLineCancelled;
+  }
+  if (!got && error_ != 0) {
+    t.ReadError(error_);
+    return kLineError;
+  }
+  if (!got || line.empty()) {
+    t.ShowPointers();
+    return kLineEmpty;
+  }
+  t.state.byte_count += static_cast<std::int64_t>(line.size());
+  t.ShowPointers();
+  line = TrimTrailingNonHex(line);
+  return kLineReady;
+}
+
+}  // namespace ks

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "files/file_system.hpp"
+
+namespace ks {
+
+class Transfer;
+
+// Codes of ReadTextLine.
+enum LineCode : int {
+  kLineCancelled = 0,
+  kLineError = 1,
+  kLineEmpty = 2,
+  kLineReady = 3,
+};
+
+// Line reading shared by the text loaders: lines end at LF or CR LF (a lone
+// CR is an ordinary character); longer lines are cut to `max_len` and the
+// rest discarded. Reads the file in large blocks.
+class TextReader {
+ public:
+  explicit TextReader(std::unique_ptr<InputFile> file, std::size_t max_len = 1000,
+                      std::size_t block = 1 << 18);
+
+  // True when no further line can be read (end of the file; a pending read
+  // error is not the end: ReadTextLine reports it).
+  bool AtEnd();
+
+  // The next line with the loaders' bookkeeping: line count, cancel request,
+  // read error messages, byte count and trimming of trailing characters that
+  // are not hexadecimal digits. `line` stays valid until the next call.
+  LineCode ReadTextLine(Transfer& t, std::string_view& line);
+
+  // The next raw line without bookkeeping (pre-scans, recognition). False at
+  // the end of the file or on a read error (then Error() is set).
+  bool NextLine(std::string_view& line);
+  int Error() const { return error_; }
+
+ private:
+  bool Fill();
+
+  std::unique_ptr<InputFile> file_;
+  std::size_t max_len_;
+  std::vector<char> block_;
+  std::size_t pos_ = 0, end_ = 0;
+  bool eof_ = false;
+  int error_ = 0;
+  std::vector<char> line_;
+};
+
+// Removes trailing characters that are not hexadecimal digits while the line
+// is at least 2 characters long.
+std::string_view TrimTrailingNonHex(std::string_view line);
+
+}  // namespace ks

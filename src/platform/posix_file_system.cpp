@@ -1,0 +1,194 @@
+#include "platform/posix_file_system.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace ks {
+
+int MapErrno(int e) {
+  switch (e) {
+    case EACCES:
+    case EPERM: return kErrAccessDenied;
+    case EROFS: return kErrWriteProtected;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM: return kErrNotReady;
+    default: return kErrOther;
+  }
+}
+
+namespace {
+
+class PosixInput final : public InputFile {
+ public:
+  explicit PosixInput(int fd) : fd_(fd) {}
+  ~PosixInput() override { ::close(fd_); }
+  std::int64_t Read(void* buf, std::size_t n, int& error) override {
+    for (;;) {
+      const ssize_t r = ::read(fd_, buf, n);
+      if (r >= 0) return r;
+      if (errno == EINTR) continue;
+      error = MapErrno(errno);
+      return -1;
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixOutput final : public OutputFile {
+ public:
+  PosixOutput(int fd, std::string temp, std::string target)
+      : fd_(fd), temp_(std::move(temp)), target_(std::move(target)) {}
+  ~PosixOutput() override { Discard(); }
+  bool Write(const void* buf, std::size_t n, int& error) override {
+    const char* p = static_cast<const char*>(buf);
+    while (n > 0) {
+      const ssize_t w = ::write(fd_, p, n);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        error = MapErrno(errno);
+        return false;
+      }
+      p += w;
+      n -= static_cast<std::size_t>(w);
+    }
+    return true;
+  }
+  bool Commit(int& error) override {
+    if (fd_ < 0) {
+      error = kErrOther;
+      return false;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+      error = MapErrno(errno);
+      ::unlink(temp_.c_str());
+      return false;
+    }
+    return true;
+  }
+  void Discard() override {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(temp_.c_str());
+  }
+
+ private:
+  int fd_;
+  std::string temp_, target_;
+};
+
+std::string Directory(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+std::unique_ptr<InputFile> PosixFileSystem::OpenRead(const std::string& path, int& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = MapErrno(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    error = kErrOther;
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixInput>(fd);
+}
+
+std::unique_ptr<OutputFile> PosixFileSystem::CreateOutput(const std::string& path, int& error) {
+  struct stat st {};
+  mode_t mode = 0666;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      error = kErrOther;
+      return nullptr;
+    }
+    // Replacing a file the user may not write is refused like writing it.
+    if (::access(path.c_str(), W_OK) != 0) {
+      error = MapErrno(errno);
+      return nullptr;
+    }
+    mode = st.st_mode & 07777;
+  }
+  const std::string dir = Directory(path);
+  const std::string base =
+      path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, ".%ld.%u.%u", static_cast<long>(::getpid()),
+                  counter.fetch_add(1), static_cast<unsigned>(std::rand()));
+    std::string temp = dir + "/." + base + suffix + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      if (mode != 0666) (void)::fchmod(fd, mode);
+      return std::make_unique<PosixOutput>(fd, std::move(temp), path);
+    }
+    if (errno != EEXIST) {
+      error = MapErrno(errno);
+      return nullptr;
+    }
+  }
+  error = kErrOther;
+  return nullptr;
+}
+
+std::int64_t PosixFileSystem::FreeSpace(const std::string& path) {
+  // The folder of the file, or its nearest existing parent.
+  std::string dir = Directory(path);
+  struct statvfs vfs {};
+  while (::statvfs(dir.c_str(), &vfs) != 0) {
+    if (errno != ENOENT || dir == "/" || dir == ".") return -1;
+    dir = Directory(dir);
+  }
+  return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
+}
+
+std::int64_t PosixFileSystem::FileSize(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return st.st_size;
+}
+
+std::int64_t PosixFileSystem::ModificationTime(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+bool PosixFileSystem::Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool PosixFileSystem::Remove(const std::string& path) {
+  return ::unlink(path.c_str()) == 0;
+}
+
+std::string PosixFileSystem::Resolve(const std::string& path) {
+  char out[PATH_MAX];
+  if (::realpath(path.c_str(), out) == nullptr) return {};
+  return out;
+}
+
+}  // namespace ks

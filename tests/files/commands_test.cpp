@@ -1,0 +1,192 @@
+// The Load and Save commands, reloads and the change watch.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "file_fixture.hpp"
+#include "files/load_save_commands.hpp"
+
+namespace ks::test {
+namespace {
+
+class ScriptedRunner final : public FileDialogRunner {
+ public:
+  bool RunLoadDialog(const FileDialogSetup& setup, FileDialogAnswer& a) override {
+    load_setups.push_back(setup);
+    a = answer;
+    return ok;
+  }
+  bool RunSaveDialog(const FileDialogSetup& setup, FileDialogAnswer& a) override {
+    save_setups.push_back(setup);
+    a = answer;
+    return ok;
+  }
+  std::vector<FileDialogSetup> load_setups, save_setups;
+  FileDialogAnswer answer;
+  bool ok = true;
+};
+
+class CommandsTest : public FilesTest {
+ protected:
+  std::vector<std::string> LogTexts() const {
+    std::vector<std::string> v;
+    for (const auto& l : log.lines) v.push_back(l.text);
+    return v;
+  }
+  ScriptedRunner runner;
+};
+
+TEST_F(CommandsTest, LoadCommandRecognisesLoadsAndLogs) {
+  host.device = {true, 0, 0x7FF};
+  const std::string path = Write("prog.hex", ":040010001122334442\r\n:00000001FF\r\n");
+  runner.answer.file_name = path;
+  runner.answer.filter_index = 2;
+  LoadCommand(files, runner);
+
+  ASSERT_EQ(runner.load_setups.size(), 1u);
+  const FileDialogSetup& s = runner.load_setups[0];
+  EXPECT_EQ(s.title, "Load file");
+  EXPECT_EQ(s.initial_dir, "/start");
+  EXPECT_EQ(s.filter.substr(0, 36), "All files (*.*)|*.*|Binary (*.*)|*.*");
+  EXPECT_NE(s.filter.find("|MOS technology (*.MOS)|*.MOS|ASCII SPACE (*.ASC)|*.ASC|"),
+            std::string::npos);
+  EXPECT_EQ(s.formats.size(), 7u);
+  EXPECT_EQ(s.range_end, buffer.BEND);
+
+  const std::uint32_t sum = 0x11 + 0x22 + 0x33 + 0x44 + 0xFF * (0x800 - 4);
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08X", sum);
+  EXPECT_EQ(LogTexts(),
+            (std::vector<std::string>{
+                "Loading file: " + path, "File format: IntelHEX", "File loading successful!",
+                std::string("Buffer checksum in range of device: ") + hex + "h"}));
+  EXPECT_EQ(files.current.name, path);
+  EXPECT_EQ(files.current.format, kFormatIntelHex);
+  EXPECT_NE(files.current.date, kUnknownDate);
+  ASSERT_EQ(host.recent.size(), 1u);
+  EXPECT_EQ(host.recent[0].name, path);
+  EXPECT_EQ(host.history, (std::vector<std::string>{dir.string()}));
+  EXPECT_EQ(files.dialog.last_directory, dir.string());
+  EXPECT_EQ(messages.cursor_changes.front(), true);  // hourglass from the dialog to the end
+  EXPECT_EQ(messages.cursor_changes.back(), false);
+}
+
+TEST_F(CommandsTest, FailedLoadLeavesTheCurrentFileCleared) {
+  files.current.name = "/old";
+  runner.answer.file_name = Write("bad.hex", ":040010001122334442\r\n:040020001122334443\r\n");
+  LoadCommand(files, runner);
+  EXPECT_EQ(LogTexts().at(2), "File loading error! File not loaded.");
+  EXPECT_EQ(LogTexts().size(), 3u);  // no active simulator: no checksum line
+  EXPECT_TRUE(files.current.name.empty());
+  EXPECT_TRUE(files.current.buffer_file_name.empty());
+  EXPECT_TRUE(host.recent.empty());
+
+  runner.ok = false;  // a cancelled dialog changes nothing
+  log.lines.clear();
+  LoadCommand(files, runner);
+  EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(CommandsTest, ManualBinaryLoadUsesTheRange) {
+  options.ManualFormatSelect = true;
+  runner.answer.file_name = Write("b.bin", std::string(3000, '\x42'));
+  runner.answer.auto_format = false;
+  runner.answer.format_choice = 0;
+  runner.answer.range_start = 0x100;
+  runner.answer.range_end = 0x1FF;
+  LoadCommand(files, runner);
+  EXPECT_EQ(buffer.RBUFFER(0xFF), 0xFF);
+  EXPECT_EQ(buffer.RBUFFER(0x100 + 2999), 0x42);
+  EXPECT_EQ(files.current.start, 0x100);
+  EXPECT_EQ(files.current.end, 0x100 + 2999);
+  EXPECT_EQ(files.current.size, 3000);
+}
+
+TEST_F(CommandsTest, FilterIndexFollowsTheFormatBetweenLoadAndSave) {
+  Fill(0, std::vector<std::uint8_t>(16, 1));
+  runner.answer.file_name = Path("s.hex");
+  runner.answer.filter_index = 2;  // Intel HEX in the save list
+  runner.answer.range_start = 0;
+  runner.answer.range_end = 15;
+  SaveCommand(files, runner);
+  EXPECT_EQ(runner.save_setups[0].filter.substr(0, 20), "Binary (*.*)|*.*|Int");
+  EXPECT_EQ(LogTexts(),
+            (std::vector<std::string>{"Saving file: " + Path("s.hex"), "File format: IntelHEX",
+                                      "Save file successful!"}));
+  EXPECT_EQ(files.current.size, 16);
+  EXPECT_EQ(files.current.format, kFormatIntelHex);
+
+  runner.answer.filter_index = 3;  // Intel HEX in the load list
+  LoadCommand(files, runner);
+  EXPECT_EQ(runner.load_setups[0].filter_index, 3);
+  runner.answer.filter_index = 3;
+  SaveCommand(files, runner);
+  EXPECT_EQ(runner.save_setups[1].filter_index, 2);
+  EXPECT_TRUE(dialogs.asked.empty());  // the dialog confirmed the overwrite
+}
+
+TEST_F(CommandsTest, SaveCommandCancelledMidwayIsLoggedAsCancelled) {
+  Fill(0, std::vector<std::uint8_t>(10000, 7));
+  runner.answer = {Path("c.bin"), 1, true, 0, 0, 9999};
+  progress.cancel_at_poll = 1;
+  SaveCommand(files, runner);
+  EXPECT_EQ(LogTexts().back(), "Saving file cancelled by user!. File was not saved all.");
+  EXPECT_EQ(Read(Path("c.bin")).size(), 2048u);
+  EXPECT_TRUE(files.current.name.empty());
+  EXPECT_EQ(files.current.buffer_file_name, Path("c.bin"));
+}
+
+TEST_F(CommandsTest, LoadNamedFileAndReloads) {
+  const std::string path = Write("n.mot", "S1070010112233443E\r\nS9030000FC\r\n");
+  files.LoadNamedFile(path);
+  EXPECT_EQ(buffer.RBUFFER(0x10), 0x11);
+  EXPECT_EQ(files.current.format, kFormatMotorola);
+  EXPECT_EQ(LogTexts().at(1), "File format: Motorola");
+
+  buffer.FILLBUFFER(0);
+  files.ReloadFile(-1);
+  EXPECT_EQ(buffer.RBUFFER(0x10), 0x11);
+  files.ReloadFile(1);  // the recent-file entry
+  EXPECT_EQ(host.recent.size(), 3u);
+
+  std::filesystem::remove(path);
+  dialogs.informs.clear();
+  files.ReloadFile(-1);
+  EXPECT_EQ(dialogs.informs, (std::vector<std::string>{"File access error. (Press any key...)"}));
+}
+
+TEST_F(CommandsTest, ChangeWatchAsksOnceAndHonoursTheReloadType) {
+  const std::string path = Write("w.bin", "AB");
+  files.LoadNamedFile(path);
+  auto touch = [&] {
+    std::filesystem::last_write_time(
+        path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+  };
+  options.ReloadType = 0;
+  dialogs.window_answer = 0;  // No
+  files.RefreshCurrentFileInfo();
+  EXPECT_TRUE(dialogs.questions.empty());  // unchanged
+  touch();
+  files.RefreshCurrentFileInfo();
+  files.RefreshCurrentFileInfo();
+  ASSERT_EQ(dialogs.questions.size(), 1u);
+  EXPECT_EQ(dialogs.questions[0], "kestrosim|Another application has updated file\r\n" + path +
+                                      "\r\nDo you wish to reload it?");
+
+  options.ReloadType = 2;  // Ignore: asks nothing, keeps the old date
+  touch();
+  const auto date = files.current.date;
+  files.RefreshCurrentFileInfo();
+  EXPECT_EQ(files.current.date, date);
+
+  options.ReloadType = 1;  // Auto-reload
+  Write("w.bin", "CD");
+  touch();
+  touch();
+  files.RefreshCurrentFileInfo();
+  EXPECT_EQ(buffer.RBUFFER(0), 'C');
+  EXPECT_EQ(dialogs.questions.size(), 1u);
+}
+
+}  // namespace
+}  // namespace ks::test
