@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
   window.AttachController(&controller);
   messages.SetPictureFile(
       QDir(QString::fromStdString(controller.ProgramDir())).filePath("kestro.tpf").toStdString());
-  messages.SetSoundOption(&controller.Settings().sound);
+  messages.SetSoundOption(&controller.Options().SoundType);
   progress.SetWordOrganisation(&controller.Buffer().CURRVIEW);
 
   // KESTROSIM_SCREENSHOT=file: once the deferred start is done, save a grab

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/program_options.hpp"
+
 namespace ks {
 
 // Data file formats. 7 and 8 are device-programmer file types: recognised by
@@ -43,16 +45,9 @@ struct TransferState {
   std::int64_t old_file_size = 0;
 };
 
-// Options of text-format loads and of the change watch.
-struct LoadOptions {
-  bool EraseBeforeLoad = false;
-  std::uint8_t EraseValue = 0xFF;
-  bool NegativeOffsetOn = false;
-  std::int32_t NegativeOffset = 0;
-  bool IntelHexInteractive = false;
-  bool ManualFormatSelect = false;
-  std::uint8_t ReloadType = 2;  // 0 Prompt, 1 Auto-reload, 2 Ignore
-};
+// Options of text-format loads and of the change watch, kept with the
+// program's options.
+using LoadOptions = FileLoadOptions;
 
 inline constexpr std::int64_t kUnknownDate = -1;
 

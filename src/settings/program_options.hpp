@@ -17,6 +17,7 @@ struct WindowGeometry {
   std::int32_t Top = 20;
   std::int32_t Width = 600;
   std::int32_t Height = 450;
+  bool operator==(const WindowGeometry&) const = default;
 };
 
 // One entry of the recent data files: name and the format, start and end of

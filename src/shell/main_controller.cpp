@@ -33,6 +33,8 @@ MainController::MainController(ShellParts parts, StartupInfo info)
   const std::filesystem::path path(info_.program_path);
   program_dir_ = path.parent_path().string();
   program_name_ = Upper(path.stem().string());
+  // Until the configuration is read the window stands at 58, 58.
+  options_.Window.Left = options_.Window.Top = 58;
 }
 
 std::string MainController::InDir(std::string_view name) const {
@@ -122,11 +124,11 @@ void MainController::InicializujProgram() {
     splash_open_ = false;
   }
   // Whatever happened, the saved geometry comes back, on screen.
-  WindowGeometry g{settings_.left, settings_.top, settings_.width, settings_.height};
-  if (g.left > kOffScreenLimit) g.left = kOnScreenPosition;
-  if (g.top > kOffScreenLimit) g.top = kOnScreenPosition;
-  g.width = std::max(g.width, min_width_);
-  g.height = std::max(g.height, min_height_);
+  WindowGeometry g = options_.Window;
+  if (g.Left > kOffScreenLimit) g.Left = kOnScreenPosition;
+  if (g.Top > kOffScreenLimit) g.Top = kOnScreenPosition;
+  g.Width = std::max(g.Width, min_width_);
+  g.Height = std::max(g.Height, min_height_);
   p_.view.SetGeometry(g);
 }
 
@@ -143,7 +145,7 @@ bool MainController::InitialiseSteps() {
 
   // I3: configuration, then the buffer.
   const std::string config = ConfigFileName();
-  p_.services.LoadOptions(config, settings_);
+  p_.services.LoadOptions(config, options_);
   if (std::filesystem::exists(config)) p_.services.ReadCommonBlock(config);
   if (!buffer_.INITBUFFER(program_name_)) {
     Terminate();
@@ -362,13 +364,9 @@ void MainController::RefreshAddressInfo() {
 // --- close ---------------------------------------------------------------------
 
 void MainController::SaveSettings() {
-  const WindowGeometry g = p_.view.Geometry();
-  settings_.left = g.left;
-  settings_.top = g.top;
-  settings_.width = g.width;
-  settings_.height = g.height;
+  options_.Window = p_.view.Geometry();
   const std::string config = ConfigFileName();
-  bool ok = p_.services.SaveOptions(config, settings_);
+  bool ok = p_.services.SaveOptions(config, options_);
   // The simulator setup of a run with parameters is that run's own.
   if (ok && info_.args.empty()) ok = p_.services.SaveSimulatorConfig(config);
   if (!ok)
@@ -385,7 +383,7 @@ bool MainController::FormCloseQuery() {
     case CloseMode::WithSave: SaveSettings(); return true;  // Q3
     case CloseMode::None: break;
   }
-  switch (settings_.save_on_exit) {  // Q4
+  switch (options_.SaveOptionsOnExit) {  // Q4
     case 1: SaveSettings(); return true;
     case 2: {
       p_.dialogs.EventSound(kSoundQuestion);

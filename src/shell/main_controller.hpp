@@ -89,7 +89,7 @@ class MainController {
   CloseMode Mode() const { return close_mode_; }
   int ManufacturerResult() const { return mfr_result_; }
   const ManufacturerInfo& Manufacturer() const { return mfr_; }
-  ShellSettings& Settings() { return settings_; }
+  ProgramOptions& Options() { return options_; }
   BufferState& Buffer() { return buffer_; }
   const std::string& Title() const { return title_; }
   const std::string& ProgramDir() const { return program_dir_; }
@@ -113,7 +113,7 @@ class MainController {
   ShellParts p_;
   StartupInfo info_;
   BufferState buffer_;
-  ShellSettings settings_;
+  ProgramOptions options_;
   ManufacturerInfo mfr_;
   int mfr_result_ = -1;
 

@@ -52,7 +52,7 @@ class MessageServices final : public DialogService, public MessageSink {
   void SetPictureFile(std::string path) { picture_file_ = std::move(path); }
   void SetProgress(const ProgressCore* progress) { progress_ = progress; }
   // The sound option (0 desktop, 1 PC speaker long, 2 short, 3 none).
-  void SetSoundOption(const std::uint8_t* option) { sound_option_ = option; }
+  void SetSoundOption(const int* option) { sound_option_ = option; }
   void SetNtFamily(bool nt) { nt_family_ = nt; }
   // Error boxes are also written to this log when their log flag is set.
   void SetLog(LogSink* log) { log_ = log; }
@@ -79,7 +79,7 @@ class MessageServices final : public DialogService, public MessageSink {
   const Pump& pump_;
   std::string picture_file_;
   const ProgressCore* progress_ = nullptr;
-  const std::uint8_t* sound_option_ = nullptr;
+  const int* sound_option_ = nullptr;
   bool nt_family_ = true;
   LogSink* log_ = nullptr;
 };

@@ -7,15 +7,9 @@
 
 #include "common/trailer_check.hpp"
 #include "common/types.hpp"
+#include "settings/program_options.hpp"
 
 namespace ks {
-
-// Settings of the main window that the configuration loads and saves.
-struct ShellSettings {
-  std::int32_t left = 58, top = 58, width = 600, height = 450;  // pending window geometry
-  std::uint8_t save_on_exit = 0;                                // 0 never, 1 always, 2 ask
-  std::uint8_t sound = 0;  // 0 desktop sounds, 1 PC speaker long, 2 short, 3 none
-};
 
 // What the controller keeps for forwarded command lines.
 struct ForwardReceiver {
@@ -78,8 +72,8 @@ class ShellServices {
   virtual bool IsNtFamily() { return true; }
 
   // --- configuration file
-  virtual bool LoadOptions(const std::string& file, ShellSettings& settings) {
-    (void)file, (void)settings;
+  virtual bool LoadOptions(const std::string& file, ProgramOptions& options) {
+    (void)file, (void)options;
     return true;
   }
   // Returns the number of failures (not reported to the user).
@@ -88,8 +82,8 @@ class ShellServices {
     return 0;
   }
   // False when the file could not be written.
-  virtual bool SaveOptions(const std::string& file, const ShellSettings& settings) {
-    (void)file, (void)settings;
+  virtual bool SaveOptions(const std::string& file, const ProgramOptions& options) {
+    (void)file, (void)options;
     return true;
   }
   virtual bool SaveSimulatorConfig(const std::string& file) {

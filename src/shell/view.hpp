@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/program_options.hpp"
+
 namespace ks {
 
 // Icons and button sets of the message boxes the core may ask for.
@@ -23,11 +25,6 @@ class BoxRunner {
   virtual ~BoxRunner() = default;
   virtual int MessageBox(BoxIcon icon, std::string_view caption, std::string_view text,
                          BoxButtons buttons) = 0;
-};
-
-struct WindowGeometry {
-  std::int32_t left = 0, top = 0, width = 0, height = 0;
-  bool operator==(const WindowGeometry&) const = default;
 };
 
 struct ScreenSize {

@@ -54,8 +54,8 @@ class RecordingView final : public View {
   void SetApplicationTitle(std::string_view text) override { app_title = text; }
   void SetGeometry(const WindowGeometry& g) override {
     geometry = g;
-    trace_.push_back("SetGeometry " + std::to_string(g.left) + "," + std::to_string(g.top) + "," +
-                     std::to_string(g.width) + "," + std::to_string(g.height));
+    trace_.push_back("SetGeometry " + std::to_string(g.Left) + "," + std::to_string(g.Top) + "," +
+                     std::to_string(g.Width) + "," + std::to_string(g.Height));
   }
   WindowGeometry Geometry() const override { return geometry; }
   void SetSizeLimits(int min_w, int min_h, int max_w, int max_h) override {
@@ -136,7 +136,7 @@ class RecordingServices final : public ShellServices {
   void UnregisterApplication() override { Note("UnregisterApplication"); }
   void UseInertPortRoutines() override { Note("UseInertPortRoutines"); }
   void InitPortRoutines() override { Note("InitPortRoutines"); }
-  bool LoadOptions(const std::string& file, ShellSettings& s) override {
+  bool LoadOptions(const std::string& file, ProgramOptions& s) override {
     Note("LoadOptions");
     loaded_from = file;
     s = options;
@@ -146,7 +146,7 @@ class RecordingServices final : public ShellServices {
     Note("ReadCommonBlock");
     return 0;
   }
-  bool SaveOptions(const std::string&, const ShellSettings& s) override {
+  bool SaveOptions(const std::string&, const ProgramOptions& s) override {
     Note("SaveOptions");
     saved = s;
     return save_ok;
@@ -189,8 +189,8 @@ class RecordingServices final : public ShellServices {
   std::string ProcessorText() override { return "Processor: Test (6/1/2)"; }
   std::string SystemText() override { return "Linux 6.1 (Test)"; }
 
-  ShellSettings options;  // what LoadOptions "reads"
-  ShellSettings saved;
+  ProgramOptions options;  // what LoadOptions "reads"
+  ProgramOptions saved;
   std::string loaded_from;
   bool driver_active = true, save_ok = true, companion = false, active = false;
   LanguageLoad language = LanguageLoad::Ok;

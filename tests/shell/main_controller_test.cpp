@@ -44,7 +44,7 @@ std::vector<std::string> LogTexts(const LogModel& log) {
 
 TEST(MainController, RunsStartCommandAndCloseInOrder) {
   HeadlessProgram p;
-  p.services.options.save_on_exit = 0;
+  p.services.options.SaveOptionsOnExit = 0;
   p.Start();
   auto& c = p.Controller();
   EXPECT_TRUE(c.Ready());
@@ -64,7 +64,7 @@ TEST(MainController, RunsStartCommandAndCloseInOrder) {
        "SetGeometry 8000,7000,800,600", "LoadOptions", "CheckLanguageFile siml_en.msg",
        "LoadLanguages", "ApplyInterfaceTexts", "OpenLanguageReport", "SelectHelpFile", "BuildMenus",
        "DisableWindow", "CreateFileDialog", "ReadAutoSwitches", "StartTimer Main 200",
-       "SetGeometry 58,58,670,468",
+       "SetGeometry 20,20,670,468",
        // deferred start
        "CreateRunMarker", "StopTimer Main", "DisableWindow", "OpenCommandChannel",
        "ScanForSimulators", "EnableWindow", "RefreshSimPanels", "UpdateLogSimMenuItems",
@@ -150,7 +150,7 @@ TEST(MainController, MissingEnglishLanguageFileEndsTheStart) {
   for (bool corrupt : {false, true}) {
     SCOPED_TRACE(corrupt ? "corrupted" : "missing");
     HeadlessProgram p;
-    p.services.options.left = 7000;  // also restored on this path
+    p.services.options.Window.Left = 7000;  // also restored on this path
     if (corrupt)
       WriteFile(p.dir.path() / "siml_en.msg", "[_HEADER_]\r\nno trailer");
     else
@@ -162,7 +162,7 @@ TEST(MainController, MissingEnglishLanguageFileEndsTheStart) {
     EXPECT_EQ(p.view.boxes[0].text,
               "Language file is missing or corrupted!\r\nReinstall KESTRO software pack.");
     EXPECT_TRUE(InOrder(
-        p.trace, {"CheckLanguageFile siml_en.msg", "Terminate", "SetGeometry 51,58,600,450"}));
+        p.trace, {"CheckLanguageFile siml_en.msg", "Terminate", "SetGeometry 51,20,600,450"}));
     EXPECT_FALSE(Contains(p.trace, "LoadLanguages"));
     EXPECT_FALSE(Contains(p.trace, "StartTimer Main 200"));
     EXPECT_FALSE(Contains(p.trace, "CreateRunMarker"));
@@ -201,20 +201,20 @@ TEST(MainController, LanguageOutcomes) {
 
 TEST(MainController, GeometryIsRestoredOnScreen) {
   struct Case {
-    ShellSettings saved;
+    WindowGeometry saved;
     WindowGeometry shown;
   };
   const Case cases[] = {
-      {{7000, 100, 800, 600, 0, 0}, {51, 100, 800, 600}},
-      {{10, 6001, 800, 600, 0, 0}, {10, 51, 800, 600}},
-      {{6000, 6000, 900, 700, 0, 0}, {6000, 6000, 900, 700}},
-      {{20, 20, 300, 200, 0, 0}, {20, 20, 670, 468}},  // enlarged to the minimum
+      {{7000, 100, 800, 600}, {51, 100, 800, 600}},
+      {{10, 6001, 800, 600}, {10, 51, 800, 600}},
+      {{6000, 6000, 900, 700}, {6000, 6000, 900, 700}},
+      {{20, 20, 300, 200}, {20, 20, 670, 468}},  // enlarged to the minimum
   };
   for (const auto& c : cases) {
     HeadlessProgram p;
-    p.services.options = c.saved;
+    p.services.options.Window = c.saved;
     p.Start();
-    EXPECT_EQ(p.view.geometry, c.shown) << c.saved.left << "," << c.saved.top;
+    EXPECT_EQ(p.view.geometry, c.shown) << c.saved.Left << "," << c.saved.Top;
   }
 }
 
@@ -253,7 +253,7 @@ TEST(MainController, CloseBySaveOption) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HeadlessProgram p(c.args);
-    p.services.options.save_on_exit = c.option;
+    p.services.options.SaveOptionsOnExit = c.option;
     p.Start();
     p.view.geometry = {30, 40, 700, 500};
     if (c.option == 2) p.view.answers.push_back(c.answer);
@@ -266,7 +266,7 @@ TEST(MainController, CloseBySaveOption) {
       EXPECT_EQ(p.view.boxes.back().caption, "ZELKOR");
     }
     if (c.saves_options) {
-      EXPECT_EQ(p.services.saved.left, 30);
+      EXPECT_EQ(p.services.saved.Window.Left, 30);
     }
     if (!c.closes) {
       // Still running: the marker is still held and nothing was released.
@@ -278,7 +278,7 @@ TEST(MainController, CloseBySaveOption) {
 
 TEST(MainController, CloseCommandsAndSaveFailure) {
   HeadlessProgram p;
-  p.services.options.save_on_exit = 2;  // the close commands do not ask
+  p.services.options.SaveOptionsOnExit = 2;  // the close commands do not ask
   p.services.save_ok = false;
   p.Start();
   p.Controller().CloseWithSave();

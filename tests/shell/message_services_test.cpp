@@ -47,7 +47,7 @@ struct MessageFixture : ::testing::Test {
   ScriptedWindow window;
   NoBoxes boxes;
   RecordingSound sound{clock};
-  std::uint8_t option = 0;
+  int option = 0;
   MessageServices messages{texts, window, boxes, sound, clock, pump};
   TempDir dir;
   MessageFixture() {

@@ -267,8 +267,8 @@ void MainWindow::SetApplicationTitle(std::string_view text) {
 }
 
 void MainWindow::SetGeometry(const WindowGeometry& g) {
-  move(g.left, g.top);
-  resize(g.width, g.height);
+  move(g.Left, g.Top);
+  resize(g.Width, g.Height);
 }
 
 WindowGeometry MainWindow::Geometry() const {

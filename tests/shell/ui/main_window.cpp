@@ -115,7 +115,7 @@ class MainWindowTest : public QObject {
     w.StopTimer(TimerId::Main);
     QVERIFY(!timer->isActive());
     w.SetGeometry({40, 50, 700, 500});
-    QCOMPARE(w.Geometry().width, 700);
+    QCOMPARE(w.Geometry().Width, 700);
     QVERIFY(w.TextWidth("WW") > 0);
     QVERIFY(!w.LoadLogo("/nonexistent/logo.png"));
   }
@@ -139,7 +139,7 @@ class MainWindowTest : public QObject {
 
   void closeAsksTheController() {
     WindowProgram p;
-    p.services.options.save_on_exit = 2;
+    p.services.options.SaveOptionsOnExit = 2;
     p.Start();
     p.boxes.answers.push_back(kIdCancel);
     p.window.close();
@@ -154,7 +154,7 @@ class MainWindowTest : public QObject {
 
   void exitCommandClosesWithoutSaving() {
     WindowProgram p;
-    p.services.options.save_on_exit = 1;
+    p.services.options.SaveOptionsOnExit = 1;
     p.Start();
     auto* exit = p.window.findChild<QAction*>("ExitWithoutSave");
     QVERIFY(exit != nullptr);
