@@ -129,7 +129,7 @@ inline void LoadOnce(const std::uint8_t* data, std::size_t size, FileFormat form
   FixedSegment segment;
   FileServices services{buffer, progress, dialogs, messages, texts,
                         clock,  Pump{},   fs,      &segment, {}};
-  LoadOptions options;
+  FileLoadOptions options;
   options.NegativeOffsetOn = (pick & 0x10) != 0;
   options.NegativeOffset = (pick & 0x20) ? 0x100 : 0x10000;
   options.IntelHexInteractive = (pick & 0x40) != 0;

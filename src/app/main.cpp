@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "app/program_services.hpp"
 #include "common/pump.hpp"
 #include "common/sinks.hpp"
+#include "platform/config_location_linux.hpp"
 #include "platform/runtime_dir.hpp"
 #include "platform/system_clock.hpp"
 #include "platform/system_info.hpp"
@@ -45,18 +47,6 @@ class QtHaltHandler final : public ks::HaltHandler {
     QCoreApplication::processEvents();
     std::_Exit(EXIT_FAILURE);
   }
-};
-
-// The services this program has so far; the others keep their defaults
-// until their subsystems are plugged in here.
-class AppServices final : public ks::ShellServices {
- public:
-  explicit AppServices(const ks::TextService& texts) : texts_(texts) {}
-  std::string ProcessorText() override { return ks::ProcessorText(texts_); }
-  std::string SystemText() override { return ks::SystemText(); }
-
- private:
-  const ks::TextService& texts_;
 };
 
 void ProcessEvents(void*) {
@@ -106,6 +96,7 @@ int main(int argc, char** argv) {
   info.program_path = ProgramPath();
   for (int i = 1; i < argc; ++i) info.args.emplace_back(argv[i]);
   info.temp_dir = ks::PerUserRuntimeDir();
+  info.config_file = ks::CurrentConfigLocation().file;
 
   ks::TextService texts;
   ks::SystemClock clock;
@@ -131,7 +122,8 @@ int main(int argc, char** argv) {
   ks::MessageServices messages(texts, message_window, window, sound, clock, pump);
   messages.SetProgress(&progress);
   messages.SetLog(&log);
-  AppServices services(texts);
+  ks::ProgramServices services(ks::ProgramParts{texts, clock, pump, log, messages, messages, progress,
+                                                window, ks::CurrentConfigLocation().program_folder});
   ks::PosixRunMarker marker;
   QtHaltHandler halt;
 
@@ -139,6 +131,7 @@ int main(int argc, char** argv) {
                                                halt, marker, clock, pump, wall},
                                 info);
   window.AttachController(&controller);
+  services.Attach(controller);
   messages.SetPictureFile(
       QDir(QString::fromStdString(controller.ProgramDir())).filePath("kestro.tpf").toStdString());
   messages.SetSoundOption(&controller.Options().SoundType);

@@ -49,7 +49,7 @@ class FileHost {
 // change watch.
 class DataFiles {
  public:
-  DataFiles(FileServices& services, LogSink& log, FileHost& host, LoadOptions& options)
+  DataFiles(FileServices& services, LogSink& log, FileHost& host, FileLoadOptions& options)
       : sv_(services), log_(log), host_(host), options_(options) {}
 
   // Dispatch to the format's loader/saver; start and end in buffer units.
@@ -74,7 +74,7 @@ class DataFiles {
   FileServices& services() { return sv_; }
   LogSink& log() { return log_; }
   FileHost& host() { return host_; }
-  LoadOptions& options() { return options_; }
+  FileLoadOptions& options() { return options_; }
 
   TransferResult result = kTransferFailed;  // of the last load or save
   TransferState state;
@@ -88,7 +88,7 @@ class DataFiles {
   FileServices& sv_;
   LogSink& log_;
   FileHost& host_;
-  LoadOptions& options_;
+  FileLoadOptions& options_;
 };
 
 }  // namespace ks

@@ -45,10 +45,6 @@ struct TransferState {
   std::int64_t old_file_size = 0;
 };
 
-// Options of text-format loads and of the change watch, kept with the
-// program's options.
-using LoadOptions = FileLoadOptions;
-
 inline constexpr std::int64_t kUnknownDate = -1;
 
 // The file last loaded or saved successfully (one copy per logical simulator,

@@ -44,7 +44,7 @@ void LoadCommand(DataFiles& files, FileDialogRunner& runner) {
   FileServices& sv = files.services();
   BufferState& b = sv.buffer;
   DialogMemory& mem = files.dialog;
-  LoadOptions& opt = files.options();
+  FileLoadOptions& opt = files.options();
   const TextService& texts = sv.texts;
   if (mem.last_directory.empty()) mem.last_directory = files.host().StartupDirectory();
 

@@ -49,11 +49,11 @@ inline constexpr std::int32_t kGrowthStep = 2048;
 // One load or save in progress: the services, the options and the state.
 class Transfer {
  public:
-  Transfer(FileServices& services, const LoadOptions& options, TransferState& state)
+  Transfer(FileServices& services, const FileLoadOptions& options, TransferState& state)
       : sv(services), options(options), state(state), pointers(services.progress.Pointers()) {}
 
   FileServices& sv;
-  const LoadOptions& options;
+  const FileLoadOptions& options;
   TransferState& state;
   ProgressPointers& pointers;
 

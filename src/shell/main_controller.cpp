@@ -43,6 +43,7 @@ std::string MainController::InDir(std::string_view name) const {
 }
 
 std::string MainController::ConfigFileName() const {
+  if (!info_.config_file.empty()) return info_.config_file;
   return std::filesystem::path(info_.program_path).replace_extension(".INI").string();
 }
 

@@ -25,6 +25,7 @@ struct StartupInfo {
   std::vector<std::string> args;  // parameters, without the program
   std::string temp_dir;           // where the run marker goes; empty: the program directory
   bool terminated = false;        // the framework already asked to terminate
+  std::string config_file;        // the configuration file; empty: the program path with ".INI"
 };
 
 // Everything the controller talks to.

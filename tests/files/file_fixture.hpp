@@ -263,7 +263,7 @@ class FilesTest : public ::testing::Test {
   FaultyFileSystem fs;
   SegmentAnswer segment;
   FileServices services{buffer, progress, dialogs, messages, texts, clock, Pump{}, fs, nullptr, {}};
-  LoadOptions options;
+  FileLoadOptions options;
   FakeHost host;
   DataFiles files{services, log, host, options};
 };

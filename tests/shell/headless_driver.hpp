@@ -306,8 +306,10 @@ class HeadlessProgram {
 
   MainController& Controller() {
     if (!controller) {
-      StartupInfo info{(dir.path() / "kestrosim").string(), args_, (dir.path() / "tmp").string(),
-                       false};
+      StartupInfo info;
+      info.program_path = (dir.path() / "kestrosim").string();
+      info.args = args_;
+      info.temp_dir = (dir.path() / "tmp").string();
       controller =
           std::make_unique<MainController>(ShellParts{view, services, log, messages, dialogs, texts,
                                                       halt, marker, clock, pump, wall},

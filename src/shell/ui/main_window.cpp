@@ -31,6 +31,13 @@
 namespace ks::ui {
 namespace {
 
+// Command ids of the menu items and tool buttons built here.
+constexpr int kCmdLoad = 3;
+constexpr int kCmdSave = 4;
+constexpr int kCmdResetOff = 17;
+constexpr int kCmdDownload = 18;
+constexpr int kCmdResetOn = 422;
+
 QString Q(std::string_view s) {
   return QString::fromLatin1(s.data(), static_cast<int>(s.size()));
 }
@@ -44,16 +51,27 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   TextService texts;
   auto tr = [&](const char* s) { return Q(texts.Translate(s)); };
 
-  // Menu bar: the File menu until the full menus are built.
+  // Menu bar: the commands that exist so far; the full menu tree replaces it.
   auto* file_menu = menuBar()->addMenu(tr("&File"));
   file_menu->setObjectName("FileMenu");
-  auto* exit = file_menu->addAction(tr("Exit with&out save..."));
+  AddCommand(file_menu, tr("&Load..."), kCmdLoad, Qt::Key_F3,
+             tr("Analyzing format and loading file from disk to buffer by selected format"));
+  file_menu->addSeparator();
+  AddCommand(file_menu, tr("&Save..."), kCmdSave, Qt::Key_F2,
+             tr("Save buffer or its part to file on disk by selected format"));
+  file_menu->addSeparator();
+  QAction* exit = AddCommand(file_menu, tr("Exit with&out save..."), kCmdExitWithoutSave,
+                             QKeySequence(Qt::ALT | Qt::Key_Q),
+                             tr("Terminate program and exit to windows - without save settings"));
   exit->setObjectName("ExitWithoutSave");
-  exit->setData(kCmdExitWithoutSave);
-  exit->setStatusTip(tr("Exit program without saving options"));
-  connect(exit, &QAction::triggered, this, [this] {
-    if (controller_ != nullptr) controller_->HandleMenuItemClick(kCmdExitWithoutSave);
-  });
+  auto* device_menu = menuBar()->addMenu(tr("&Device"));
+  device_menu->setObjectName("DeviceMenu");
+  AddCommand(device_menu, tr("&Reset ON"), kCmdResetOn, Qt::Key_F7,
+             tr("Turn on RESET of current logical simulator"));
+  AddCommand(device_menu, tr("R&eset OFF"), kCmdResetOff, Qt::Key_F8,
+             tr("Turn off RESET of current logical simulator"));
+  AddCommand(device_menu, tr("&Download"), kCmdDownload, Qt::Key_F9,
+             tr("Transfer data to current logical simulator by current download sequence"));
 
   auto* central = new QWidget(this);
   auto* outer = new QVBoxLayout(central);
@@ -69,6 +87,35 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   tool_bar->setObjectName("MainToolBar");
   tool_bar->setIconSize(QSize(20, 20));
   tool_row->addWidget(tool_bar, 1);
+  auto* load_button = new QAction(tr("Load\\# for speed button"), tool_bar);
+  load_button->setObjectName("ToolBtnLoad");
+  load_button->setToolTip(
+      tr("Analyzing format and loading file from disk to buffer by selected format") + " (F3)");
+  connect(load_button, &QAction::triggered, this, [this] { Dispatch(kCmdLoad); });
+  tool_bar->addAction(load_button);
+  auto* save_button = new QAction(tr("Save\\# for speed button"), tool_bar);
+  save_button->setObjectName("ToolBtnSave");
+  save_button->setToolTip(tr("Save buffer or its part to file on disk by selected format") + " (F2)");
+  connect(save_button, &QAction::triggered, this, [this] { Dispatch(kCmdSave); });
+  tool_bar->addAction(save_button);
+  tool_bar->addSeparator();
+  reset_button_ = new QAction(tr("Reset"), tool_bar);
+  reset_button_->setObjectName("SimResetSpeedButton1");
+  reset_button_->setCheckable(true);
+  reset_button_->setToolTip(tr("Turn on/off RESET of current logical simulator") + " (On:F7/Off:F8)");
+  connect(reset_button_, &QAction::triggered, this, [this] {
+    // The button shows the state; the controller's refresh sets it again.
+    const bool on = !reset_button_->isChecked();
+    reset_button_->setChecked(on);
+    Dispatch(on ? kCmdResetOff : kCmdResetOn);
+  });
+  tool_bar->addAction(reset_button_);
+  auto* download_button = new QAction(tr("Download\\# for speed button"), tool_bar);
+  download_button->setObjectName("ToolBtnRead");
+  download_button->setToolTip(
+      tr("Transfer data to current logical simulator by current download sequence") + " (F9)");
+  connect(download_button, &QAction::triggered, this, [this] { Dispatch(kCmdDownload); });
+  tool_bar->addAction(download_button);
   logo_ = new QLabel(tool_panel);
   logo_->setObjectName("Obrazok");
   logo_->setScaledContents(false);
@@ -264,6 +311,31 @@ void MainWindow::SetCaption(std::string_view text) {
 void MainWindow::SetApplicationTitle(std::string_view text) {
   app_title_ = text;
   setWindowIconText(Q(text));
+}
+
+QAction* MainWindow::AddCommand(QWidget* menu, const QString& caption, int id,
+                               const QKeySequence& key, const QString& hint) {
+  auto* action = new QAction(caption, menu);
+  action->setData(id);
+  action->setShortcut(key);
+  action->setStatusTip(hint);
+  menu->addAction(action);
+  connect(action, &QAction::triggered, this, [this, id] { Dispatch(id); });
+  return action;
+}
+
+void MainWindow::Dispatch(int id) {
+  if (controller_ != nullptr) controller_->HandleMenuItemClick(id);
+}
+
+QAction* MainWindow::CommandAction(int id) const {
+  for (QAction* a : findChildren<QAction*>())
+    if (a->data().toInt() == id && !a->data().isNull()) return a;
+  return nullptr;
+}
+
+void MainWindow::SetResetButtonState(bool on) {
+  if (reset_button_ != nullptr) reset_button_->setChecked(on);
 }
 
 void MainWindow::SetGeometry(const WindowGeometry& g) {

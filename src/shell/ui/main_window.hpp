@@ -40,6 +40,11 @@ class MainWindow : public QMainWindow, public View {
   QLabel* Label(const QString& name) const;
   RangeBar* Bar(const QString& name) const;
   const std::string& AppTitle() const { return app_title_; }
+  // The tool bar's reset button: pressed while the active simulator's reset
+  // is on; a click then sends Reset OFF, otherwise Reset ON.
+  void SetResetButtonState(bool on);
+  // The menu item or tool button of a command id (the first one found).
+  QAction* CommandAction(int id) const;
 
   // --- View
   int MessageBox(BoxIcon icon, std::string_view caption, std::string_view text,
@@ -79,6 +84,9 @@ class MainWindow : public QMainWindow, public View {
 
  private:
   QWidget* BuildAddressPanel();
+  void Dispatch(int id);
+  QAction* AddCommand(QWidget* menu, const QString& caption, int id, const QKeySequence& key,
+                      const QString& hint);
   QWidget* Find(std::string_view name) const;
 
   MainController* controller_ = nullptr;
@@ -94,6 +102,7 @@ class MainWindow : public QMainWindow, public View {
   std::string app_title_;
   std::map<QString, QLabel*> labels_;
   std::map<QString, RangeBar*> bars_;
+  QAction* reset_button_ = nullptr;
 };
 
 }  // namespace ks::ui

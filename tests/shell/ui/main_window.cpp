@@ -39,7 +39,7 @@ struct WindowProgram {
         std::make_unique<MainController>(ShellParts{window, services, log, messages, dialogs, texts,
                                                     halt, marker, clock, pump, wall},
                                          StartupInfo{(dir.path() / "kestrosim").string(),
-                                                     std::move(args), dir.path().string(), false});
+                                                     std::move(args), dir.path().string(), false, ""});
     window.AttachController(controller.get());
   }
   void Start() {

@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
   SystemClock clock;
   PosixFileSystem fs;
   FileServices services{buffer, progress, dialogs, messages, texts, clock, Pump{}, fs, nullptr, {}};
-  LoadOptions options;
+  FileLoadOptions options;
   NoHost host;
   DataFiles files(services, log, host, options);
 
