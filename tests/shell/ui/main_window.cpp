@@ -164,6 +164,37 @@ class MainWindowTest : public QObject {
     QVERIFY(std::find(p.trace.begin(), p.trace.end(), "SaveOptions") == p.trace.end());
   }
 
+  void commandKeysAndButtonsReachTheController() {
+    WindowProgram p;
+    p.Start();
+    struct Command {
+      int id;
+      QKeySequence key;
+    };
+    for (const Command& c : {Command{3, Qt::Key_F3}, Command{4, Qt::Key_F2}, Command{422, Qt::Key_F7},
+                             Command{17, Qt::Key_F8}, Command{18, Qt::Key_F9}}) {
+      QAction* a = p.window.CommandAction(c.id);
+      QVERIFY(a != nullptr);
+      QCOMPARE(a->shortcut(), c.key);
+      p.trace.clear();
+      a->trigger();
+      QVERIFY(std::find(p.trace.begin(), p.trace.end(), "DispatchCommand " + std::to_string(c.id)) !=
+              p.trace.end());
+    }
+    // The reset button sends Reset ON while reset is off, and OFF while on.
+    auto* reset = p.window.findChild<QAction*>("SimResetSpeedButton1");
+    QVERIFY(reset != nullptr);
+    p.window.SetResetButtonState(false);
+    p.trace.clear();
+    reset->trigger();
+    QVERIFY(std::find(p.trace.begin(), p.trace.end(), "DispatchCommand 422") != p.trace.end());
+    p.window.SetResetButtonState(true);
+    p.trace.clear();
+    reset->trigger();
+    QVERIFY(std::find(p.trace.begin(), p.trace.end(), "DispatchCommand 17") != p.trace.end());
+    QVERIFY(reset->isChecked());  // the state comes back from the controller's refresh only
+  }
+
   void hintsGoToTheStatusBar() {
     WindowProgram p;
     p.Start();
