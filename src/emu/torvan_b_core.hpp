@@ -25,6 +25,10 @@ class TorvanBCore {
   // Drop a half-received packet (the host's attention signal, a line pause).
   void Abort() { length_ = expected_ = 0; }
   bool InPacket() const { return length_ > 0; }
+  // Bytes of the current packet received so far.
+  int Received() const { return length_; }
+  // Length of the packet whose bytes are arriving (its first byte decides).
+  int Expected() const { return expected_; }
 
   // Set by an accepted identify command until taken: checksum echo, 0x10,
   // memory code (2 = 256 KiB, 4 = 512 KiB), checksum of the three.

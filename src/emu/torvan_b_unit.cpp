@@ -2,22 +2,13 @@
 
 namespace ks::emu {
 
-std::uint8_t UnitChecksum(const std::uint8_t* bytes, std::size_t n) {
-  unsigned sum = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    sum += bytes[i];
-    if (sum > 0xFF) sum = (sum & 0xFF) + 1;
-  }
-  return static_cast<std::uint8_t>(sum);
-}
-
 TorvanBUnit::TorvanBUnit(int channel, std::uint32_t memory_size, Clock& clock)
     : channel_(channel == 2 ? 2 : 1),
       clock_(clock),
       select_bit_(channel_ == 1 ? 0x08 : 0x01),
       clock_pin_(channel_ == 1 ? pin::kBusy : pin::kAck),
       data_pin_(channel_ == 1 ? pin::kError : pin::kSelect),
-      memory_(memory_size == 262144 ? 262144 : 524288, 0xFF) {}
+      core_(memory_size) {}
 
 void TorvanBUnit::UpdateLines() {
   pulled_low_ = static_cast<std::uint8_t>((clock_high_ ? 0 : clock_pin_) | (data_high_ ? 0 : data_pin_));
@@ -98,64 +89,33 @@ void TorvanBUnit::ByteStrobe(std::uint8_t byte) {
     BeginBusy(true);
     return;
   }
-  if (length_ == 0) {
-    if (byte == 0) expected_ = 4;
-    else if (byte <= 64) expected_ = byte + 4;
-    else {
-      ++packets_refused_;
-      await_abort_ = true;
-      BeginBusy(false);
-      return;
-    }
-  }
-  const int index = length_;
-  packet_[static_cast<std::size_t>(length_++)] = byte;
-  const bool last = length_ == expected_;
-  bool accept = true;
+  const int index = core_.Received();
   if (index == refuse_index_ && refuse_times_ > 0) {
-    accept = false;
     if (--refuse_times_ == 0) refuse_index_ = -1;
-  }
-  if (last && accept) {
-    if (UnitChecksum(packet_.data(), static_cast<std::size_t>(length_ - 1)) != byte) accept = false;
-    else if (refuse_checksum_times_ > 0) --refuse_checksum_times_, accept = false;
-  }
-  BeginBusy(accept);
-  if (!accept) {
-    ++packets_refused_;
+    const int expected = index == 0 ? (byte == 0 ? 4 : byte + 4) : core_.Expected();
+    ++injected_refusals_;
     ResetPacket();
-    await_abort_ = !last;
+    BeginBusy(false);
+    await_abort_ = index + 1 < expected;
     return;
   }
-  if (last) {
-    Execute();
-    ResetPacket();
-  }
-}
-
-void TorvanBUnit::Execute() {
-  ++packets_accepted_;
-  if (packet_[0] == 0) {
-    const std::uint8_t parameter = packet_[2];
-    switch (packet_[1]) {
-      case 0x01: eprom_type_ = parameter; break;
-      case 0x02: segment_ = parameter; break;
-      case 0x04: configuration_ = parameter; break;
-      case 0x08: reset_on_ = parameter == 0x00; break;
-      case 0x10:
-        reply_[0] = packet_[3];
-        reply_[1] = 0x10;
-        reply_[2] = memory_.size() == 262144 ? 2 : 4;
-        reply_[3] = UnitChecksum(reply_.data(), 3);
+  switch (core_.Feed(byte)) {
+    case TorvanBCore::Verdict::More:
+      BeginBusy(true);
+      return;
+    case TorvanBCore::Verdict::Accepted:
+      BeginBusy(true);
+      if (core_.ReplyPending()) {
+        reply_ = core_.TakeReply();
         reply_armed_ = true;
-        break;
-      default: break;
-    }
-    return;
+      }
+      return;
+    case TorvanBCore::Verdict::Refused:
+      BeginBusy(false);
+      // A first byte no packet starts with: the host aborts with a filler.
+      await_abort_ = index == 0 && byte > 64;
+      return;
   }
-  const std::size_t n = packet_[0];
-  const std::size_t base = (static_cast<std::size_t>(segment_ >> 4) << 16) | packet_[1] | (packet_[2] << 8);
-  for (std::size_t i = 0; i < n; ++i) memory_[(base + i) % memory_.size()] = packet_[3 + i];
 }
 
 }  // namespace ks::emu

@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "common/clock.hpp"
+#include "emu/torvan_b_core.hpp"
 #include "emu/virtual_unit.hpp"
 
 namespace ks::emu {
 
 // 8-bit sum with end-around carry, as the units compute it over a packet.
-std::uint8_t UnitChecksum(const std::uint8_t* bytes, std::size_t n);
+inline std::uint8_t UnitChecksum(const std::uint8_t* bytes, std::size_t n) {
+  return PacketChecksum(bytes, n);
+}
 
 // Second-generation unit on channel 1 or 2 of a parallel port.
 //
@@ -32,14 +35,14 @@ class TorvanBUnit final : public VirtualUnit {
   std::uint8_t PulledLow() const override { return pulled_low_; }
 
   // What the unit has been told.
-  const std::vector<std::uint8_t>& Memory() const { return memory_; }
-  std::uint32_t MemorySize() const { return static_cast<std::uint32_t>(memory_.size()); }
-  int EpromType() const { return eprom_type_; }          // -1 until set
-  int Configuration() const { return configuration_; }   // -1 until set
-  int Segment() const { return segment_; }
-  bool ResetOn() const { return reset_on_; }
-  std::uint64_t PacketsAccepted() const { return packets_accepted_; }
-  std::uint64_t PacketsRefused() const { return packets_refused_; }
+  const std::vector<std::uint8_t>& Memory() const { return core_.Memory(); }
+  std::uint32_t MemorySize() const { return core_.MemorySize(); }
+  int EpromType() const { return core_.EpromType(); }          // -1 until set
+  int Configuration() const { return core_.Configuration(); }  // -1 until set
+  int Segment() const { return core_.Segment(); }
+  bool ResetOn() const { return core_.ResetOn(); }
+  std::uint64_t PacketsAccepted() const { return core_.PacketsAccepted(); }
+  std::uint64_t PacketsRefused() const { return core_.PacketsRefused() + injected_refusals_; }
   int Channel() const { return channel_; }
 
   // Fault injection. Byte `index` of the next `times` packets is refused
@@ -49,7 +52,7 @@ class TorvanBUnit final : public VirtualUnit {
     refuse_times_ = times;
   }
   // The next `times` packets are refused at their checksum.
-  void RefuseChecksum(int times = 1) { refuse_checksum_times_ = times; }
+  void RefuseChecksum(int times = 1) { core_.RefuseChecksum(times); }
   // From the next strobe on the unit never becomes ready again (and sends no reply).
   void StopAnswering(bool on = true) { stopped_ = on; }
   // Port accesses the unit stays busy after each byte (at least 1).
@@ -59,9 +62,8 @@ class TorvanBUnit final : public VirtualUnit {
 
  private:
   void ByteStrobe(std::uint8_t byte);
-  void Execute();
   void BeginBusy(bool ack);
-  void ResetPacket() { length_ = 0, expected_ = 0; }
+  void ResetPacket() { core_.Abort(); }
   void UpdateLines();
   void PresentReplyBit();
 
@@ -78,21 +80,16 @@ class TorvanBUnit final : public VirtualUnit {
   bool pending_ack_ = true;
   int latency_ = 2;
 
-  std::array<std::uint8_t, 68> packet_{};
-  int length_ = 0, expected_ = 0;
+  TorvanBCore core_;
   bool await_abort_ = false;
 
   std::array<std::uint8_t, 4> reply_{};
   bool reply_armed_ = false, replying_ = false;
   int reply_bit_ = 0;
 
-  int refuse_index_ = -1, refuse_times_ = 0, refuse_checksum_times_ = 0;
+  int refuse_index_ = -1, refuse_times_ = 0;
+  std::uint64_t injected_refusals_ = 0;
   bool stopped_ = false;
-
-  std::vector<std::uint8_t> memory_;
-  int eprom_type_ = -1, configuration_ = -1, segment_ = 0;
-  bool reset_on_ = false;
-  std::uint64_t packets_accepted_ = 0, packets_refused_ = 0;
 };
 
 }  // namespace ks::emu
