@@ -1,0 +1,200 @@
+// Download throughput of the whole protocol path:
+//  - serial: DownloadSequence -> TermiosSerialPort -> pty -> torvan-emu, with
+//    and without line-rate pacing; the paced run is reported against the wire
+//    time of the protocol's bytes (counter "x_wire");
+//  - parallel: the same sequence on the virtual LPT bus with a TORVAN-B unit,
+//    with the register accesses per payload byte.
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "buffer/buffer_state.hpp"
+#include "common/progress.hpp"
+#include "emu/torvan_b_unit.hpp"
+#include "emu/virtual_lpt_bus.hpp"
+#include "hw/download.hpp"
+#include "hw/port_io.hpp"
+#include "platform/system_clock.hpp"
+#include "platform/termios_serial_port.hpp"
+#include "sim/eprom_catalogue.hpp"
+#include "sim/sim_records.hpp"
+
+namespace {
+
+using namespace ks;
+
+struct QuietHalt : HaltHandler {
+  void Halt(const std::string& m) override {
+    std::fprintf(stderr, "%s\n", m.c_str());
+    std::abort();
+  }
+};
+struct NoDialogs : DialogService {
+  int ShowMessageWindow(std::string_view, std::string_view m, std::string_view, std::string_view) override {
+    std::fprintf(stderr, "message: %.*s\n", static_cast<int>(m.size()), m.data());
+    return -1;
+  }
+  std::string AskContinue(std::string_view) override { return "N"; }
+  std::string Inform(std::string_view m) override {
+    std::fprintf(stderr, "inform: %.*s\n", static_cast<int>(m.size()), m.data());
+    return "Y";
+  }
+  void EventSound(int) override {}
+};
+struct NoProgress : ProgressService {
+  ProgressPointers p;
+  ProgressPointers& Pointers() override { return p; }
+  void OpenProgress() override { p.cancel = false; }
+  void CloseProgress() override {}
+  void UpdateProgress() override {}
+  void ProgressMessage(std::string_view) override {}
+  void SetPointerLabel(int, std::string_view) override {}
+  void PumpMessages() override {}
+  bool PollCancel() override { return p.cancel; }
+  bool TakeCancel() override { return false; }
+  void EnableMessagePump(bool) override {}
+};
+
+std::string BinDir() {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+// torvan-emu as a child process; its first output line is the terminal.
+class Emulator {
+ public:
+  explicit Emulator(const char* pace) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      const std::string exe = BinDir() + "/torvan-emu";
+      if (pace != nullptr)
+        execl(exe.c_str(), exe.c_str(), "--pace", pace, static_cast<char*>(nullptr));
+      else
+        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    out_ = fdopen(out[0], "r");
+    char line[256] = {};
+    if (std::fgets(line, sizeof line, out_) != nullptr) path_ = line;
+    if (!path_.empty()) path_.pop_back();
+  }
+  ~Emulator() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    if (out_ != nullptr) std::fclose(out_);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* out_ = nullptr;
+  std::string path_;
+};
+
+struct Rig {
+  SystemClock clock;
+  QuietHalt halt;
+  NullLogSink log;
+  NullMessageSink messages;
+  TextService texts;
+  BufferState buffer{halt, log, messages, texts};
+  NoDialogs dialogs;
+  NoProgress progress;
+  SimulatorState sims;
+  PortIo io;
+
+  // One byte-wide logical simulator over `bytes` device words.
+  void Logical(std::int32_t bytes) {
+    logsimtype& l = sims.LSim[1];
+    SetEpromType(l, 8);
+    l.Slots[1] = 1;
+    l.DevStart = 0;
+    l.DevEnd = bytes - 1;
+    l.ResetBeforeEnabled = l.ResetAfterEnabled = false;
+    l.BufSize = EpromSize(8);
+    sims.FSim[1].Present = true;
+    sims.FSim[1].LogicalSim = 1;
+    UpdateComplete(l);
+    sims.ActiveLSim = 1;
+    buffer.ACTIVATEBUFFER(1, l.BufSize, bajt);
+    buffer.RANDBUFFER();
+  }
+};
+
+void SerialDownload(benchmark::State& state, const char* pace, std::int32_t bytes) {
+  Emulator emu(pace);
+  Rig rig;
+  TermiosSerialPort serial([&](const std::string&) { return emu.Path(); });
+  presenttype& unit = rig.sims.FSim[1];
+  unit.Model = kModelSecondGen;
+  unit.Port.Kind = kPortCom;
+  unit.Port.Name = "COM1";
+  unit.Port.BaudRate = 115200;
+  unit.Port.Parity = 'E';
+  rig.Logical(bytes);
+  ProtocolContext ctx{rig.io, serial, rig.clock, Pump{}, rig.log, rig.dialogs, rig.texts,
+                      rig.buffer, rig.progress, rig.sims};
+  DownloadProtocol protocol(ctx);
+  DownloadSequence sequence(ctx, protocol, nullptr);
+  for (auto _ : state) {
+    if (!sequence.Download()) state.SkipWithError("download failed");
+  }
+  // What the line carries: 68 bytes out and 1 back per 64-byte block, three
+  // commands of 4 + 1 bytes, 11 bits a byte at 8E1.
+  const double blocks = bytes / 64.0;
+  const double wire = (blocks * 69 + 3 * 5) * 11 / 115200.0;
+  state.counters["wire_s"] = wire;
+  state.counters["x_wire"] = benchmark::Counter(wire, benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+void BM_Serial64KPaced115200(benchmark::State& state) { SerialDownload(state, "115200", 0x10000); }
+BENCHMARK(BM_Serial64KPaced115200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_Serial512KUnpaced(benchmark::State& state) { SerialDownload(state, nullptr, 0x80000); }
+BENCHMARK(BM_Serial512KUnpaced)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_VirtualLpt512K(benchmark::State& state) {
+  Rig rig;
+  emu::VirtualLptBus bus(rig.clock);
+  emu::VirtualPortDriver driver(bus);
+  driver.BindSlots(rig.io);
+  bus.AddPort(0x378, emu::PortKind::kEcp).Attach(1, std::make_unique<emu::TorvanBUnit>(1, 524288, rig.clock));
+  presenttype& unit = rig.sims.FSim[1];
+  unit.Model = kModelSecondGen;
+  unit.Port.Kind = kPortLpt;
+  unit.Port.LptAddress = 0x378;
+  unit.Channel = 1;
+  rig.Logical(0x80000);
+  TermiosSerialPort serial(nullptr);  // not used by a parallel unit
+  ProtocolContext ctx{rig.io, serial, rig.clock, Pump{}, rig.log, rig.dialogs, rig.texts,
+                      rig.buffer, rig.progress, rig.sims};
+  DownloadProtocol protocol(ctx);
+  DownloadSequence sequence(ctx, protocol, nullptr);
+  for (auto _ : state) {
+    if (!sequence.Download()) state.SkipWithError("download failed");
+  }
+  // One more run, untimed, that counts the register accesses.
+  std::vector<emu::BusAccess> trace;
+  trace.reserve(8'000'000);
+  bus.SetTrace(&trace);
+  sequence.Download();
+  bus.SetTrace(nullptr);
+  state.counters["accesses_per_byte"] = static_cast<double>(trace.size()) / 0x80000;
+  state.SetBytesProcessed(state.iterations() * 0x80000);
+}
+BENCHMARK(BM_VirtualLpt512K)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
