@@ -89,11 +89,19 @@ class Emulator {
     if (std::fgets(line, sizeof line, out_) != nullptr) path_ = line;
     if (!path_.empty()) path_.pop_back();
   }
-  ~Emulator() {
+  // Ends the emulator; its summary line.
+  std::string Stop() {
+    if (pid_ < 0) return {};
     kill(pid_, SIGTERM);
+    char line[512] = {};
+    std::string summary;
+    if (out_ != nullptr && std::fgets(line, sizeof line, out_) != nullptr) summary = line;
     waitpid(pid_, nullptr, 0);
     if (out_ != nullptr) std::fclose(out_);
+    pid_ = -1;
+    return summary;
   }
+  ~Emulator() { Stop(); }
   const std::string& Path() const { return path_; }
 
  private:
@@ -155,8 +163,15 @@ void SerialDownload(benchmark::State& state, const char* pace, std::int32_t byte
   const double blocks = bytes / 64.0;
   const double wire = (blocks * 69 + 3 * 5) * 11 / 115200.0;
   state.counters["wire_s"] = wire;
-  state.counters["x_wire"] = benchmark::Counter(wire, benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+  // The unit's own view: seconds from the first to the last byte it received,
+  // that is the transfer without the fixed waits of the command around it.
+  const std::string summary = emu.Stop();
+  const std::size_t at = summary.find("seconds=");
+  if (at != std::string::npos) {
+    const double line = std::stod(summary.substr(at + 8));
+    state.counters["line_s"] = line;
+    state.counters["line_x_wire"] = line / wire;
+  }
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 

@@ -230,7 +230,9 @@ int DownloadProtocol::SendPacketCom() {
   }
   std::uint8_t junk[256];
   while (s.InputCount() > 0) s.Read(junk, sizeof junk);
-  for (int i = 0; i < PacketLength; ++i) s.Write(&Packet[static_cast<std::size_t>(i)], 1);
+  // The packet goes to the output queue in one piece; the line sends it byte
+  // by byte as it would byte-wise writes, without a system call per byte.
+  s.Write(Packet.data(), PacketLength);
   // Wait for the answer on the line itself, in short slices so the window
   // stays alive; a byte ends the wait at once.
   const std::uint32_t start = ctx_.clock.Ticks();
@@ -280,7 +282,7 @@ bool DownloadProtocol::IdentifyCom() {
   ApplySerialSettings();
   std::uint8_t junk[256];
   while (s.InputCount() > 0) s.Read(junk, sizeof junk);
-  for (int i = 0; i < 4; ++i) s.Write(&Packet[static_cast<std::size_t>(i)], 1);
+  s.Write(Packet.data(), 4);
   WaitMs(20);
   // The unit needs a few byte times for its four answer bytes.
   const std::uint32_t start = ctx_.clock.Ticks();
