@@ -51,6 +51,8 @@ class DetectionShell {
   virtual void Minimise() {}
   // The system is of the NT family and the port driver is not active.
   virtual bool PortDriverMissing() { return false; }
+  // A message box with a warning icon and an OK button.
+  virtual void WarningBox(std::string_view caption, std::string_view text) { (void)caption, (void)text; }
 };
 
 }  // namespace ks

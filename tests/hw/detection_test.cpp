@@ -1,0 +1,239 @@
+#include "hw/detection.hpp"
+
+#include <gtest/gtest.h>
+
+#include "hw/detection_fixture.hpp"
+#include "hw/download.hpp"
+#include "hw/lpt_probe.hpp"
+#include "settings/sim_config_file.hpp"
+#include "sim/eprom_catalogue.hpp"
+
+namespace ks {
+namespace {
+
+using test::DetectionRig;
+
+TEST(Detection, TwoFirstGenerationUnitsOnOnePortAreNotProbedAgainForSecondGeneration) {
+  DetectionRig rig;
+  rig.UnitA(0x378, 1);
+  rig.UnitA(0x378, 2);
+  rig.Port(0x278);  // LPT2, nothing attached
+  Detection& d = rig.Start();
+  d.ScanForSimulators(true);
+
+  const fsimtype& f = rig.sims.FSim;
+  for (int n = 1; n <= 2; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_TRUE(f[n].Present);
+    EXPECT_EQ(f[n].Model, kModelFirstGen);
+    EXPECT_EQ(f[n].Channel, n);
+    EXPECT_EQ(f[n].MemorySize, 65536);
+    EXPECT_EQ(f[n].Port.Kind, kPortLpt);
+    EXPECT_EQ(f[n].Port.LptAddress, 0x378);
+    EXPECT_EQ(f[n].Port.Name, "LPT1");
+  }
+  EXPECT_FALSE(f[3].Present);
+  EXPECT_FALSE(rig.sims.DemoMode);
+  EXPECT_EQ(rig.bus.PortAt(0x378)->Data(), 0xB6);
+
+  // First start without a configuration file: the note and the dialog.
+  EXPECT_TRUE(rig.Logged("INI file not exist."));
+  EXPECT_EQ(rig.port_dialog.runs, 1);
+  // LPT1 is probed once (for TORVAN-A), LPT2 twice.
+  EXPECT_EQ(rig.CountLogged(" Scaning at LPT1 378h"), 1);
+  EXPECT_EQ(rig.CountLogged(" Scaning at LPT2 278h - not found,"), 2);
+  EXPECT_TRUE(rig.Logged(" Scaning at LPT1 378h - found,"));
+  EXPECT_TRUE(rig.Logged("Program found following simulators:"));
+  EXPECT_EQ(rig.CountLogged("   TORVAN-A on ........ LPT1"), 2);
+  EXPECT_TRUE(rig.dialogs.questions.empty());
+}
+
+TEST(Detection, SpecialAddressIsProbedAfterTheSystemPortsAndListedByAddress) {
+  DetectionRig rig;
+  rig.Port(0x378);
+  auto& unit = rig.UnitB(0x2BC, 1, /*listed=*/false, 262144);
+  rig.files.Put(DetectionRig::kConfig, "[SPECIAL_PORT]\r\nADDRESS=700\r\nCHECK=1\r\n");
+  Detection& d = rig.Start();
+  d.ScanForSimulators(true);
+
+  ASSERT_EQ(rig.port_dialog.runs, 1);
+  const ScanPortsModel& shown = rig.port_dialog.seen[0];
+  EXPECT_EQ(shown.SpecialText(), "Special (2BCh)");
+  EXPECT_TRUE(shown.SpecialChecked());
+  ASSERT_EQ(shown.Lpt.size(), 1u);
+  EXPECT_EQ(ScanPortsModel::LptText(shown.Lpt[0]), "LPT1 378h");
+
+  const presenttype& u = rig.sims.FSim[1];
+  ASSERT_TRUE(u.Present);
+  EXPECT_EQ(u.Model, kModelSecondGen);
+  EXPECT_EQ(u.Port.LptAddress, 0x2BC);
+  EXPECT_EQ(u.Port.Name, "LPT2");
+  EXPECT_EQ(u.MemorySize, 262144);
+  EXPECT_LT(rig.LineOf(" Scaning at LPT1 378h"), rig.LineOf(" Scaning at LPT2 2BCh"));
+  EXPECT_TRUE(rig.Logged("   TORVAN-B(L) on .... LPT at 2BCh"));
+  EXPECT_FALSE(unit.ResetOn());
+}
+
+TEST(Detection, NothingFoundAnsweredNoEndsInDemoModeWithOneUnit) {
+  DetectionRig rig;
+  rig.Port(0x378);
+  rig.shell.driver_missing = true;
+  rig.dialogs.answers = {1};  // Yes once, then No
+  Detection& d = rig.Start();
+  d.ApplyStartupSwitches();
+
+  // The question twice; the rescan after "Yes" asks for the ports again.
+  ASSERT_EQ(rig.dialogs.questions.size(), 2u);
+  EXPECT_EQ(rig.dialogs.questions[0], "Do you want to search simulator again?");
+  EXPECT_EQ(rig.port_dialog.runs, 2);
+  EXPECT_EQ(rig.shell.warnings, (std::vector<std::string>{"Warning: No LPT ports detected"}));
+
+  const SimulatorState& s = rig.sims;
+  EXPECT_TRUE(s.DemoMode);
+  EXPECT_EQ(CountPresent(s.FSim), 1);
+  EXPECT_TRUE(s.FSim[1].Present);
+  EXPECT_EQ(s.FSim[1].LogicalSim, 1);
+  EXPECT_EQ(s.FSim[1].Port.Name, "Demo");
+  EXPECT_TRUE(s.LSim[1].Complete);
+  EXPECT_EQ(s.LSim[1].Slots[1], 1);
+  EXPECT_EQ(s.ActiveLSim, 1);
+  EXPECT_TRUE(rig.Logged(" Program is running in demo mode."));
+  EXPECT_TRUE(rig.Logged("Program found none simulator."));
+  EXPECT_EQ(rig.buffer.CBSIZE, 524288);  // the active simulator's buffer
+}
+
+TEST(Detection, CancelledPortDialogProbesNothing) {
+  DetectionRig rig;
+  rig.UnitB(0x378, 1);
+  rig.SerialUnit("COM1");
+  rig.port_dialog.press_scan = false;
+  Detection& d = rig.Start();
+  d.ScanForSimulators(true);
+  EXPECT_EQ(rig.CountLogged(" Scaning at"), 0);
+  EXPECT_TRUE(rig.serial.opened.empty());
+  EXPECT_TRUE(rig.sims.DemoMode);
+}
+
+TEST(Detection, TvbComAloneProbesOnlySerialPortsAndSkipsPortsThatCannotOpen) {
+  DetectionRig rig;
+  rig.UnitA(0x378, 1);
+  rig.SerialUnit("COM2", 262144);
+  rig.serial.open_errors["COM3"] = "/dev/c: not a serial device";
+  rig.serial.open_errors["COM4"] = "/dev/d: in use by another program";
+  CommandLine cl({"/TVBCOM"});
+  cl.ParseCommandLine();
+  Detection& d = rig.Start("COM1=/dev/a;COM2=/dev/b;COM3=/dev/c;COM4=/dev/d");
+  d.SetStartupSwitches(&cl.Switches, true);
+  std::vector<emu::BusAccess> trace;
+  rig.bus.SetTrace(&trace);
+  d.ScanForSimulators(true);
+
+  EXPECT_TRUE(trace.empty());  // no parallel port touched
+  EXPECT_EQ(rig.CountLogged(" Scaning at LPT"), 0);
+  EXPECT_TRUE(rig.dialogs.questions.empty());  // restricted scans do not ask
+  EXPECT_EQ(rig.port_dialog.runs, 0);
+  const presenttype& u = rig.sims.FSim[1];
+  ASSERT_TRUE(u.Present);
+  EXPECT_EQ(u.Port.Kind, kPortCom);
+  EXPECT_EQ(u.Port.Name, "COM2");
+  EXPECT_EQ(u.Port.LptAddress, 2);  // place in the system's list
+  EXPECT_EQ(u.MemorySize, 262144);
+  EXPECT_TRUE(u.Port.BaudRate == 57600 || u.Port.BaudRate == 115200);
+  EXPECT_EQ(u.Port.Parity, u.Port.BaudRate == 57600 ? 'N' : 'E');
+  EXPECT_FALSE(rig.sims.DemoMode);
+  EXPECT_EQ(rig.shell.companion, (std::vector<std::string>{"SIM_Found"}));
+  EXPECT_TRUE(rig.Logged(" Scaning at COM1 (/dev/a) - not found,"));
+  EXPECT_TRUE(rig.Logged(" Scaning at COM3 (/dev/c) - cannot be opened: /dev/c: not a serial device"));
+  EXPECT_TRUE(rig.Logged(" Scaning at COM4 (/dev/d) - cannot be opened: /dev/d: in use by another program"));
+  EXPECT_TRUE(rig.Logged("   TORVAN-B(L) on .... COM2 (/dev/b)"));
+  EXPECT_FALSE(rig.serial.Connected());
+  EXPECT_FALSE(rig.protocol.AllScanKindsEnabled);
+}
+
+TEST(Detection, TvbComWithoutUnitTellsTheCompanionNothingWasFound) {
+  DetectionRig rig;
+  CommandLine cl({"/tvbcom"});
+  cl.ParseCommandLine();
+  Detection& d = rig.Start();
+  d.SetStartupSwitches(&cl.Switches, true);
+  d.ScanForSimulators(true);
+  EXPECT_TRUE(rig.sims.DemoMode);
+  EXPECT_EQ(rig.shell.companion, (std::vector<std::string>{"SIM_No_Found"}));
+}
+
+TEST(Detection, StartUpScanProbesOnlyWhereTheConfigurationHadUnits) {
+  DetectionRig rig;
+  rig.Port(0x378);
+  rig.UnitB(0x278, 1);
+  rig.SerialUnit("COM1");
+  rig.SerialUnit("COM2");
+  rig.files.Put(DetectionRig::kConfig,
+                "[RorORI options0]\r\nPresent=Y\r\nPort=LPT2\r\n[RorORI options1]\r\nPresent=Y\r\nPort=COM2\r\n"
+                "[RorORI options2]\r\nPresent=N\r\nPort=COM1\r\n");
+  Detection& d = rig.Start("COM1=/dev/a;COM2=/dev/b");
+  d.ScanForSimulators(true);
+  EXPECT_EQ(rig.port_dialog.runs, 0);
+  EXPECT_EQ(rig.CountLogged(" Scaning at LPT1"), 0);
+  EXPECT_EQ(rig.serial.opened, (std::vector<std::string>{"COM2"}));
+  EXPECT_EQ(CountPresent(rig.sims.FSim), 2);
+  EXPECT_EQ(rig.sims.FSim[1].Port.Name, "LPT2");
+  EXPECT_EQ(rig.sims.FSim[2].Port.Name, "COM2");
+
+  // A rescan looks everywhere.
+  rig.serial.opened.clear();
+  d.ScanForSimulators(false);
+  EXPECT_EQ(rig.serial.opened, (std::vector<std::string>{"COM1", "COM2"}));
+  EXPECT_EQ(CountPresent(rig.sims.FSim), 3);
+}
+
+TEST(Detection, PortSwitchesReplaceTheConfiguredSelection) {
+  DetectionRig rig;
+  rig.UnitB(0x378, 1);
+  rig.UnitB(0x278, 2);
+  rig.SerialUnit("COM1");
+  CommandLine cl({"/lpt2"});
+  cl.ParseCommandLine();
+  Detection& d = rig.Start();
+  d.SetStartupSwitches(&cl.Switches, true);
+  d.ScanForSimulators(true);
+  EXPECT_EQ(rig.CountLogged(" Scaning at LPT1"), 0);
+  EXPECT_TRUE(rig.serial.opened.empty());
+  ASSERT_EQ(CountPresent(rig.sims.FSim), 1);
+  EXPECT_EQ(rig.sims.FSim[1].Port.Name, "LPT2");
+  EXPECT_EQ(rig.sims.FSim[1].Channel, 2);
+}
+
+// Units of a port merged into the results: rows are ports in scan order,
+// each with its channel-1 and channel-2 unit (0 = none); units are numbered
+// in the order they were found.
+TEST(MergePortUnits, TwoUnitPortMovesToTheFrontOnce) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> ports;
+    std::vector<int> expect;  // unit ids in slots 1..4 (0 = free)
+  };
+  const Case cases[] = {
+      {"single units fill in order", {{1, 0}, {2, 0}}, {1, 2, 0, 0}},
+      {"a two-unit port goes first", {{1, 0}, {2, 3}}, {2, 3, 1, 0}},
+      {"only the first two-unit port is exchanged", {{1, 2}, {3, 4}}, {1, 2, 3, 4}},
+      {"channel 2 alone: earlier units fill slot 1", {{1, 0}, {0, 2}}, {1, 2, 0, 0}},
+      {"channel 2 alone and nothing before: no gap", {{0, 1}, {2, 0}}, {1, 2, 0, 0}},
+      {"at most four units", {{1, 0}, {2, 0}, {3, 4}, {5, 6}}, {3, 4, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fsimtype result;
+    bool exchanged = false;
+    for (auto [a, b] : c.ports) {
+      PortProbe probe;
+      if (a) probe.units[1].Present = true, probe.units[1].MemorySize = a;
+      if (b) probe.units[2].Present = true, probe.units[2].MemorySize = b, probe.units[2].Channel = 2;
+      MergePortUnits(result, probe, exchanged);
+    }
+    for (int s = 1; s <= 4; ++s)
+      EXPECT_EQ(result[s].Present ? result[s].MemorySize : 0, c.expect[static_cast<std::size_t>(s - 1)]) << s;
+  }
+}
+
+}  // namespace
+}  // namespace ks
