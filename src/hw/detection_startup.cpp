@@ -84,6 +84,9 @@ void Detection::ApplySwitchesToFirst() {
   logsimtype& l = sims.LSim[1];
   if (sims.FSim[1].Model == kModelFirstGen) SetEpromType(l, kEprom27512);
   if (sw.SizeIndex >= 0) SetEpromType(l, static_cast<std::uint8_t>(PositionToType(sw.SizeIndex)));
+  // Fit the window to the type now, so that fitting it again when the
+  // simulator becomes active does not throw away the window switches below.
+  FitEprom(l, sims.FSim[1].Model == kModelFirstGen);
   ApplyResetChoice(sw.ResetBefore, l.ResetBeforeEnabled, l.ResetBeforeOn);
   ApplyResetChoice(sw.ResetAfter, l.ResetAfterEnabled, l.ResetAfterOn);
   if (sw.DevStart > 0) l.DevStart = sw.DevStart;

@@ -12,6 +12,7 @@ namespace ks {
 namespace {
 
 using test::DetectionRig;
+using test::RecordingShell;
 
 TEST(Detection, TwoFirstGenerationUnitsOnOnePortAreNotProbedAgainForSecondGeneration) {
   DetectionRig rig;
@@ -201,6 +202,156 @@ TEST(Detection, PortSwitchesReplaceTheConfiguredSelection) {
   ASSERT_EQ(CountPresent(rig.sims.FSim), 1);
   EXPECT_EQ(rig.sims.FSim[1].Port.Name, "LPT2");
   EXPECT_EQ(rig.sims.FSim[1].Channel, 2);
+}
+
+// Loads a file by filling the active buffer with a counting pattern.
+class PatternLoader final : public FileLoader {
+ public:
+  PatternLoader(BufferState& buffer, ProgressService& progress) : buffer_(buffer), progress_(progress) {}
+  int LoadNamedFile(const std::string& path) override {
+    paths.push_back(path);
+    range = {progress_.Pointers().device_start, progress_.Pointers().device_end};
+    for (std::int32_t a = 0; a < buffer_.CBSIZE; ++a) buffer_.WBUFFER(a, static_cast<std::uint8_t>(a * 7 + 1));
+    return 0;
+  }
+  std::vector<std::string> paths;
+  std::pair<std::int32_t, std::int32_t> range;
+
+ private:
+  BufferState& buffer_;
+  ProgressService& progress_;
+};
+
+struct StartupRig : DetectionRig {
+  DownloadSequence sequence{ProtocolContext{io, serial, clock, Pump{}, log, dialogs, texts, buffer, progress, sims},
+                            protocol, &arbiter};
+  PatternLoader loader{buffer, progress};
+  CommandLine cl;
+  explicit StartupRig(std::vector<std::string> args) : cl(std::move(args)) { cl.ParseCommandLine(); }
+  Detection& Begin(const std::string& com = "COM1=/dev/a") {
+    Detection& d = Start(com);
+    d.SetStartupSwitches(&cl.Switches, cl.HasParameters());
+    d.SetFileLoader(&loader);
+    d.SetDownloadSequence(&sequence);
+    return d;
+  }
+};
+
+TEST(ApplyStartupSwitches, SwitchesActOnLogicalSimulatorOneAndDownloadThenClose) {
+  StartupRig rig({"/FILE/tmp/Images/Boot.Hex", "/SIZE27512", "/RESBEFOFF", "/RESAFTDC", "/DEVSTART100",
+                  "/DEVEND0", "/BUFFSTART10", "/DOWNLOAD", "/MINIMIZE"});
+  auto& unit = rig.UnitB(0x378, 1);
+  rig.Begin().ApplyStartupSwitches();
+
+  const logsimtype& l = rig.sims.LSim[1];
+  EXPECT_EQ(rig.sims.ActiveLSim, 1);
+  EXPECT_TRUE(l.Complete);
+  EXPECT_EQ(l.Slots[1], 1);
+  EXPECT_EQ(rig.sims.FSim[1].LogicalSim, 1);
+  EXPECT_EQ(l.EpromType, kEprom27512);
+  EXPECT_TRUE(l.ResetBeforeEnabled);
+  EXPECT_FALSE(l.ResetBeforeOn);
+  EXPECT_FALSE(l.ResetAfterEnabled);
+  EXPECT_EQ(l.DevStart, 0x100);
+  EXPECT_EQ(l.DevEnd, 0xFFFF);  // "/DEVEND0" is not applied; the window fits the EPROM
+  EXPECT_EQ(l.BufStart, 0x10);
+  EXPECT_EQ(l.FileName, "/tmp/Images/Boot.Hex");
+  EXPECT_EQ(rig.loader.paths, (std::vector<std::string>{"/tmp/Images/Boot.Hex"}));
+  EXPECT_EQ(rig.shell.stored, (std::vector<int>{1}));
+  EXPECT_EQ(rig.loader.range, std::make_pair(0x10, 0x10 + 0x10000 - 1));
+
+  // The unit got the window of the loaded buffer, then the program closes
+  // without saving and is minimised.
+  EXPECT_EQ(unit.EpromType(), 0x10);
+  for (std::int32_t a : {0x100, 0x101, 0x8000, 0xFFFF})
+    EXPECT_EQ(unit.Memory()[static_cast<std::size_t>(a)], static_cast<std::uint8_t>((a + 0x10) * 7 + 1)) << a;
+  EXPECT_EQ(unit.Memory()[0xFF], 0xFF);  // below the window
+  EXPECT_TRUE(rig.Logged("Download complete "));
+  EXPECT_EQ(rig.shell.closes, 1);
+  EXPECT_EQ(rig.shell.minimised, 1);
+}
+
+TEST(ApplyStartupSwitches, NoCloseKeepsTheProgramAndFirstGenerationGets27512) {
+  StartupRig rig({"/NOCLOSE", "/DOWNLOAD", "/RESETON"});
+  auto& unit = rig.UnitA(0x378, 1);
+  rig.Begin().ApplyStartupSwitches();
+  EXPECT_EQ(rig.sims.LSim[1].EpromType, kEprom27512);
+  EXPECT_EQ(rig.sims.LSim[1].BufSize, 65536);
+  EXPECT_GT(unit.BytesStored(), 0u);
+  EXPECT_EQ(rig.shell.closes, 0);
+  EXPECT_TRUE(rig.loader.paths.empty());
+}
+
+TEST(ApplyStartupSwitches, SeveralUnitsWithoutSavedGroupingGoToTheLogicalConfigurationRunner) {
+  StartupRig rig({});
+  rig.UnitB(0x378, 1);
+  rig.UnitB(0x378, 2);
+  rig.Begin().ApplyStartupSwitches();
+  // The stand-in runner: unit 1 alone in logical simulator 1, and a note.
+  EXPECT_EQ(rig.sims.LSim[1].Slots[1], 1);
+  EXPECT_EQ(rig.sims.FSim[2].LogicalSim, 0);
+  EXPECT_EQ(rig.sims.ActiveLSim, 1);
+  EXPECT_TRUE(
+      rig.Logged("Several simulators found: logical simulator 1 was set up with physical simulator 1 alone."));
+
+  struct Counting : LogicalConfigRunner {
+    int runs = 0;
+    void Run() override { ++runs; }
+  } runner;
+  StartupRig again({});
+  again.UnitB(0x378, 1);
+  again.UnitB(0x378, 2);
+  Detection& d = again.Begin();
+  d.SetLogicalConfigRunner(&runner);
+  d.ApplyStartupSwitches();
+  EXPECT_EQ(runner.runs, 1);
+}
+
+TEST(RestoreSimulatorSetup, SavedGroupingComesBackAndItsFileIsReloadedFromTheRecentList) {
+  StartupRig rig({});
+  rig.UnitB(0x378, 1);
+  rig.UnitB(0x378, 2);
+  Detection& d = rig.Begin();
+  // Save what this hardware looks like, as a word simulator with a file.
+  d.ScanForSimulators(true);
+  SimulatorState saved = rig.sims;
+  logsimtype& w = saved.LSim[1];
+  w.Width = slovo;
+  w.Slots[1] = 2;
+  w.Slots[2] = 1;
+  w.Complete = true;
+  w.FileName = "/data/Boot.hex";
+  w.BufSize = 524288;
+  saved.FSim[1].ConfigIndex = 2;
+  ASSERT_TRUE(SaveSimulatorConfig(rig.config, DetectionRig::kConfig, saved, rig.special));
+  const std::vector<RecentFile> recent{{"/data/boot.hex"}, {"/data/Boot.hex"}};
+  d.SetRecentFiles(&recent);
+
+  rig.dialogs.questions.clear();
+  d.ApplyStartupSwitches();
+  const logsimtype& l = rig.sims.LSim[1];
+  EXPECT_EQ(l.Width, slovo);
+  EXPECT_EQ(l.Slots[1], 2);
+  EXPECT_EQ(l.Slots[2], 1);
+  EXPECT_EQ(rig.sims.ActiveLSim, 1);
+  EXPECT_EQ(rig.buffer.CBSIZE, 2 * 524288);
+  // Only the entry with the same name, letter case included, is reloaded.
+  EXPECT_EQ(rig.shell.commands, (std::vector<int>{16002}));
+  EXPECT_EQ(rig.shell.stored, (std::vector<int>{1}));
+}
+
+TEST(RestoreSimulatorSetup, WithoutMatchingConfigurationOneFirstGenerationUnitIsSetUp) {
+  StartupRig rig({});
+  rig.UnitA(0x378, 2);
+  rig.files.Put(DetectionRig::kConfig, "[RorORI options0]\r\nPresent=Y\r\nType=B\r\nPort=LPT1\r\n");
+  Detection& d = rig.Begin();
+  d.ApplyStartupSwitches();
+  const logsimtype& l = rig.sims.LSim[1];
+  EXPECT_TRUE(l.Complete);
+  EXPECT_EQ(l.EpromType, kEprom27512);
+  EXPECT_EQ(rig.sims.FSim[1].Channel, 2);
+  EXPECT_EQ(rig.sims.ActiveLSim, 1);
+  EXPECT_TRUE(rig.shell.commands.empty());
 }
 
 // Units of a port merged into the results: rows are ports in scan order,
