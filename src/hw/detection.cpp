@@ -251,7 +251,13 @@ bool Detection::ProbeAll(bool startup) {
   cancelled_ = false;
   exchanged_ = false;
 
-  if (startup) StartupPortSelection();
+  if (startup) {
+    StartupPortSelection();
+  } else {
+    // A rescan looks at every port again, also those an earlier pass left out.
+    LptScanSet.clear();
+    for (int e = 1; e <= ctx_.ports.LptPortCount(); ++e) LptScanSet.insert(e);
+  }
   if (!startup || (!kinds_.a_lpt && !kinds_.b_lpt && kinds_.b_com)) restriction_ = AllComNames();
   PrepareDialog();
   if (AskPorts) {

@@ -103,6 +103,21 @@ TEST(Detection, NothingFoundAnsweredNoEndsInDemoModeWithOneUnit) {
   EXPECT_EQ(rig.buffer.CBSIZE, 524288);  // the active simulator's buffer
 }
 
+TEST(Detection, SearchingAgainLooksBeyondThePortsOfTheConfiguration) {
+  DetectionRig rig;
+  rig.UnitB(0x378, 1);
+  rig.files.Put(DetectionRig::kConfig, "[RorORI options0]\r\nPresent=Y\r\nPort=COM1\r\n");
+  rig.dialogs.answers = {1};
+  Detection& d = rig.Start();
+  d.ScanForSimulators(true);
+  ASSERT_EQ(rig.dialogs.questions.size(), 1u);
+  ASSERT_EQ(rig.port_dialog.runs, 1);
+  EXPECT_EQ(rig.port_dialog.seen[0].Lpt.size(), 1u);  // LPT1 is offered again
+  EXPECT_TRUE(rig.sims.FSim[1].Present);
+  EXPECT_EQ(rig.sims.FSim[1].Port.Name, "LPT1");
+  EXPECT_FALSE(rig.sims.DemoMode);
+}
+
 TEST(Detection, CancelledPortDialogProbesNothing) {
   DetectionRig rig;
   rig.UnitB(0x378, 1);
