@@ -2,9 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "hw/detection_fixture.hpp"
 #include "hw/download.hpp"
 #include "hw/lpt_probe.hpp"
+#include "platform/termios_serial_port.hpp"
 #include "settings/sim_config_file.hpp"
 #include "sim/eprom_catalogue.hpp"
 
@@ -164,6 +174,45 @@ TEST(Detection, TvbComAloneProbesOnlySerialPortsAndSkipsPortsThatCannotOpen) {
   EXPECT_TRUE(rig.Logged("   TORVAN-B(L) on .... COM2 (/dev/b)"));
   EXPECT_FALSE(rig.serial.Connected());
   EXPECT_FALSE(rig.protocol.AllScanKindsEnabled);
+}
+
+// The real serial port: a plain file and a terminal another program holds
+// are skipped with the reason in the log.
+TEST(Detection, SerialDevicesThatCannotBeUsedAreSkippedWithTheReason) {
+  const auto file = std::filesystem::temp_directory_path() / ("ks_not_a_tty_" + std::to_string(::getpid()));
+  { std::ofstream(file) << "x"; }
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string slave = ::ptsname(master);
+  const int held = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);  // the other program
+
+  DetectionRig rig;
+  const std::string com = "COM1=" + file.string() + ";COM2=" + slave;
+  SerialPortNames names({}, com, {});
+  TermiosSerialPort serial([&names](const std::string& n) { return names.DevicePath(n); });
+  DownloadProtocol protocol{
+      ProtocolContext{rig.io, serial, rig.clock, Pump{}, rig.log, rig.dialogs, rig.texts, rig.buffer, rig.progress,
+                      rig.sims}};
+  rig.ports.EnumerateLptPorts();
+  Detection d(DetectionContext{rig.sims, protocol, rig.io, rig.ports, serial, names, rig.log, rig.messages,
+                               rig.dialogs, rig.texts, rig.progress, rig.buffer, rig.config, rig.special});
+  CommandLine cl({"/TVBCOM"});
+  cl.ParseCommandLine();
+  d.SetStartupSwitches(&cl.Switches, true);
+  d.ScanForSimulators(true);
+
+  EXPECT_TRUE(rig.Logged(" Scaning at COM1 (" + file.string() + ") - cannot be opened: " + file.string() +
+                         ": not a serial device"));
+  EXPECT_TRUE(rig.Logged(" Scaning at COM2 (" + slave + ") - cannot be opened: " + slave +
+                         ": in use by another program"));
+  EXPECT_TRUE(rig.sims.DemoMode);
+  ::close(held);
+  ::close(master);
+  std::filesystem::remove(file);
 }
 
 TEST(Detection, TvbComWithoutUnitTellsTheCompanionNothingWasFound) {
