@@ -25,7 +25,8 @@ constexpr const char* kMakerSite = "www.tamrik.com";
 // Replaces the first "%x" of a translated format by the value in upper-case
 // hexadecimal.
 std::string FormatHex(std::string format, std::uint32_t value) {
-  if (const auto at = format.find("%x"); at != std::string::npos) format.replace(at, 2, HexText(value));
+  if (const auto at = format.find("%x"); at != std::string::npos)
+    format.replace(at, 2, HexText(value));
   return format;
 }
 
@@ -42,10 +43,13 @@ Detection::Detection(DetectionContext ctx) : ctx_(ctx) {}
 void Detection::SetStartupSwitches(const StartupSwitches* switches, bool with_parameters) {
   switches_ = switches;
   with_parameters_ = with_parameters;
-  if (switches != nullptr) kinds_ = {switches->ScanTvaLpt, switches->ScanTvbLpt, switches->ScanTvbCom};
+  if (switches != nullptr)
+    kinds_ = {switches->ScanTvaLpt, switches->ScanTvbLpt, switches->ScanTvbCom};
 }
 
-void Detection::Log(const std::string& english) { ctx_.log.LogLine(ctx_.texts.Translate(english)); }
+void Detection::Log(const std::string& english) {
+  ctx_.log.LogLine(ctx_.texts.Translate(english));
+}
 void Detection::LogText(const std::string& text, bool end_line) {
   ctx_.log.LogLine(text, false, false, end_line);
 }
@@ -72,10 +76,11 @@ void Detection::ScanForSimulators(bool startup) {
       if (found) break;
       const int answer = ctx_.dialogs.ShowMessageWindow(
           ctx_.texts.Translate("Simulator communication error"),
-          ctx_.texts.Translate("Please check the following: \r\n\r\n1. The simulator is present.\r\n"
-                               "2. The simulator power is ON - light POWER LED on simulator.\r\n"
-                               "3. The simulator is connected to the paralel/serial port of the PC "
-                               "properly.\r\n"),
+          ctx_.texts.Translate(
+              "Please check the following: \r\n\r\n1. The simulator is present.\r\n"
+              "2. The simulator power is ON - light POWER LED on simulator.\r\n"
+              "3. The simulator is connected to the paralel/serial port of the PC "
+              "properly.\r\n"),
           "", ctx_.texts.Translate("Do you want to search simulator again?"));
       if (answer != 1) break;
       s = false;
@@ -84,12 +89,13 @@ void Detection::ScanForSimulators(bool startup) {
     if (!found && shell_->PortDriverMissing())
       shell_->WarningBox(
           ctx_.texts.Translate("Warning: No LPT ports detected"),
-          FormatText(ctx_.texts.Translate(
-                         "Program requires correctly installed %s IO ports driver under Windows "
-                         "NT/2000\r\nto work with %s simulators  connected through LPT port.\r\nFor "
-                         "details look at %s WWW site \"%s\".\r\n\r\nProgram will run in DEMO mode "
-                         "now."),
-                     kMakerName, kMakerName, kMakerName, kMakerSite));
+          FormatText(
+              ctx_.texts.Translate(
+                  "Program requires correctly installed %s IO ports driver under Windows "
+                  "NT/2000\r\nto work with %s simulators  connected through LPT port.\r\nFor "
+                  "details look at %s WWW site \"%s\".\r\n\r\nProgram will run in DEMO mode "
+                  "now."),
+              kMakerName, kMakerName, kMakerName, kMakerSite));
   } else {
     const bool found = RunScan(true);
     if (!found || ScanNothingFound) ctx_.sims.DemoMode = true;
@@ -121,8 +127,8 @@ bool Detection::RunScan(bool startup) {
     ctx_.messages.BusyCursor(false);
     return false;
   }
-  const std::string header =
-      FormatText(ctx_.texts.Translate("Scanning port(s) for %s"), ctx_.texts.Translate("supported simulators"));
+  const std::string header = FormatText(ctx_.texts.Translate("Scanning port(s) for %s"),
+                                        ctx_.texts.Translate("supported simulators"));
   LogText(header);
   LogText(" ..." + std::string(header.size() > 4 ? header.size() - 4 : 0, '.'));
 
@@ -135,7 +141,8 @@ bool Detection::RunScan(bool startup) {
     Log("Program found following simulators:");
     for (const presenttype& u : ctx_.sims.FSim) {
       if (!u.Present) continue;
-      const char* label = u.Model == kModelFirstGen ? "   TORVAN-A on ........" : "   TORVAN-B(L) on ....";
+      const char* label =
+          u.Model == kModelFirstGen ? "   TORVAN-A on ........" : "   TORVAN-B(L) on ....";
       LogText(ctx_.texts.Translate(label) + " " + LocationText(u));
     }
   }
@@ -171,7 +178,8 @@ void Detection::StartupPortSelection() {
     ctx_.config.SetFileName(config_file_);
     if (!special_known_) {
       std::int32_t v = 0;
-      ctx_.special.Address = ParseConfigInt(ctx_.config.ReadConfigValue("SPECIAL_PORT", "ADDRESS"), v) ? v : 0;
+      ctx_.special.Address =
+          ParseConfigInt(ctx_.config.ReadConfigValue("SPECIAL_PORT", "ADDRESS"), v) ? v : 0;
       ctx_.special.Enabled =
           ParseConfigInt(ctx_.config.ReadConfigValue("SPECIAL_PORT", "CHECK"), v) && v == 1;
       special_known_ = true;
@@ -189,8 +197,10 @@ void Detection::StartupPortSelection() {
         if (ctx_.config.ReadConfigValue(section, "Present") != "Y") continue;
         const std::string port = ctx_.config.ReadConfigValue(section, "Port");
         std::int32_t number;
-        if (port.rfind("COM", 0) == 0) restriction_->push_back(port);
-        else if (port.rfind("LPT", 0) == 0 && ParseSwitchDecimal(std::string_view(port).substr(3), number))
+        if (port.rfind("COM", 0) == 0)
+          restriction_->push_back(port);
+        else if (port.rfind("LPT", 0) == 0 &&
+                 ParseSwitchDecimal(std::string_view(port).substr(3), number))
           LptScanSet.insert(number);
       }
     }
@@ -202,7 +212,8 @@ void Detection::PrepareDialog() {
   ctx_.special.Enabled = ctx_.special.Address > 0;
   model_.Lpt.clear();
   for (int e : LptScanSet)
-    if (e >= 1 && e <= ctx_.ports.LptPortCount()) model_.Lpt.push_back({e, ctx_.ports.LptPortAddress(e), true});
+    if (e >= 1 && e <= ctx_.ports.LptPortCount())
+      model_.Lpt.push_back({e, ctx_.ports.LptPortAddress(e), true});
   model_.SetSpecialAddress(ctx_.special.Address);
   model_.SetSpecialChecked(ctx_.special.Enabled);
   // Autodetect would drop the special port: start without it when one is set.
@@ -220,8 +231,10 @@ void Detection::TakeDialogResult(bool scan) {
   ctx_.special.Address = model_.ChosenSpecialAddress();
   ctx_.special.Enabled = ctx_.special.Address > 0;
   for (const ScanPortsModel::LptItem& item : model_.Lpt) {
-    if (item.checked) LptScanSet.insert(item.entry);
-    else LptScanSet.erase(item.entry);
+    if (item.checked)
+      LptScanSet.insert(item.entry);
+    else
+      LptScanSet.erase(item.entry);
   }
 }
 
@@ -233,8 +246,8 @@ void Detection::BuildTargets() {
   if (cancelled_) return;
   int entry = count + 1;
   auto add = [this](int e, std::uint16_t a) {
-    const bool known =
-        std::any_of(targets_.begin(), targets_.end(), [a](const LptTarget& t) { return t.address == a; });
+    const bool known = std::any_of(targets_.begin(), targets_.end(),
+                                   [a](const LptTarget& t) { return t.address == a; });
     if (known) return;
     targets_.push_back({e, a});
     LptScanSet.insert(e);
@@ -286,8 +299,12 @@ bool Detection::ProbeAll(bool startup) {
 
 // --- the parallel ports -----------------------------------------------------
 
-bool Detection::ScanLptForA(fsimtype& result) { return ScanLpt(result, true); }
-bool Detection::ScanLptForB(fsimtype& result) { return ScanLpt(result, false); }
+bool Detection::ScanLptForA(fsimtype& result) {
+  return ScanLpt(result, true);
+}
+bool Detection::ScanLptForB(fsimtype& result) {
+  return ScanLpt(result, false);
+}
 
 bool Detection::ScanLpt(fsimtype& result, bool first_generation) {
   LogText(" ");
@@ -295,14 +312,16 @@ bool Detection::ScanLpt(fsimtype& result, bool first_generation) {
   bool any = false;
   for (const LptTarget& t : targets_) {
     if (LptScanSet.count(t.entry) == 0) continue;  // a unit of the other model is there
-    LogText(ctx_.texts.Translate(" Scaning at LPT") + std::to_string(t.entry) + " " + HexText(t.address) + "h",
+    LogText(ctx_.texts.Translate(" Scaning at LPT") + std::to_string(t.entry) + " " +
+                HexText(t.address) + "h",
             false);
     if (!ctx_.ports.PreparePort(t.address)) {
       Log(" - port address is not exist,");
       continue;
     }
-    const PortProbe probe = first_generation ? ProbeLptA(ctx_.io, ctx_.protocol, t.address, t.entry)
-                                             : ProbeLptB(ctx_.io, ctx_.protocol, t.address, t.entry);
+    const PortProbe probe = first_generation
+                                ? ProbeLptA(ctx_.io, ctx_.protocol, t.address, t.entry)
+                                : ProbeLptB(ctx_.io, ctx_.protocol, t.address, t.entry);
     if (probe.Found()) {
       any = true;
       LptScanSet.erase(t.entry);

@@ -52,7 +52,9 @@ class DetectionShell {
   // The system is of the NT family and the port driver is not active.
   virtual bool PortDriverMissing() { return false; }
   // A message box with a warning icon and an OK button.
-  virtual void WarningBox(std::string_view caption, std::string_view text) { (void)caption, (void)text; }
+  virtual void WarningBox(std::string_view caption, std::string_view text) {
+    (void)caption, (void)text;
+  }
 };
 
 }  // namespace ks

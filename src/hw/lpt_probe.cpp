@@ -10,7 +10,8 @@ namespace {
 
 constexpr std::uint8_t kPatterns[4] = {0x55, 0x0F, 0xAA, 0xF0};
 
-presenttype FoundUnit(std::uint8_t model, std::int32_t memory, std::uint16_t port, int entry, int channel) {
+presenttype FoundUnit(std::uint8_t model, std::int32_t memory, std::uint16_t port, int entry,
+                      int channel) {
   presenttype u;
   u.Present = true;
   u.Model = model;
@@ -28,7 +29,8 @@ PortProbe ProbeLptA(PortIo& io, DownloadProtocol& protocol, std::uint16_t port, 
   PortProbe probe;
   const std::uint16_t control = port + 2, status = port + 1;
   const std::uint8_t c = io.PortIn(control);
-  const std::uint8_t on[2] = {static_cast<std::uint8_t>(c | 0x08), static_cast<std::uint8_t>(c & 0xF7)};
+  const std::uint8_t on[2] = {static_cast<std::uint8_t>(c | 0x08),
+                              static_cast<std::uint8_t>(c & 0xF7)};
   const std::uint8_t off[2] = {on[1], on[0]};
   const std::uint8_t echo[2] = {0x40, 0x80};
   for (int i = 0; i < 2; ++i) {
@@ -63,8 +65,8 @@ PortProbe ProbeLptB(PortIo& io, DownloadProtocol& protocol, std::uint16_t port, 
     protocol.WaitMs(5);
     protocol.CheckAttentionLpt(channel);
     if (protocol.IdentifyLpt(channel))
-      probe.units[channel] = FoundUnit(kModelSecondGen, static_cast<std::int32_t>(protocol.ReportedSize), port,
-                                       entry, channel);
+      probe.units[channel] = FoundUnit(
+          kModelSecondGen, static_cast<std::int32_t>(protocol.ReportedSize), port, entry, channel);
   }
   io.PortOut(control, c);
   io.PortOut(port, data);

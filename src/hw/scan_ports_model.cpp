@@ -18,7 +18,8 @@ std::string ScanPortsModel::LptText(const LptItem& item) {
 }
 
 std::string ScanPortsModel::SpecialText() const {
-  if (special_address_ > 0) return "Special (" + HexText(static_cast<std::uint32_t>(special_address_)) + "h)";
+  if (special_address_ > 0)
+    return "Special (" + HexText(static_cast<std::uint32_t>(special_address_)) + "h)";
   return "Special ";
 }
 
@@ -50,7 +51,8 @@ bool ScanPortsModel::SetSpecialAddressText(const std::string& text) {
 }
 
 std::string ScanPortsModel::SpecialAddressText() const {
-  return special_address_ > 0 ? HexText(static_cast<std::uint32_t>(special_address_)) : std::string();
+  return special_address_ > 0 ? HexText(static_cast<std::uint32_t>(special_address_))
+                              : std::string();
 }
 
 std::vector<std::string> ScanPortsModel::CheckedComPorts() const {

@@ -48,7 +48,9 @@ class ScanPortsModel {
 
   // The result of "&Scan": the address to probe as the special port (0 for
   // none) and the checked serial port names.
-  std::int32_t ChosenSpecialAddress() const { return special_checked_ && !autodetect_ ? special_address_ : 0; }
+  std::int32_t ChosenSpecialAddress() const {
+    return special_checked_ && !autodetect_ ? special_address_ : 0;
+  }
   std::vector<std::string> CheckedComPorts() const;
 
  private:

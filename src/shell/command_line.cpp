@@ -19,9 +19,12 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 // "ON" -> 1, "OFF" -> 2, "DC" -> 3; anything else leaves `field`.
 void ReadResetChoice(std::string_view rest, std::int32_t& field) {
-  if (rest == "ON") field = 1;
-  else if (rest == "OFF") field = 2;
-  else if (rest == "DC") field = 3;
+  if (rest == "ON")
+    field = 1;
+  else if (rest == "OFF")
+    field = 2;
+  else if (rest == "DC")
+    field = 3;
 }
 
 // Hexadecimal window value; invalid text gives 0, which is not applied.
@@ -79,7 +82,9 @@ void CommandLine::ParseCommandLine() {
   s.SpecialAddress = configured_special_;
   if (SavedParamCount == 0) FillTable();
   const int n = SavedParamCount;
-  auto param = [this](int i) -> std::string_view { return ParamTable[static_cast<std::size_t>(i)]; };
+  auto param = [this](int i) -> std::string_view {
+    return ParamTable[static_cast<std::size_t>(i)];
+  };
 
   // Pass 1: the serial ports.
   for (int i = 0; i < n && s.ComPorts.size() < StartupSwitches::kMaxPorts; ++i)
@@ -118,8 +123,7 @@ void CommandLine::ParseCommandLine() {
     if (StartsWith(p, "/DOWNLOAD")) s.Download = true;
     if (StartsWith(p, "/NOCLOSE")) s.NoClose = true;
     if (StartsWith(p, "/MINIMIZE")) s.Minimize = true;
-    if (StartsWith(p, "/FILE"))
-      s.FileName = Raw(i).substr(5, StartupSwitches::kMaxFileName);
+    if (StartsWith(p, "/FILE")) s.FileName = Raw(i).substr(5, StartupSwitches::kMaxFileName);
     if (StartsWith(p, "/DEVSTART")) s.DevStart = WindowValue(p.substr(9));
     if (StartsWith(p, "/DEVEND")) s.DevEnd = WindowValue(p.substr(7));
     if (StartsWith(p, "/BUFFSTART")) s.BufStart = WindowValue(p.substr(10));
@@ -143,7 +147,8 @@ bool CommandLine::FindIgnoreLanguageCrc() {
 void CommandLine::ReadAutoSwitches() {
   if (SavedParamCount == 0) FillTable();
   for (int i = 0; i < SavedParamCount && ExtraLptAddresses.size() < kMaxExtraLpt; ++i) {
-    const std::string_view p = std::string_view(ParamTable[static_cast<std::size_t>(i)]).substr(0, 10);
+    const std::string_view p =
+        std::string_view(ParamTable[static_cast<std::size_t>(i)]).substr(0, 10);
     if (!StartsWith(p, "/A")) continue;
     std::int32_t v;
     if (ParseSwitchHex(p.substr(2), v) && v > 0 && v <= 0xFFFF)
@@ -152,8 +157,9 @@ void CommandLine::ReadAutoSwitches() {
 }
 
 HelpVariant CommandLine::HelpFileVariant(HelpVariant configured) const {
-  const int n = SavedParamCount != 0 ? SavedParamCount
-                                     : static_cast<int>(std::min<std::size_t>(args_.size(), kMaxParams));
+  const int n = SavedParamCount != 0
+                    ? SavedParamCount
+                    : static_cast<int>(std::min<std::size_t>(args_.size(), kMaxParams));
   for (int i = 0; i < n; ++i) {
     const std::string p = SavedParamCount != 0 ? ParamTable[static_cast<std::size_t>(i)]
                                                : UpperSwitch(args_[static_cast<std::size_t>(i)]);

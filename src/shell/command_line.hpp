@@ -27,11 +27,11 @@ struct StartupSwitches {
   std::int32_t SizeIndex = -1;    // size-order position of the EPROM type
   std::int32_t ResetBefore = -1;  // 1 on, 2 off, 3 don't care
   std::int32_t ResetAfter = -1;
-  std::int32_t ResetState = -1;   // 1 on, 0 off
+  std::int32_t ResetState = -1;  // 1 on, 0 off
   bool Download = false;
   bool NoClose = false;
   bool Minimize = false;
-  std::string FileName;  // as written on the command line
+  std::string FileName;       // as written on the command line
   std::int32_t DevStart = 0;  // values <= 0 are not applied
   std::int32_t DevEnd = 0;
   std::int32_t BufStart = 0;

@@ -31,7 +31,9 @@ class RecordingShell final : public DetectionShell {
   void CloseWithoutSave() override { ++closes; }
   void Minimise() override { ++minimised; }
   bool PortDriverMissing() override { return driver_missing; }
-  void WarningBox(std::string_view caption, std::string_view) override { warnings.emplace_back(caption); }
+  void WarningBox(std::string_view caption, std::string_view) override {
+    warnings.emplace_back(caption);
+  }
 
   std::vector<std::string> companion, warnings;
   std::vector<int> commands, stored;
@@ -77,7 +79,8 @@ struct DetectionRig {
   MemoryConfigFileIo files;
   ConfigStore config{files};
   SpecialPortOption special;
-  DownloadProtocol protocol{ProtocolContext{io, serial, clock, Pump{}, log, dialogs, texts, buffer, progress, sims}};
+  DownloadProtocol protocol{
+      ProtocolContext{io, serial, clock, Pump{}, log, dialogs, texts, buffer, progress, sims}};
   RecordingShell shell;
   ScriptedPortDialog port_dialog;
   std::unique_ptr<Detection> detection;
@@ -96,7 +99,8 @@ struct DetectionRig {
     Port(port, listed).Attach(channel, std::move(u));
     return ref;
   }
-  emu::TorvanBUnit& UnitB(std::uint16_t port, int channel, bool listed = true, std::uint32_t size = 524288) {
+  emu::TorvanBUnit& UnitB(std::uint16_t port, int channel, bool listed = true,
+                          std::uint32_t size = 524288) {
     auto u = std::make_unique<emu::TorvanBUnit>(channel, size, clock);
     auto& ref = *u;
     Port(port, listed).Attach(channel, std::move(u));
@@ -117,9 +121,9 @@ struct DetectionRig {
   Detection& Start(const std::string& com = "COM1=/dev/a") {
     ports.EnumerateLptPorts();
     names.emplace(std::map<std::string, std::string>{}, com, std::vector<std::string>{});
-    detection = std::make_unique<Detection>(DetectionContext{sims, protocol, io, ports, serial, *names, log,
-                                                             messages, dialogs, texts, progress, buffer,
-                                                             config, special});
+    detection = std::make_unique<Detection>(DetectionContext{sims, protocol, io, ports, serial,
+                                                             *names, log, messages, dialogs, texts,
+                                                             progress, buffer, config, special});
     detection->SetShell(&shell);
     detection->SetPortDialog(&port_dialog);
     detection->SetConfigFile(kConfig);

@@ -1,8 +1,7 @@
 #include "hw/detection.hpp"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -169,8 +168,10 @@ TEST(Detection, TvbComAloneProbesOnlySerialPortsAndSkipsPortsThatCannotOpen) {
   EXPECT_FALSE(rig.sims.DemoMode);
   EXPECT_EQ(rig.shell.companion, (std::vector<std::string>{"SIM_Found"}));
   EXPECT_TRUE(rig.Logged(" Scaning at COM1 (/dev/a) - not found,"));
-  EXPECT_TRUE(rig.Logged(" Scaning at COM3 (/dev/c) - cannot be opened: /dev/c: not a serial device"));
-  EXPECT_TRUE(rig.Logged(" Scaning at COM4 (/dev/d) - cannot be opened: /dev/d: in use by another program"));
+  EXPECT_TRUE(
+      rig.Logged(" Scaning at COM3 (/dev/c) - cannot be opened: /dev/c: not a serial device"));
+  EXPECT_TRUE(rig.Logged(
+      " Scaning at COM4 (/dev/d) - cannot be opened: /dev/d: in use by another program"));
   EXPECT_TRUE(rig.Logged("   TORVAN-B(L) on .... COM2 (/dev/b)"));
   EXPECT_FALSE(rig.serial.Connected());
   EXPECT_FALSE(rig.protocol.AllScanKindsEnabled);
@@ -179,7 +180,8 @@ TEST(Detection, TvbComAloneProbesOnlySerialPortsAndSkipsPortsThatCannotOpen) {
 // The real serial port: a plain file and a terminal another program holds
 // are skipped with the reason in the log.
 TEST(Detection, SerialDevicesThatCannotBeUsedAreSkippedWithTheReason) {
-  const auto file = std::filesystem::temp_directory_path() / ("ks_not_a_tty_" + std::to_string(::getpid()));
+  const auto file =
+      std::filesystem::temp_directory_path() / ("ks_not_a_tty_" + std::to_string(::getpid()));
   { std::ofstream(file) << "x"; }
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
@@ -194,19 +196,19 @@ TEST(Detection, SerialDevicesThatCannotBeUsedAreSkippedWithTheReason) {
   const std::string com = "COM1=" + file.string() + ";COM2=" + slave;
   SerialPortNames names({}, com, {});
   TermiosSerialPort serial([&names](const std::string& n) { return names.DevicePath(n); });
-  DownloadProtocol protocol{
-      ProtocolContext{rig.io, serial, rig.clock, Pump{}, rig.log, rig.dialogs, rig.texts, rig.buffer, rig.progress,
-                      rig.sims}};
+  DownloadProtocol protocol{ProtocolContext{rig.io, serial, rig.clock, Pump{}, rig.log, rig.dialogs,
+                                            rig.texts, rig.buffer, rig.progress, rig.sims}};
   rig.ports.EnumerateLptPorts();
-  Detection d(DetectionContext{rig.sims, protocol, rig.io, rig.ports, serial, names, rig.log, rig.messages,
-                               rig.dialogs, rig.texts, rig.progress, rig.buffer, rig.config, rig.special});
+  Detection d(DetectionContext{rig.sims, protocol, rig.io, rig.ports, serial, names, rig.log,
+                               rig.messages, rig.dialogs, rig.texts, rig.progress, rig.buffer,
+                               rig.config, rig.special});
   CommandLine cl({"/TVBCOM"});
   cl.ParseCommandLine();
   d.SetStartupSwitches(&cl.Switches, true);
   d.ScanForSimulators(true);
 
-  EXPECT_TRUE(rig.Logged(" Scaning at COM1 (" + file.string() + ") - cannot be opened: " + file.string() +
-                         ": not a serial device"));
+  EXPECT_TRUE(rig.Logged(" Scaning at COM1 (" + file.string() +
+                         ") - cannot be opened: " + file.string() + ": not a serial device"));
   EXPECT_TRUE(rig.Logged(" Scaning at COM2 (" + slave + ") - cannot be opened: " + slave +
                          ": in use by another program"));
   EXPECT_TRUE(rig.sims.DemoMode);
@@ -233,7 +235,8 @@ TEST(Detection, StartUpScanProbesOnlyWhereTheConfigurationHadUnits) {
   rig.SerialUnit("COM1");
   rig.SerialUnit("COM2");
   rig.files.Put(DetectionRig::kConfig,
-                "[RorORI options0]\r\nPresent=Y\r\nPort=LPT2\r\n[RorORI options1]\r\nPresent=Y\r\nPort=COM2\r\n"
+                "[RorORI options0]\r\nPresent=Y\r\nPort=LPT2\r\n[RorORI "
+                "options1]\r\nPresent=Y\r\nPort=COM2\r\n"
                 "[RorORI options2]\r\nPresent=N\r\nPort=COM1\r\n");
   Detection& d = rig.Start("COM1=/dev/a;COM2=/dev/b");
   d.ScanForSimulators(true);
@@ -271,11 +274,13 @@ TEST(Detection, PortSwitchesReplaceTheConfiguredSelection) {
 // Loads a file by filling the active buffer with a counting pattern.
 class PatternLoader final : public FileLoader {
  public:
-  PatternLoader(BufferState& buffer, ProgressService& progress) : buffer_(buffer), progress_(progress) {}
+  PatternLoader(BufferState& buffer, ProgressService& progress)
+      : buffer_(buffer), progress_(progress) {}
   int LoadNamedFile(const std::string& path) override {
     paths.push_back(path);
     range = {progress_.Pointers().device_start, progress_.Pointers().device_end};
-    for (std::int32_t a = 0; a < buffer_.CBSIZE; ++a) buffer_.WBUFFER(a, static_cast<std::uint8_t>(a * 7 + 1));
+    for (std::int32_t a = 0; a < buffer_.CBSIZE; ++a)
+      buffer_.WBUFFER(a, static_cast<std::uint8_t>(a * 7 + 1));
     return 0;
   }
   std::vector<std::string> paths;
@@ -287,11 +292,14 @@ class PatternLoader final : public FileLoader {
 };
 
 struct StartupRig : DetectionRig {
-  DownloadSequence sequence{ProtocolContext{io, serial, clock, Pump{}, log, dialogs, texts, buffer, progress, sims},
-                            protocol, &arbiter};
+  DownloadSequence sequence{
+      ProtocolContext{io, serial, clock, Pump{}, log, dialogs, texts, buffer, progress, sims},
+      protocol, &arbiter};
   PatternLoader loader{buffer, progress};
   CommandLine cl;
-  explicit StartupRig(std::vector<std::string> args) : cl(std::move(args)) { cl.ParseCommandLine(); }
+  explicit StartupRig(std::vector<std::string> args) : cl(std::move(args)) {
+    cl.ParseCommandLine();
+  }
   Detection& Begin(const std::string& com = "COM1=/dev/a") {
     Detection& d = Start(com);
     d.SetStartupSwitches(&cl.Switches, cl.HasParameters());
@@ -302,8 +310,8 @@ struct StartupRig : DetectionRig {
 };
 
 TEST(ApplyStartupSwitches, SwitchesActOnLogicalSimulatorOneAndDownloadThenClose) {
-  StartupRig rig({"/FILE/tmp/Images/Boot.Hex", "/SIZE27512", "/RESBEFOFF", "/RESAFTDC", "/DEVSTART100",
-                  "/DEVEND0", "/BUFFSTART10", "/DOWNLOAD", "/MINIMIZE"});
+  StartupRig rig({"/FILE/tmp/Images/Boot.Hex", "/SIZE27512", "/RESBEFOFF", "/RESAFTDC",
+                  "/DEVSTART100", "/DEVEND0", "/BUFFSTART10", "/DOWNLOAD", "/MINIMIZE"});
   auto& unit = rig.UnitB(0x378, 1);
   rig.Begin().ApplyStartupSwitches();
 
@@ -328,7 +336,9 @@ TEST(ApplyStartupSwitches, SwitchesActOnLogicalSimulatorOneAndDownloadThenClose)
   // without saving and is minimised.
   EXPECT_EQ(unit.EpromType(), 0x10);
   for (std::int32_t a : {0x100, 0x101, 0x8000, 0xFFFF})
-    EXPECT_EQ(unit.Memory()[static_cast<std::size_t>(a)], static_cast<std::uint8_t>((a + 0x10) * 7 + 1)) << a;
+    EXPECT_EQ(unit.Memory()[static_cast<std::size_t>(a)],
+              static_cast<std::uint8_t>((a + 0x10) * 7 + 1))
+        << a;
   EXPECT_EQ(unit.Memory()[0xFF], 0xFF);  // below the window
   EXPECT_TRUE(rig.Logged("Download complete "));
   EXPECT_EQ(rig.shell.closes, 1);
@@ -355,8 +365,8 @@ TEST(ApplyStartupSwitches, SeveralUnitsWithoutSavedGroupingGoToTheLogicalConfigu
   EXPECT_EQ(rig.sims.LSim[1].Slots[1], 1);
   EXPECT_EQ(rig.sims.FSim[2].LogicalSim, 0);
   EXPECT_EQ(rig.sims.ActiveLSim, 1);
-  EXPECT_TRUE(
-      rig.Logged("Several simulators found: logical simulator 1 was set up with physical simulator 1 alone."));
+  EXPECT_TRUE(rig.Logged(
+      "Several simulators found: logical simulator 1 was set up with physical simulator 1 alone."));
 
   struct Counting : LogicalConfigRunner {
     int runs = 0;
@@ -442,11 +452,14 @@ TEST(MergePortUnits, TwoUnitPortMovesToTheFrontOnce) {
     for (auto [a, b] : c.ports) {
       PortProbe probe;
       if (a) probe.units[1].Present = true, probe.units[1].MemorySize = a;
-      if (b) probe.units[2].Present = true, probe.units[2].MemorySize = b, probe.units[2].Channel = 2;
+      if (b)
+        probe.units[2].Present = true, probe.units[2].MemorySize = b, probe.units[2].Channel = 2;
       MergePortUnits(result, probe, exchanged);
     }
     for (int s = 1; s <= 4; ++s)
-      EXPECT_EQ(result[s].Present ? result[s].MemorySize : 0, c.expect[static_cast<std::size_t>(s - 1)]) << s;
+      EXPECT_EQ(result[s].Present ? result[s].MemorySize : 0,
+                c.expect[static_cast<std::size_t>(s - 1)])
+          << s;
   }
 }
 

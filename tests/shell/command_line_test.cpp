@@ -1,11 +1,11 @@
 #include "shell/command_line.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "emu/virtual_lpt_bus.hpp"
 #include "hw/lpt_ports.hpp"
@@ -30,7 +30,8 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"no parameters: every scan kind, nothing else", {},
+    {"no parameters: every scan kind, nothing else",
+     {},
      [](const StartupSwitches& s) {
        EXPECT_TRUE(s.ScanTvaLpt && s.ScanTvbLpt && s.ScanTvbCom);
        EXPECT_EQ(s.PortSwitchCount, 0);
@@ -40,61 +41,77 @@ const Case kCases[] = {
        EXPECT_EQ(s.ExcludedLpt, -1);
        EXPECT_FALSE(s.Download || s.NoClose || s.Minimize || s.NoLptDetect);
      }},
-    {"ports in any case", {"/lpt1", "/Lpt2", "/com12"},
+    {"ports in any case",
+     {"/lpt1", "/Lpt2", "/com12"},
      [](const StartupSwitches& s) {
        EXPECT_EQ(s.LptPorts, (Args{"LPT1", "LPT2"}));
        EXPECT_EQ(s.ComPorts, (Args{"COM12"}));
        EXPECT_EQ(s.PortSwitchCount, 3);
      }},
-    {"/TVBCOM alone: only serial scanning", {"/tvbcom"},
+    {"/TVBCOM alone: only serial scanning",
+     {"/tvbcom"},
      [](const StartupSwitches& s) {
        EXPECT_FALSE(s.ScanTvaLpt);
        EXPECT_FALSE(s.ScanTvbLpt);
        EXPECT_TRUE(s.ScanTvbCom);
        EXPECT_FALSE(s.AllScanKinds());
      }},
-    {"EPROM names give size-order positions", {"/SIZE27100"},
+    {"EPROM names give size-order positions",
+     {"/SIZE27100"},
      [](const StartupSwitches& s) { EXPECT_EQ(s.SizeIndex, 7); }},
-    {"/SIZE27512 is position 5", {"/size27512"}, [](const StartupSwitches& s) { EXPECT_EQ(s.SizeIndex, 5); }},
-    {"an unknown EPROM name gives -1", {"/SIZE27513"}, [](const StartupSwitches& s) { EXPECT_EQ(s.SizeIndex, -1); }},
-    {"reset choices", {"/RESBEFoff", "/RESAFTDC", "/RESETON"},
+    {"/SIZE27512 is position 5",
+     {"/size27512"},
+     [](const StartupSwitches& s) { EXPECT_EQ(s.SizeIndex, 5); }},
+    {"an unknown EPROM name gives -1",
+     {"/SIZE27513"},
+     [](const StartupSwitches& s) { EXPECT_EQ(s.SizeIndex, -1); }},
+    {"reset choices",
+     {"/RESBEFoff", "/RESAFTDC", "/RESETON"},
      [](const StartupSwitches& s) {
        EXPECT_EQ(s.ResetBefore, 2);
        EXPECT_EQ(s.ResetAfter, 3);
        EXPECT_EQ(s.ResetState, 1);
      }},
-    {"/RESBEFYES changes nothing, a later valid one counts", {"/RESBEFON", "/RESBEFYES", "/RESETOFF"},
+    {"/RESBEFYES changes nothing, a later valid one counts",
+     {"/RESBEFON", "/RESBEFYES", "/RESETOFF"},
      [](const StartupSwitches& s) {
        EXPECT_EQ(s.ResetBefore, 1);
        EXPECT_EQ(s.ResetState, 0);
      }},
-    {"windows in hexadecimal; invalid and zero values are 0", {"/DEVSTART0", "/DEVEND1fFf", "/BUFFSTART0x10"},
+    {"windows in hexadecimal; invalid and zero values are 0",
+     {"/DEVSTART0", "/DEVEND1fFf", "/BUFFSTART0x10"},
      [](const StartupSwitches& s) {
        EXPECT_EQ(s.DevStart, 0);
        EXPECT_EQ(s.DevEnd, 0x1FFF);
        EXPECT_EQ(s.BufStart, 0);
      }},
-    {"/SPEC_ valid", {"/spec_2bc"},
+    {"/SPEC_ valid",
+     {"/spec_2bc"},
      [](const StartupSwitches& s) {
        EXPECT_TRUE(s.SpecialGiven);
        EXPECT_EQ(s.SpecialAddress, 0x2BC);
      }},
-    {"/SPEC_ invalid clears the special port", {"/SPEC_$2BC"},
+    {"/SPEC_ invalid clears the special port",
+     {"/SPEC_$2BC"},
      [](const StartupSwitches& s) {
        EXPECT_FALSE(s.SpecialGiven);
        EXPECT_EQ(s.SpecialAddress, 0);
      }},
-    {"/-LPT decimal; garbage keeps no exclusion", {"/-LPT2", "/-LPTx"},
+    {"/-LPT decimal; garbage keeps no exclusion",
+     {"/-LPT2", "/-LPTx"},
      [](const StartupSwitches& s) { EXPECT_EQ(s.ExcludedLpt, 2); }},
     {"/-LPT empty", {"/-LPT"}, [](const StartupSwitches& s) { EXPECT_EQ(s.ExcludedLpt, -1); }},
-    {"flags, companion tag upper-cased without its slash", {"/download", "/NOCLOSE", "/minimize", "/Zelkor_abc"},
+    {"flags, companion tag upper-cased without its slash",
+     {"/download", "/NOCLOSE", "/minimize", "/Zelkor_abc"},
      [](const StartupSwitches& s) {
        EXPECT_TRUE(s.Download && s.NoClose && s.Minimize);
        EXPECT_EQ(s.CompanionTag, "ZELKOR_ABC");
      }},
-    {"the file name keeps its case", {"/file/home/Ann/Images/Boot.HEX"},
+    {"the file name keeps its case",
+     {"/file/home/Ann/Images/Boot.HEX"},
      [](const StartupSwitches& s) { EXPECT_EQ(s.FileName, "/home/Ann/Images/Boot.HEX"); }},
-    {"a long path is not cut to the table's 200 characters", {"/FILE/" + std::string(300, 'a')},
+    {"a long path is not cut to the table's 200 characters",
+     {"/FILE/" + std::string(300, 'a')},
      [](const StartupSwitches& s) { EXPECT_EQ(s.FileName.size(), 301u); }},
 };
 
@@ -165,7 +182,6 @@ TEST(CommandLineOtherSwitches, LanguageTestAutoAddressesAndHelp) {
   CommandLine other({"/HX", "/HS"});
   EXPECT_FALSE(other.FindIgnoreLanguageCrc());
   EXPECT_EQ(other.HelpFileVariant(HelpVariant::SL), HelpVariant::SL);  // only the first "/H" counts
-
 }
 
 TEST(CommandLineOtherSwitches, AtMostFifteenExtraAddresses) {
@@ -191,7 +207,10 @@ TEST_F(BeginRunRecord, WrittenForAnySwitchStartingWithB) {
   EXPECT_FALSE(WriteBeginRunRecord({"/DOWNLOAD"}, Program()));
   EXPECT_FALSE(std::filesystem::exists(Record()));
 
-  { std::ofstream(Record()) << "old content that is longer than the record itself, and more, and more\n"; }
+  {
+    std::ofstream(Record())
+        << "old content that is longer than the record itself, and more, and more\n";
+  }
   EXPECT_TRUE(WriteBeginRunRecord({"/x", "/buffstart100"}, Program()));
   std::ifstream in(Record(), std::ios::binary);
   std::stringstream text;

@@ -21,7 +21,8 @@ QString Tr(const TextService& texts, const char* english) {
 
 }  // namespace
 
-ScanPortsDialog::ScanPortsDialog(const TextService& texts, QWidget* parent) : QDialog(parent), texts_(texts) {
+ScanPortsDialog::ScanPortsDialog(const TextService& texts, QWidget* parent)
+    : QDialog(parent), texts_(texts) {
   setModal(true);
   auto* grid = new QGridLayout;
   grid->addWidget(new QLabel(Tr(texts, "Available COM port(s)")), 0, 0);
@@ -118,11 +119,14 @@ void ScanPortsDialog::ItemChanged(QListWidgetItem* item) {
       model_->Com[static_cast<std::size_t>(row)].checked = checked;
   } else {
     const int row = lpt_list_->row(item);
-    if (static_cast<std::size_t>(row) == model_->Lpt.size()) model_->SetSpecialChecked(checked);
-    else if (row >= 0) model_->SetLptChecked(static_cast<std::size_t>(row), checked);
+    if (static_cast<std::size_t>(row) == model_->Lpt.size())
+      model_->SetSpecialChecked(checked);
+    else if (row >= 0)
+      model_->SetLptChecked(static_cast<std::size_t>(row), checked);
   }
   // Refresh outside the item's own signal.
-  QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { Refresh(); }, Qt::QueuedConnection);
 }
 
 }  // namespace ks::ui

@@ -1,5 +1,7 @@
 // "Scan on port(s)": the widgets follow the model and the user's choice
 // reaches it.
+#include "hw/ui/scan_ports_dialog.hpp"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,7 +10,6 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "hw/ui/scan_ports_dialog.hpp"
 #include "texts/text_service.hpp"
 
 using namespace ks;
