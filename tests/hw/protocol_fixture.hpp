@@ -5,6 +5,7 @@
 // virtual parallel-port bus.
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -108,12 +109,84 @@ class FakeSerialUnit final : public SerialPort {
   std::deque<std::uint8_t> in_;
 };
 
+// Several serial lines behind one port object, as the program's one serial
+// component sees them: a unit model per port name, ports that refuse to
+// open with a reason, and empty lines for every other name.
+class SerialBench final : public SerialPort {
+ public:
+  explicit SerialBench(FakeClock& clock) : clock_(clock) {}
+
+  std::map<std::string, FakeSerialUnit*> units;
+  std::map<std::string, std::string> open_errors;  // name -> LastError text
+  std::vector<std::string> opened;
+
+  void SetPortName(const std::string& name) override { name_ = name; }
+  std::string PortName() const override { return name_; }
+  std::string DisplayName() const override { return name_; }
+  bool Open() override {
+    error_.clear();
+    if (auto e = open_errors.find(name_); e != open_errors.end()) {
+      error_ = e->second;
+      return false;
+    }
+    opened.push_back(name_);
+    auto u = units.find(name_);
+    current_ = u != units.end() ? u->second : nullptr;
+    if (current_ != nullptr) current_->Open();
+    open_ = true;
+    return true;
+  }
+  void Close() override {
+    if (current_ != nullptr) current_->Close();
+    current_ = nullptr;
+    open_ = false;
+  }
+  bool Connected() const override { return open_; }
+  std::string LastError() const override { return error_; }
+  void BeginUpdate() override {}
+  void EndUpdate() override {}
+  void SetBaudRate(std::uint32_t b) override {
+    if (current_) current_->SetBaudRate(b);
+  }
+  std::uint32_t BaudRate() const override { return current_ ? current_->BaudRate() : 0; }
+  void SetDataBits(int) override {}
+  void SetStopBits(int) override {}
+  void SetParity(SerialParity p) override {
+    if (current_) current_->SetParity(p);
+  }
+  SerialParity Parity() const override { return current_ ? current_->Parity() : SerialParity::None; }
+  void SetFlowControl(SerialFlow) override {}
+  void SetRtsHandshake(bool) override {}
+  int InputCount() override { return current_ ? current_->InputCount() : 0; }
+  int OutputCount() override { return 0; }
+  int Read(std::uint8_t* out, int n) override { return current_ ? current_->Read(out, n) : 0; }
+  int Write(const std::uint8_t* in, int n) override { return current_ ? current_->Write(in, n) : n; }
+  bool WaitForInput(std::uint32_t ms) override {
+    if (current_) return current_->WaitForInput(ms);
+    clock_.Advance(ms);
+    return false;
+  }
+  SerialErrors TakeErrors() override { return {}; }
+  void SetBreak(bool) override {}
+  void OnBreak(std::function<void()>) override {}
+
+ private:
+  FakeClock& clock_;
+  std::string name_, error_;
+  FakeSerialUnit* current_ = nullptr;
+  bool open_ = false;
+};
+
 class RecordingDialogs final : public DialogService {
  public:
   int ShowMessageWindow(std::string_view, std::string_view message, std::string_view,
-                        std::string_view) override {
+                        std::string_view question) override {
     shown.emplace_back(message);
-    return -1;
+    questions.emplace_back(question);
+    if (answers.empty()) return -1;
+    const int a = answers.front();
+    answers.pop_front();
+    return a;
   }
   std::string AskContinue(std::string_view text) override {
     shown.emplace_back(text);
@@ -125,6 +198,8 @@ class RecordingDialogs final : public DialogService {
   }
   void EventSound(int) override {}
   std::vector<std::string> shown;
+  std::vector<std::string> questions;
+  std::deque<int> answers;  // ShowMessageWindow results to give, then -1
 };
 
 // Progress display that can play the user: it cancels after a number of

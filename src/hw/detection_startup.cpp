@@ -1,0 +1,145 @@
+// Start-up after detection: the command-line switches, or the saved setup,
+// and the grouping of the units found.
+#include "buffer/buffer_state.hpp"
+#include "common/progress.hpp"
+#include "common/sinks.hpp"
+#include "hw/detection.hpp"
+#include "hw/download.hpp"
+#include "settings/program_options.hpp"
+#include "settings/sim_config_file.hpp"
+#include "shell/command_line.hpp"
+#include "sim/choose_active.hpp"
+#include "sim/eprom_catalogue.hpp"
+#include "texts/text_service.hpp"
+
+namespace ks {
+namespace {
+
+// 1 on, 2 off, 3 don't care; -1 (not given) changes nothing.
+void ApplyResetChoice(std::int32_t choice, bool& enabled, bool& on) {
+  switch (choice) {
+    case 1: enabled = true, on = true; break;
+    case 2: enabled = true, on = false; break;
+    case 3: enabled = false, on = false; break;
+    default: break;
+  }
+}
+
+void SetDeviceRange(ProgressService& progress, const logsimtype& l) {
+  ProgressPointers& p = progress.Pointers();
+  p.device_start = l.BufStart;
+  p.device_end = l.BufStart + EpromSize(l.EpromType) - 1;
+}
+
+}  // namespace
+
+void Detection::ApplyStartupSwitches() {
+  SimulatorState& sims = ctx_.sims;
+  sims.ResetRecords();
+  ScanForSimulators(true);
+  if (!with_parameters_) {
+    RestoreSimulatorSetup();
+  } else if (sims.FSim[1].Present) {
+    OneUnitSetup(false);
+    ApplySwitchesToFirst();
+  }
+  const int present = CountPresent(sims.FSim);
+  if (present > 1 && sims.FSim[1].ConfigIndex == 0) {
+    if (logical_ != nullptr) {
+      logical_->Run();
+    } else {
+      OneUnitConfigRunner fallback(*this, ctx_.log, ctx_.texts);
+      fallback.Run();
+    }
+    return;
+  }
+  if (present > 1) {
+    // A grouping restored from the configuration stays as it was saved.
+    ChooseActiveAndRefresh();
+    return;
+  }
+  OneUnitSetup(true);
+}
+
+void Detection::OneUnitSetup(bool choose_active) {
+  SimulatorState& sims = ctx_.sims;
+  sims.FSim[1].LogicalSim = 1;
+  logsimtype& l = sims.LSim[1];
+  l.Slots[1] = 1;
+  l.Complete = true;
+  l.BufSize = sims.FSim[1].MemorySize;
+  sims.ActiveLSim = 1;
+  if (choose_active) ChooseActiveAndRefresh();
+}
+
+void Detection::ChooseActiveAndRefresh() {
+  ChooseActive(ctx_.sims, ctx_.buffer);
+  shell_->RefreshMainDisplay();
+}
+
+void Detection::ApplySwitchesToFirst() {
+  if (switches_ == nullptr) return;
+  const StartupSwitches& sw = *switches_;
+  SimulatorState& sims = ctx_.sims;
+  logsimtype& l = sims.LSim[1];
+  if (sims.FSim[1].Model == kModelFirstGen) SetEpromType(l, kEprom27512);
+  if (sw.SizeIndex >= 0) SetEpromType(l, static_cast<std::uint8_t>(PositionToType(sw.SizeIndex)));
+  // Fit the window to the type now, so that fitting it again when the
+  // simulator becomes active does not throw away the window switches below.
+  FitEprom(l, sims.FSim[1].Model == kModelFirstGen);
+  ApplyResetChoice(sw.ResetBefore, l.ResetBeforeEnabled, l.ResetBeforeOn);
+  ApplyResetChoice(sw.ResetAfter, l.ResetAfterEnabled, l.ResetAfterOn);
+  if (sw.DevStart > 0) l.DevStart = sw.DevStart;
+  if (sw.DevEnd > 0) l.DevEnd = sw.DevEnd;
+  if (sw.BufStart > 0) l.BufStart = sw.BufStart;
+  if (!sw.FileName.empty()) {
+    l.FileName = sw.FileName;
+    ctx_.buffer.ACTIVATEBUFFER(1, l.BufSize, l.Width);
+    SetDeviceRange(ctx_.progress, l);
+    if (files_ != nullptr) files_->LoadNamedFile(sw.FileName);
+    shell_->StoreFileInfo(1);
+  }
+  ChooseActiveAndRefresh();
+  if (sw.ResetState >= 0 && sequence_ != nullptr) sequence_->SetReset(sw.ResetState == 1);
+  if (sw.Download) {
+    if (sequence_ != nullptr) sequence_->Download();
+    if (!sw.NoClose) shell_->CloseWithoutSave();
+  }
+  if (sw.Minimize) shell_->Minimise();
+}
+
+void Detection::RestoreSimulatorSetup() {
+  SimulatorState& sims = ctx_.sims;
+  if (LoadSimulatorConfig(ctx_.config, config_file_, sims)) {
+    for (int i = 1; i <= 4; ++i) {
+      const logsimtype& l = sims.LSim[i];
+      if (l.FileName.empty()) continue;
+      ctx_.buffer.ACTIVATEBUFFER(i, l.BufSize, l.Width);
+      if (recent_ == nullptr) continue;
+      for (std::size_t j = 0; j < recent_->size(); ++j) {
+        // File names are compared as written: they are case-sensitive here.
+        if ((*recent_)[j].Name != l.FileName) continue;
+        SetDeviceRange(ctx_.progress, l);
+        shell_->ExecuteCommand(16000 + static_cast<int>(j) + 1);
+        shell_->StoreFileInfo(i);
+      }
+    }
+    return;
+  }
+  if (CountPresent(sims.FSim) != 1 || !sims.FSim[1].Present) return;
+  for (logsimtype& l : sims.LSim) l = logsimtype{};
+  sims.FSim[1].LogicalSim = 1;
+  logsimtype& l = sims.LSim[1];
+  l.Slots[1] = 1;
+  l.Complete = true;
+  if (sims.FSim[1].Model == kModelFirstGen) SetEpromType(l, kEprom27512);
+  sims.ActiveLSim = 1;
+}
+
+void OneUnitConfigRunner::Run() {
+  detection_.OneUnitSetup(true);
+  log_.LogLine(texts_.Translate(
+      "Several simulators found: logical simulator 1 was set up with physical simulator 1 alone."));
+}
+
+}  // namespace ks
