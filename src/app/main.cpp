@@ -22,12 +22,14 @@
 #include "platform/system_clock.hpp"
 #include "platform/system_info.hpp"
 #include "platform/wall_clock_system.hpp"
+#include "shell/command_line.hpp"
 #include "shell/log_model.hpp"
 #include "shell/main_controller.hpp"
 #include "shell/message_services.hpp"
 #include "shell/process_entry.hpp"
 #include "shell/progress_state.hpp"
 #include "shell/shell_services.hpp"
+#include "shell/unattended.hpp"
 #include "shell/ui/desktop_sound.hpp"
 #include "shell/ui/log_pane.hpp"
 #include "shell/ui/main_window.hpp"
@@ -95,6 +97,7 @@ int main(int argc, char** argv) {
   ks::StartupInfo info;
   info.program_path = ProgramPath();
   for (int i = 1; i < argc; ++i) info.args.emplace_back(argv[i]);
+  ks::WriteBeginRunRecord(info.args, info.program_path);
   info.temp_dir = ks::PerUserRuntimeDir();
   info.config_file = ks::CurrentConfigLocation().file;
 
@@ -115,15 +118,25 @@ int main(int argc, char** argv) {
   const bool first_instance = entry.AcquireSingleInstance(info.args);
 
   log.SetView(window.LogPaneWidget());
-  ks::ProgressCore progress(texts, pump, window);
+  // KESTROSIM_UNATTENDED: nobody is there to answer; boxes go to the log.
+  const char* unattended_env = std::getenv("KESTROSIM_UNATTENDED");
+  const bool unattended = unattended_env != nullptr && unattended_env[0] != '\0' &&
+                          std::string(unattended_env) != "0";
+  ks::UnattendedAnswers unattended_answers(log);
+  if (unattended) window.SetBoxRunner(&unattended_answers);
+  ks::BoxRunner& boxes = unattended ? static_cast<ks::BoxRunner&>(unattended_answers) : window;
+  ks::ProgressCore progress(texts, pump, boxes);
   ks::ui::ProgressWindow progress_window(progress, &window);
   ks::ui::MessageWindow message_window(&window, &progress_window);
+  ks::MessageWindowRunner& message_runner =
+      unattended ? static_cast<ks::MessageWindowRunner&>(unattended_answers) : message_window;
   ks::ui::DesktopSound sound;
-  ks::MessageServices messages(texts, message_window, window, sound, clock, pump);
+  ks::MessageServices messages(texts, message_runner, boxes, sound, clock, pump);
   messages.SetProgress(&progress);
   messages.SetLog(&log);
   ks::ProgramServices services(ks::ProgramParts{texts, clock, pump, log, messages, messages, progress,
-                                                window, ks::CurrentConfigLocation().program_folder});
+                                                window, ks::CurrentConfigLocation().program_folder,
+                                                info.args, unattended});
   ks::PosixRunMarker marker;
   QtHaltHandler halt;
 

@@ -2,12 +2,17 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <map>
 #include <optional>
 
+#include "emu/torvan_a_unit.hpp"
+#include "emu/torvan_b_unit.hpp"
 #include "files/ui/file_dialog_runner.hpp"
+#include "hw/ui/scan_ports_dialog.hpp"
 #include "platform/system_info.hpp"
 #include "settings/common_block.hpp"
 #include "settings/options_file.hpp"
@@ -38,7 +43,10 @@ ProgramServices::ProgramServices(ProgramParts parts)
       ports_(std::make_unique<PortSystem>(parts.clock,
                                           ChoosePortDriver(std::getenv("KESTROSIM_VIRTUAL_HW"), parts.clock))),
       serial_names_({}, Env("KESTROSIM_SERIAL_PORTS"), EnumerateSerialDevices()),
-      serial_([this](const std::string& name) { return serial_names_.DevicePath(name); }) {}
+      serial_([this](const std::string& name) { return serial_names_.DevicePath(name); }),
+      command_line_(parts.args) {
+  command_line_.SetPortLayer(&ports_->Ports());
+}
 
 ProgramServices::~ProgramServices() = default;
 
@@ -54,6 +62,16 @@ void ProgramServices::Attach(MainController& controller) {
                       p_.dialogs,   p_.texts,     controller.Buffer(), p_.progress, sims_};
   protocol_ = std::make_unique<DownloadProtocol>(ctx);
   sequence_ = std::make_unique<DownloadSequence>(ctx, *protocol_, &ports_->Registry());
+  scan_dialog_ = std::make_unique<ui::ScanPortsDialog>(p_.texts, &p_.window);
+  detection_ = std::make_unique<Detection>(DetectionContext{
+      sims_, *protocol_, ports_->Io(), ports_->Ports(), serial_, serial_names_, p_.log, p_.messages,
+      p_.dialogs, p_.texts, p_.progress, controller.Buffer(), store_, options_->SpecialPort});
+  detection_->SetShell(this);
+  detection_->SetPortDialog(p_.unattended ? nullptr : scan_dialog_.get());
+  detection_->SetFileLoader(this);
+  detection_->SetDownloadSequence(sequence_.get());
+  detection_->SetConfigFile(controller.ConfigFileName());
+  detection_->SetRecentFiles(&options_->RecentFiles);
 }
 
 // --- registry and ports ------------------------------------------------------
@@ -64,7 +82,45 @@ bool ProgramServices::RegisterApplication() {
   return active;
 }
 
-void ProgramServices::UnregisterApplication() { ports_->Stop(); }
+void ProgramServices::UnregisterApplication() {
+  DumpVirtualUnits();
+  ports_->Stop();
+}
+
+// KESTROSIM_VIRTUAL_DUMP=PREFIX: at the end, every virtual parallel unit's
+// memory goes to PREFIX-<port>-<channel>.bin and a line about it to
+// PREFIX.txt, so that scripts and tests can see what a download did.
+void ProgramServices::DumpVirtualUnits() {
+  const char* prefix = std::getenv("KESTROSIM_VIRTUAL_DUMP");
+  emu::VirtualLptBus* bus = ports_->Bus();
+  if (prefix == nullptr || prefix[0] == '\0' || bus == nullptr) return;
+  std::ofstream summary(std::string(prefix) + ".txt", std::ios::trunc);
+  for (const auto& port : bus->Ports()) {
+    for (int channel = 1; channel <= 2; ++channel) {
+      const emu::VirtualUnit* unit = port->Unit(channel);
+      if (unit == nullptr) continue;
+      char name[64];
+      std::snprintf(name, sizeof name, "-%X-%d", port->Base(), channel);
+      const std::vector<std::uint8_t>* memory = nullptr;
+      char line[256];
+      if (const auto* b = dynamic_cast<const emu::TorvanBUnit*>(unit)) {
+        memory = &b->Memory();
+        std::snprintf(line, sizeof line, "lpt=%X channel=%d model=B eprom-type=0x%02X configuration=0x%02X resets=%s",
+                      port->Base(), channel, b->EpromType() & 0xFF, b->Configuration() & 0xFF,
+                      emu::ResetChangesText(b->ResetChanges()).c_str());
+      } else if (const auto* a = dynamic_cast<const emu::TorvanAUnit*>(unit)) {
+        memory = &a->Memory();
+        std::snprintf(line, sizeof line, "lpt=%X channel=%d model=A resets=%s", port->Base(), channel,
+                      emu::ResetChangesText(a->ResetChanges()).c_str());
+      } else {
+        continue;
+      }
+      std::ofstream bin(std::string(prefix) + name + ".bin", std::ios::binary | std::ios::trunc);
+      bin.write(reinterpret_cast<const char*>(memory->data()), static_cast<std::streamsize>(memory->size()));
+      summary << line << "\n";
+    }
+  }
+}
 
 void ProgramServices::UseInertPortRoutines() { ports_->Io().BindInert(); }
 
@@ -169,27 +225,67 @@ std::string ProgramServices::ProgramName() {
 
 // --- simulators ------------------------------------------------------------------
 
-void ProgramServices::ActivateLsim(int n) {
-  logsimtype& l = sims_.LSim[n];
-  if (l.BufSize <= 0) l.BufSize = EpromSize(l.EpromType);
-  sims_.ActiveLSim = static_cast<std::uint8_t>(n);
-  if (!controller_->Buffer().ACTIVATEBUFFER(n, l.BufSize, l.Width)) sims_.ActiveLSim = 0;
+void ProgramServices::ScanForSimulators() {
+  ApplyScanKinds();
+  detection_->SetConfigFile(controller_->ConfigFileName());
+  const ManufacturerInfo& maker = controller_->Manufacturer();
+  if (!maker.id.empty()) detection_->SetMaker(maker.id, maker.www);
+  detection_->ApplyStartupSwitches();
 }
 
-void ProgramServices::ScanForSimulators() {
-  // Until detection is in place: the saved setup when it still matches, else
-  // one logical simulator on a demo unit.
-  if (!LoadSimulatorConfig(store_, controller_->ConfigFileName(), sims_)) {
-    sims_.ResetRecords();
-    sims_.DemoMode = true;
-    sims_.FSim[1].Present = true;
-    sims_.FSim[1].LogicalSim = 1;
-    sims_.LSim[1].Slots[1] = 1;
-    UpdateComplete(sims_.LSim[1]);
-    p_.log.LogLine(p_.texts.Translate(" Program is running in demo mode."), false, true);
+void ProgramServices::ApplyScanKinds() {
+  protocol_->AllScanKindsEnabled = command_line_.Switches.AllScanKinds();
+}
+
+// --- command line --------------------------------------------------------------
+
+void ProgramServices::ParseCommandLine(bool refill) {
+  (void)refill;  // the table is filled once; later calls re-read the switches
+  command_line_.SetConfiguredSpecialAddress(options_ != nullptr ? options_->SpecialPort.Address : 0);
+  command_line_.ParseCommandLine();
+  if (detection_) detection_->SetStartupSwitches(&command_line_.Switches, command_line_.SavedParamCount > 0);
+}
+
+void ProgramServices::ReadAutoSwitches() {
+  command_line_.ReadAutoSwitches();
+  if (detection_) detection_->SetExtraLptAddresses(command_line_.ExtraLptAddresses);
+}
+
+bool ProgramServices::CompanionSwitchGiven() { return !command_line_.Switches.CompanionTag.empty(); }
+
+int ProgramServices::LoadNamedFile(const std::string& path) {
+  files_->LoadNamedFile(path);
+  StoreActiveFileInfo();
+  return files_->result;
+}
+
+// --- what detection asks of the program ------------------------------------------
+
+void ProgramServices::ShowMainWindow() {
+  p_.window.show();
+  p_.window.raise();
+}
+
+void ProgramServices::ExecuteCommand(int id) {
+  if (id > 16000 && id <= 16008) {
+    files_->ReloadFile(id - 16000);
+    StoreActiveFileInfo();
+    return;
   }
-  int active = sims_.ActiveLSim >= 1 && sims_.ActiveLSim <= 4 ? sims_.ActiveLSim : 1;
-  ActivateLsim(active);
+  controller_->HandleMenuItemClick(id);
+}
+
+void ProgramServices::StoreFileInfo(int lsim) {
+  if (lsim >= 1 && lsim <= 4) lsim_files_[static_cast<std::size_t>(lsim - 1)] = files_->current;
+}
+
+void ProgramServices::RefreshMainDisplay() { controller_->RefreshSimPanels(); }
+void ProgramServices::CloseWithoutSave() { controller_->CloseWithoutSave(); }
+void ProgramServices::Minimise() { p_.window.Minimise(); }
+bool ProgramServices::PortDriverMissing() { return !controller_->DriverActive(); }
+
+void ProgramServices::WarningBox(std::string_view caption, std::string_view text) {
+  p_.window.MessageBox(BoxIcon::Warning, caption, text, BoxButtons::Ok);
 }
 
 void ProgramServices::RefreshSimPanels() {

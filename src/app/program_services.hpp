@@ -11,6 +11,8 @@
 #include "common/sinks.hpp"
 #include "files/data_files.hpp"
 #include "files/load_save_commands.hpp"
+#include "hw/detection.hpp"
+#include "hw/detection_hooks.hpp"
 #include "hw/download.hpp"
 #include "hw/protocol.hpp"
 #include "hw/serial_names.hpp"
@@ -19,6 +21,7 @@
 #include "platform/posix_file_system.hpp"
 #include "platform/termios_serial_port.hpp"
 #include "settings/config_store.hpp"
+#include "shell/command_line.hpp"
 #include "shell/main_controller.hpp"
 #include "shell/shell_services.hpp"
 #include "sim/sim_records.hpp"
@@ -27,6 +30,7 @@
 namespace ks::ui {
 class MainWindow;
 class QtFileDialogRunner;
+class ScanPortsDialog;
 }  // namespace ks::ui
 
 namespace ks {
@@ -42,9 +46,11 @@ struct ProgramParts {
   ProgressService& progress;
   ui::MainWindow& window;
   std::string program_dir;
+  std::vector<std::string> args;  // the command line, without the program
+  bool unattended = false;        // nobody answers dialogs: detection scans without asking
 };
 
-class ProgramServices : public ShellServices, public FileHost {
+class ProgramServices : public ShellServices, public FileHost, public FileLoader, public DetectionShell {
  public:
   explicit ProgramServices(ProgramParts parts);
   ~ProgramServices() override;
@@ -77,13 +83,31 @@ class ProgramServices : public ShellServices, public FileHost {
   bool DescribeActiveSimulator(ActiveSimulatorInfo& info) override;
   std::string ProcessorText() override;
   std::string SystemText() override;
+  void ParseCommandLine(bool refill) override;
+  void ReadAutoSwitches() override;
+  bool CompanionSwitchGiven() override;
+
+  // --- FileLoader (the start-up switch "/FILE")
+  int LoadNamedFile(const std::string& path) override;
+
+  // --- DetectionShell
+  void ShowMainWindow() override;
+  void ExecuteCommand(int id) override;
+  void StoreFileInfo(int lsim) override;
+  void RefreshMainDisplay() override;
+  void CloseWithoutSave() override;
+  void Minimise() override;
+  bool PortDriverMissing() override;
+  void WarningBox(std::string_view caption, std::string_view text) override;
 
   // --- FileHost
   DeviceWindow ActiveDevice() override;
   std::string ProgramName() override;
 
  private:
-  void ActivateLsim(int n);
+  // Switches that restrict the scan also send failures to the companion.
+  void ApplyScanKinds();
+  void DumpVirtualUnits();
 
   ProgramParts p_;
   MainController* controller_ = nullptr;
@@ -101,6 +125,11 @@ class ProgramServices : public ShellServices, public FileHost {
   std::unique_ptr<DataFiles> files_;
   std::unique_ptr<DownloadProtocol> protocol_;
   std::unique_ptr<DownloadSequence> sequence_;
+  CommandLine command_line_;
+  std::unique_ptr<ui::ScanPortsDialog> scan_dialog_;
+  std::unique_ptr<Detection> detection_;
+  // The file each logical simulator last loaded.
+  std::array<CurrentFileInfo, 4> lsim_files_{};
 };
 
 }  // namespace ks

@@ -14,7 +14,10 @@ void TorvanAUnit::Step(std::uint8_t data, std::uint8_t control) {
 
   const bool active = channel_ == 1 ? (control & 0x04) == 0 : (control & 0x02) != 0;
   if (active) {
-    reset_on_ = (data & reset_bit_) == 0;
+    if (const bool on = (data & reset_bit_) == 0; on != reset_on_) {
+      reset_on_ = on;
+      reset_changes_.push_back(on);
+    }
     const auto rising = [&](std::uint8_t bit) { return (prev_data_ & bit) == 0 && (data & bit) != 0; };
     if (rising(0x20)) {
       shift_high_ = static_cast<std::uint8_t>((shift_high_ >> 1) | ((data & 0x04) ? 0 : 0x80));

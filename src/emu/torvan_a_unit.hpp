@@ -26,6 +26,7 @@ class TorvanAUnit final : public VirtualUnit {
 
   const std::vector<std::uint8_t>& Memory() const { return memory_; }
   bool ResetOn() const { return reset_on_; }
+  const std::vector<bool>& ResetChanges() const { return reset_changes_; }
   std::uint64_t BytesStored() const { return stores_; }
   int Channel() const { return channel_; }
 
@@ -37,6 +38,7 @@ class TorvanAUnit final : public VirtualUnit {
   std::uint8_t prev_data_ = 0xFF;
   std::uint8_t shift_high_ = 0, shift_low_ = 0, shift_value_ = 0;
   bool reset_on_ = false;
+  std::vector<bool> reset_changes_;
   std::uint64_t stores_ = 0;
   std::vector<std::uint8_t> memory_;
 };

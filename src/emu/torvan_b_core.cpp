@@ -50,7 +50,12 @@ void TorvanBCore::Execute() {
       case 0x01: eprom_type_ = parameter; break;
       case 0x02: segment_ = parameter; break;
       case 0x04: configuration_ = parameter; break;
-      case 0x08: reset_on_ = parameter == 0x00; break;
+      case 0x08:
+        if ((parameter == 0x00) != reset_on_) {
+          reset_on_ = parameter == 0x00;
+          reset_changes_.push_back(reset_on_);
+        }
+        break;
       case 0x10:
         reply_[0] = packet_[3];
         reply_[1] = 0x10;

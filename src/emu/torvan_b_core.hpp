@@ -46,6 +46,8 @@ class TorvanBCore {
   int Configuration() const { return configuration_; }  // -1 until set
   int Segment() const { return segment_; }
   bool ResetOn() const { return reset_on_; }
+  // Every change of the reset line, in order (true = switched on).
+  const std::vector<bool>& ResetChanges() const { return reset_changes_; }
   std::uint64_t PacketsAccepted() const { return accepted_; }
   std::uint64_t PacketsRefused() const { return refused_; }
   std::uint64_t DataBytes() const { return data_bytes_; }
@@ -66,6 +68,7 @@ class TorvanBCore {
   std::vector<std::uint8_t> memory_;
   int eprom_type_ = -1, configuration_ = -1, segment_ = 0;
   bool reset_on_ = false;
+  std::vector<bool> reset_changes_;
   std::uint64_t accepted_ = 0, refused_ = 0, data_bytes_ = 0;
 };
 

@@ -41,6 +41,7 @@ class TorvanBUnit final : public VirtualUnit {
   int Configuration() const { return core_.Configuration(); }  // -1 until set
   int Segment() const { return core_.Segment(); }
   bool ResetOn() const { return core_.ResetOn(); }
+  const std::vector<bool>& ResetChanges() const { return core_.ResetChanges(); }
   std::uint64_t PacketsAccepted() const { return core_.PacketsAccepted(); }
   std::uint64_t PacketsRefused() const { return core_.PacketsRefused() + injected_refusals_; }
   int Channel() const { return channel_; }

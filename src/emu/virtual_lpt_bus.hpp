@@ -42,6 +42,8 @@ class VirtualLptBus {
     std::uint16_t offset;
     if (VirtualLptPort* p = Decode(address, offset)) p->Write(offset, value);
   }
+  // Every port on the bus, in the order added.
+  const std::vector<std::unique_ptr<VirtualLptPort>>& Ports() const { return ports_; }
   // Records every access into `trace` (nullptr stops recording).
   void SetTrace(std::vector<BusAccess>* trace) { trace_ = trace; }
 

@@ -19,8 +19,6 @@ namespace ks {
 namespace {
 
 constexpr int kMaxComNumber = 15;
-constexpr const char* kMakerName = "Tamrik";
-constexpr const char* kMakerSite = "www.tamrik.com";
 
 // Replaces the first "%x" of a translated format by the value in upper-case
 // hexadecimal.
@@ -95,7 +93,7 @@ void Detection::ScanForSimulators(bool startup) {
                   "NT/2000\r\nto work with %s simulators  connected through LPT port.\r\nFor "
                   "details look at %s WWW site \"%s\".\r\n\r\nProgram will run in DEMO mode "
                   "now."),
-              kMakerName, kMakerName, kMakerName, kMakerSite));
+              maker_, maker_, maker_, maker_site_));
   } else {
     const bool found = RunScan(true);
     if (!found || ScanNothingFound) ctx_.sims.DemoMode = true;

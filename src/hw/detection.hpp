@@ -69,6 +69,12 @@ class Detection {
   void SetDownloadSequence(DownloadSequence* sequence) { sequence_ = sequence; }
   // The configuration file detection reads and restores from.
   void SetConfigFile(std::string file) { config_file_ = std::move(file); }
+  // The maker's name and web address for the missing-driver warning (from
+  // the manufacturer information).
+  void SetMaker(std::string name, std::string site) {
+    maker_ = std::move(name);
+    maker_site_ = std::move(site);
+  }
   void SetRecentFiles(const std::vector<RecentFile>* recent) { recent_ = recent; }
   // The start-up switches; `with_parameters` tells whether any were given.
   void SetStartupSwitches(const StartupSwitches* switches, bool with_parameters);
@@ -124,6 +130,8 @@ class Detection {
   FileLoader* files_ = nullptr;
   DownloadSequence* sequence_ = nullptr;
   std::string config_file_;
+  std::string maker_ = "Tamrik";
+  std::string maker_site_;
   const std::vector<RecentFile>* recent_ = nullptr;
   const StartupSwitches* switches_ = nullptr;
   bool with_parameters_ = false;

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "emu/torvan_b_core.hpp"
+#include "emu/virtual_unit.hpp"
 
 namespace {
 
@@ -245,8 +246,10 @@ int main(int argc, char** argv) {
   char type[16] = "none", config[16] = "none";
   if (unit.EpromType() >= 0) std::snprintf(type, sizeof type, "0x%02X", unit.EpromType());
   if (unit.Configuration() >= 0) std::snprintf(config, sizeof config, "0x%02X", unit.Configuration());
-  std::printf("eprom-type=%s configuration=%s reset=%s bytes-received=%llu packets-refused=%llu seconds=%.3f\n",
-              type, config, unit.ResetOn() ? "on" : "off", static_cast<unsigned long long>(received),
+  std::printf("eprom-type=%s configuration=%s reset=%s resets=%s bytes-received=%llu "
+              "packets-refused=%llu seconds=%.3f\n",
+              type, config, unit.ResetOn() ? "on" : "off", ks::emu::ResetChangesText(unit.ResetChanges()).c_str(),
+              static_cast<unsigned long long>(received),
               static_cast<unsigned long long>(refused), seconds);
   std::fflush(stdout);
   if (!opt.link.empty()) unlink(opt.link.c_str());

@@ -1,0 +1,225 @@
+// The whole program: kestrosim started offscreen with start-up switches,
+// loading a file and downloading it into a virtual unit — a TORVAN-B(L) on a
+// pseudo-terminal (torvan-emu) or units on the virtual parallel bus.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A program folder of its own: the data files, and the configuration the run
+// may write, stay out of the build tree.
+class ProgramHome {
+ public:
+  ProgramHome() {
+    dir_ = fs::temp_directory_path() /
+           ("ks-e2e-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "runtime");
+    fs::permissions(dir_ / "runtime", fs::perms::owner_all);
+    for (const char* f : {"sim.mfr", "siml_en.msg", "kestro.tpf", "kestro.png", "kestroic.png"})
+      fs::copy_file(fs::path(KS_BIN_DIR) / f, dir_ / f, fs::copy_options::overwrite_existing);
+    // The sample image: a recognisable first block in Intel HEX.
+    for (int i = 0; i < 2048; ++i) image_.push_back(static_cast<std::uint8_t>(i * 13 + (i >> 7)));
+    std::ofstream hex(dir_ / "image.hex");
+    for (int a = 0; a < 2048; a += 16) {
+      char line[64];
+      unsigned sum = 16 + (a >> 8) + (a & 0xFF);
+      int n = std::snprintf(line, sizeof line, ":10%04X00", a);
+      for (int i = 0; i < 16; ++i) {
+        n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%02X", image_[static_cast<std::size_t>(a + i)]);
+        sum += image_[static_cast<std::size_t>(a + i)];
+      }
+      std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+      hex << line;
+    }
+    hex << ":00000001FF\r\n";
+  }
+  ~ProgramHome() { fs::remove_all(dir_); }
+
+  // Runs kestrosim with `args` and extra environment; returns its exit code
+  // and keeps its log (standard error).
+  int Run(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    const fs::path log = dir_ / "log.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      setenv("KESTROSIM_LOG", "stderr", 1);
+      setenv("KESTROSIM_HOME", dir_.c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
+      setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+      setenv("KESTROSIM_SERIAL_PORTS", "", 1);
+      setenv("KESTROSIM_UNATTENDED", "1", 1);
+      unsetenv("KESTROSIM_VIRTUAL_HW");
+      for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+      std::freopen(log.c_str(), "w", stderr);
+      std::freopen("/dev/null", "w", stdout);
+      std::vector<std::string> all = {std::string(KS_BIN_DIR) + "/kestrosim"};
+      all.insert(all.end(), args.begin(), args.end());
+      std::vector<char*> argv;
+      for (auto& a : all) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      alarm(120);  // never hang the test run
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    log_ = ReadText(log);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  const fs::path& Dir() const { return dir_; }
+  const Bytes& Image() const { return image_; }
+  const std::string& Log() const { return log_; }
+  std::string FileSwitch() const { return "/FILE" + (dir_ / "image.hex").string(); }
+
+  // What a unit of `size` bytes should hold after a download of the whole
+  // 27040 window: the image, then blank.
+  Bytes Expected(std::size_t size) const {
+    Bytes e(size, 0xFF);
+    std::copy(image_.begin(), image_.end(), e.begin());
+    return e;
+  }
+
+ private:
+  fs::path dir_;
+  Bytes image_;
+  std::string log_;
+};
+
+// torvan-emu as a child; the first line it prints is its terminal.
+class SerialUnit {
+ public:
+  SerialUnit(const fs::path& dump, const std::vector<std::string>& extra = {}) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      std::vector<std::string> all = {std::string(KS_BIN_DIR) + "/torvan-emu", "--dump", dump.string()};
+      all.insert(all.end(), extra.begin(), extra.end());
+      std::vector<char*> argv;
+      for (auto& a : all) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    out_ = fdopen(out[0], "r");
+    char line[256] = {};
+    if (std::fgets(line, sizeof line, out_) != nullptr) path_ = line;
+    if (!path_.empty()) path_.pop_back();
+  }
+  std::string Stop() {
+    if (pid_ < 0) return summary_;
+    kill(pid_, SIGTERM);
+    char line[512] = {};
+    if (std::fgets(line, sizeof line, out_) != nullptr) summary_ = line;
+    waitpid(pid_, nullptr, 0);
+    std::fclose(out_);
+    pid_ = -1;
+    return summary_;
+  }
+  ~SerialUnit() { Stop(); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* out_ = nullptr;
+  std::string path_, summary_;
+};
+
+TEST(EndToEnd, SerialUnitReceivesTheDeviceWindow) {
+  ProgramHome home;
+  SerialUnit unit(home.Dir() / "unit.bin");
+  ASSERT_FALSE(unit.Path().empty());
+  const int rc = home.Run({"/TVBCOM", home.FileSwitch(), "/DOWNLOAD"},
+                          {"KESTROSIM_SERIAL_PORTS=COM1=" + unit.Path()});
+  const std::string summary = unit.Stop();
+  EXPECT_EQ(rc, 0) << home.Log();
+  EXPECT_NE(home.Log().find("Download complete "), std::string::npos) << home.Log();
+  // 27040 (size code 0x80), 32 pins, both levels low.
+  EXPECT_NE(summary.find("eprom-type=0x80"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("configuration=0xD8"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("resets=on,off"), std::string::npos) << summary;
+  EXPECT_EQ(ReadFile(home.Dir() / "unit.bin"), home.Expected(524288));
+}
+
+TEST(EndToEnd, ParallelUnitsOnTheVirtualBus) {
+  struct Case {
+    const char* bus;
+    std::vector<std::string> scan;
+    const char* dump;  // the unit that must receive the image
+    const char* line;
+    bool first_generation;
+  };
+  const Case cases[] = {
+      {"lpt:0x378=B512", {"/TVBLPT"}, "-378-1.bin",
+       "lpt=378 channel=1 model=B eprom-type=0x80 configuration=0xD8 resets=on,off", false},
+      {"lpt:0x378=B512,B256", {"/TVBLPT"}, "-378-1.bin",
+       "lpt=378 channel=1 model=B eprom-type=0x80 configuration=0xD8 resets=on,off", false},
+      {"lpt:0x278=-,A", {"/TVALPT"}, "-278-2.bin", "lpt=278 channel=2 model=A resets=on,off", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bus);
+    ProgramHome home;
+    const std::string prefix = (home.Dir() / "virtual").string();
+    std::vector<std::string> args = c.scan;
+    args.push_back(home.FileSwitch());
+    args.push_back("/DOWNLOAD");
+    const int rc = home.Run(args, {std::string("KESTROSIM_VIRTUAL_HW=") + c.bus,
+                                   "KESTROSIM_VIRTUAL_DUMP=" + prefix});
+    EXPECT_EQ(rc, 0) << home.Log();
+    EXPECT_NE(home.Log().find("Download complete "), std::string::npos) << home.Log();
+    EXPECT_NE(ReadText(prefix + ".txt").find(c.line), std::string::npos) << ReadText(prefix + ".txt");
+    const Bytes memory = ReadFile(prefix + c.dump);
+    if (c.first_generation) {
+      // The device window is repeated over the unit's 64 KiB.
+      ASSERT_EQ(memory.size(), 65536u);
+      const Bytes window = home.Expected(memory.size());
+      EXPECT_EQ(memory, window);
+    } else {
+      EXPECT_EQ(memory, home.Expected(524288));
+    }
+  }
+}
+
+TEST(EndToEnd, UnitThatStopsAnsweringEndsTheDownload) {
+  ProgramHome home;
+  SerialUnit unit(home.Dir() / "unit.bin", {"--fault", "silence:20"});
+  const int rc = home.Run({"/TVBCOM", home.FileSwitch(), "/DOWNLOAD"},
+                          {"KESTROSIM_SERIAL_PORTS=COM1=" + unit.Path()});
+  unit.Stop();
+  EXPECT_EQ(rc, 0) << home.Log();
+  EXPECT_NE(home.Log().find("Download error: Communication_line_is_wrong_probably."), std::string::npos)
+      << home.Log();
+  EXPECT_EQ(home.Log().find("Download complete "), std::string::npos) << home.Log();
+  EXPECT_NE(home.Log().find("[Interupted] Process stopped by user. -> OK"), std::string::npos) << home.Log();
+}
+
+}  // namespace
