@@ -44,6 +44,21 @@ void BufferState::DefaultWriteW(void* ctx, std::int32_t addr, std::uint16_t valu
   static_cast<BufferState*>(ctx)->WriteWord(addr, value);
 }
 
+std::uint8_t BufferState::ReadSlow(std::int32_t addr) {
+  const std::uint8_t v =
+      rbuffer_.fn == &DefaultRead ? ReadByte(addr) : rbuffer_.fn(rbuffer_.ctx, addr);
+  fast_read_ = rbuffer_.fn == &DefaultRead && BUFFERR == kBuffOk;
+  return v;
+}
+
+void BufferState::WriteSlow(std::int32_t addr, std::uint8_t value) {
+  if (wbuffer_.fn == &DefaultWrite)
+    WriteByte(addr, value);
+  else
+    wbuffer_.fn(wbuffer_.ctx, addr, value);
+  fast_write_ = wbuffer_.fn == &DefaultWrite && BUFFERR == kBuffOk && CHKSUMDIRTY;
+}
+
 void BufferState::DefaultReadBlock(void* ctx, std::int32_t addr, std::uint8_t* out,
                                    std::int32_t count) {
   static_cast<BufferState*>(ctx)->ReadBlock(addr, out, count);
@@ -123,6 +138,7 @@ void BufferState::SETBUFFSIZE(std::int64_t size) {
   if (size > 0 && size % 16 != 0) size += 16 - size % 16;
   if (size > kMaxBufferSize) {
     BUFFERR = kBuffAllocRefused;
+    LeaveFastPath();
     return;
   }
   if (size <= CBSIZE) return;
@@ -131,6 +147,7 @@ void BufferState::SETBUFFSIZE(std::int64_t size) {
   const auto grow = static_cast<std::uint64_t>(size) - data.size();
   if (AllocatedBytes() + grow > allocation_limit_) {
     BUFFERR = kBuffAllocRefused;
+    LeaveFastPath();
     return;
   }
   try {
@@ -146,6 +163,7 @@ void BufferState::SETBUFFSIZE(std::int64_t size) {
     data.resize(static_cast<std::size_t>(size), static_cast<std::uint8_t>(BLANKCONST & 0xFF));
   } catch (const std::bad_alloc&) {
     BUFFERR = kBuffAllocRefused;
+    LeaveFastPath();
     return;
   }
   data_ = data.data();
@@ -252,6 +270,7 @@ void BufferState::COPYBUFFER(std::int32_t src, std::int32_t dst, std::int32_t co
     refused = true;
   if (refused) {
     BUFFERR = kBuffCopyRefused;
+    LeaveFastPath();
     return;
   }
   // The direction keeps overlapping ranges intact; each byte passes the slots.
@@ -290,6 +309,7 @@ std::uint32_t BufferState::GETBUFFCHKSUM(std::int32_t start, std::int32_t end) {
   std::uint32_t sum = 0;
   for (std::int64_t i = first; i <= last; ++i) sum += data_[i];
   CHKSUMDIRTY = false;
+  LeaveFastPath();  // the next write must mark the sum dirty again
   messages_.BusyCursor(false);
   CHKSUMVALUE = sum;
   return sum;

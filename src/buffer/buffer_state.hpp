@@ -65,7 +65,8 @@ class BufferState {
   BufferState(const BufferState&) = delete;
   BufferState& operator=(const BufferState&) = delete;
 
-  // --- state of the current buffer (read freely; change through the operations)
+  // --- state of the current buffer (read freely; change through the
+  // operations: BUFFERR and CHKSUMDIRTY in particular are kept by them)
   std::int32_t CBSIZE = 0;  // allocated bytes of the current buffer
   std::uint8_t CURRVIEW = kViewX8;
   std::int32_t BSIZE = 0;  // elements under CURRVIEW
@@ -84,10 +85,15 @@ class BufferState {
   TBufferRec* CURRBUFF() const { return current_; }
 
   // --- accessors, through the slots. The default occupant is called inline.
+  //
+  // RBUFFER and WBUFFER are on every hot path (loads, saves, downloads). While
+  // the default occupant sits in the slot and no flag needs changing, an
+  // in-range access is one compare and the memory access; anything else
+  // takes the full path.
   std::uint8_t RBUFFER(std::int32_t addr) {
-    if (rbuffer_.fn == &DefaultRead) [[likely]]
-      return ReadByte(addr);
-    return rbuffer_.fn(rbuffer_.ctx, addr);
+    if (fast_read_ && static_cast<std::uint32_t>(addr) < static_cast<std::uint32_t>(CBSIZE)) [[likely]]
+      return data_[addr];
+    return ReadSlow(addr);
   }
   std::uint16_t RBUFFERW(std::int32_t addr) {
     if (rbufferw_.fn == &DefaultReadW) [[likely]]
@@ -95,9 +101,11 @@ class BufferState {
     return rbufferw_.fn(rbufferw_.ctx, addr);
   }
   void WBUFFER(std::int32_t addr, std::uint8_t value) {
-    if (wbuffer_.fn == &DefaultWrite) [[likely]]
-      return WriteByte(addr, value);
-    wbuffer_.fn(wbuffer_.ctx, addr, value);
+    if (fast_write_ && static_cast<std::uint32_t>(addr) < static_cast<std::uint32_t>(CBSIZE)) [[likely]] {
+      data_[addr] = value;
+      return;
+    }
+    WriteSlow(addr, value);
   }
   void WBUFFERW(std::int32_t addr, std::uint16_t value) {
     if (wbufferw_.fn == &DefaultWriteW) [[likely]]
@@ -121,9 +129,15 @@ class BufferState {
   }
 
   // Slot replacement; each setter returns the previous occupant.
-  ReadByteSlot SetRBUFFER(ReadByteSlot s) { return Swap(rbuffer_, s); }
+  ReadByteSlot SetRBUFFER(ReadByteSlot s) {
+    fast_read_ = false;
+    return Swap(rbuffer_, s);
+  }
   ReadWordSlot SetRBUFFERW(ReadWordSlot s) { return Swap(rbufferw_, s); }
-  WriteByteSlot SetWBUFFER(WriteByteSlot s) { return Swap(wbuffer_, s); }
+  WriteByteSlot SetWBUFFER(WriteByteSlot s) {
+    fast_write_ = false;
+    return Swap(wbuffer_, s);
+  }
   WriteWordSlot SetWBUFFERW(WriteWordSlot s) { return Swap(wbufferw_, s); }
   ReadByteSlot GetRBUFFER() const { return rbuffer_; }
   ReadWordSlot GetRBUFFERW() const { return rbufferw_; }
@@ -230,6 +244,11 @@ class BufferState {
     return prev;
   }
 
+  [[gnu::noinline]] std::uint8_t ReadSlow(std::int32_t addr);
+  [[gnu::noinline]] void WriteSlow(std::int32_t addr, std::uint8_t value);
+  // Drops the short paths; the next access through the full path decides
+  // whether they apply again.
+  void LeaveFastPath() { fast_read_ = fast_write_ = false; }
   [[gnu::cold, gnu::noinline]] void IndexHalt(std::int32_t addr, std::string_view label);
   std::uint64_t AllocatedBytes() const;
 
@@ -244,6 +263,9 @@ class BufferState {
   std::int32_t announced_ = 0;    // logical simulator last announced in the log
   std::uint64_t allocation_limit_ = UINT64_MAX;
 
+  // The short paths of RBUFFER / WBUFFER apply (see there).
+  bool fast_read_ = false;
+  bool fast_write_ = false;
   ReadByteSlot rbuffer_{&DefaultRead, this, &DefaultReadBlock};
   ReadWordSlot rbufferw_{&DefaultReadW, this};
   WriteByteSlot wbuffer_{&DefaultWrite, this, &DefaultWriteBlock};

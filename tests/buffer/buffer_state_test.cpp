@@ -265,6 +265,7 @@ TEST_F(BufferTest, CopyIsOverlapSafeBothWaysAndRefusesBadRanges) {
     buf.COPYBUFFER(c.src, c.dst, c.count);
     EXPECT_EQ(buf.BUFFERR, c.err);
     EXPECT_EQ(Bytes(5), c.expect);
+    EXPECT_EQ(buf.BUFFERR, kBuffOk);  // every access clears it
     EXPECT_TRUE(halt.messages.empty());
   }
 }
