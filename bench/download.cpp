@@ -6,8 +6,6 @@
 //    with the register accesses per payload byte.
 #include <benchmark/benchmark.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +23,7 @@
 #include "platform/termios_serial_port.hpp"
 #include "sim/eprom_catalogue.hpp"
 #include "sim/sim_records.hpp"
+#include "support/emulator_process.hpp"
 
 namespace {
 
@@ -66,48 +65,11 @@ std::string BinDir() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
 
-// torvan-emu as a child process; its first output line is the terminal.
-class Emulator {
+class Emulator : public test::EmulatorProcess {
  public:
-  explicit Emulator(const char* pace) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      const std::string exe = BinDir() + "/torvan-emu";
-      if (pace != nullptr)
-        execl(exe.c_str(), exe.c_str(), "--pace", pace, static_cast<char*>(nullptr));
-      else
-        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    out_ = fdopen(out[0], "r");
-    char line[256] = {};
-    if (std::fgets(line, sizeof line, out_) != nullptr) path_ = line;
-    if (!path_.empty()) path_.pop_back();
-  }
-  // Ends the emulator; its summary line.
-  std::string Stop() {
-    if (pid_ < 0) return {};
-    kill(pid_, SIGTERM);
-    char line[512] = {};
-    std::string summary;
-    if (out_ != nullptr && std::fgets(line, sizeof line, out_) != nullptr) summary = line;
-    waitpid(pid_, nullptr, 0);
-    if (out_ != nullptr) std::fclose(out_);
-    pid_ = -1;
-    return summary;
-  }
-  ~Emulator() { Stop(); }
-  const std::string& Path() const { return path_; }
-
- private:
-  pid_t pid_ = -1;
-  FILE* out_ = nullptr;
-  std::string path_;
+  explicit Emulator(const char* pace)
+      : EmulatorProcess(BinDir() + "/torvan-emu",
+                        pace != nullptr ? std::vector<std::string>{"--pace", pace} : std::vector<std::string>{}) {}
 };
 
 struct Rig {

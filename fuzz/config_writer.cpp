@@ -64,12 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Which original lines belong to the target section (the first header
   // that matches trimmed and upper-cased, up to the next "[" line).
   const std::vector<std::string> old_lines = Lines(before);
-  const std::string want = "[" + UpperAscii(TrimConfig(CleanConfigValue(section))) + "]";
+  const std::string want = "[" + UpperAscii(TrimBlanks(CleanConfigValue(section))) + "]";
   std::vector<bool> in_target(old_lines.size(), false);
   for (std::size_t i = 0; i < old_lines.size(); ++i) {
-    if (UpperAscii(TrimConfig(old_lines[i])) != want) continue;
+    if (UpperAscii(TrimBlanks(old_lines[i])) != want) continue;
     for (std::size_t j = i + 1; j < old_lines.size(); ++j) {
-      const std::string_view t = TrimConfig(old_lines[j]);
+      const std::string_view t = TrimBlanks(old_lines[j]);
       if (!t.empty() && t.front() == '[') break;
       in_target[j] = true;
     }

@@ -23,13 +23,6 @@
 namespace ks {
 namespace {
 
-// Command ids of the menus and tool buttons handled here.
-constexpr int kCmdLoad = 3;
-constexpr int kCmdSave = 4;
-constexpr int kCmdResetOff = 17;
-constexpr int kCmdDownload = 18;
-constexpr int kCmdResetOn = 422;
-
 std::optional<std::string> Env(const char* name) {
   const char* v = std::getenv(name);
   if (v == nullptr) return std::nullopt;
@@ -267,8 +260,8 @@ void ProgramServices::ShowMainWindow() {
 }
 
 void ProgramServices::ExecuteCommand(int id) {
-  if (id > 16000 && id <= 16008) {
-    files_->ReloadFile(id - 16000);
+  if (id >= kCmdReloadRecentFirst && id <= kCmdReloadRecentLast) {
+    files_->ReloadFile(id - kCmdReloadRecentFirst + 1);
     StoreActiveFileInfo();
     return;
   }

@@ -6,15 +6,10 @@
 
 #include "emu/torvan_a_unit.hpp"
 #include "emu/torvan_b_unit.hpp"
+#include "common/strings.hpp"
 
 namespace ks::emu {
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
 
 std::string Lower(std::string_view s) {
   std::string r(s);
@@ -26,7 +21,7 @@ std::vector<std::string_view> Split(std::string_view s, char sep) {
   std::vector<std::string_view> parts;
   for (;;) {
     const std::size_t at = s.find(sep);
-    parts.push_back(Trim(s.substr(0, at)));
+    parts.push_back(TrimBlanks(s.substr(0, at)));
     if (at == std::string_view::npos) return parts;
     s.remove_prefix(at + 1);
   }
@@ -70,8 +65,8 @@ bool Overlaps(std::uint16_t a, std::uint16_t b) {
 bool ParsePort(std::string_view item, VirtualPortSpec& port, std::string& error) {
   std::string_view head = item, units;
   if (const std::size_t eq = item.find('='); eq != std::string_view::npos) {
-    head = Trim(item.substr(0, eq));
-    units = Trim(item.substr(eq + 1));
+    head = TrimBlanks(item.substr(0, eq));
+    units = TrimBlanks(item.substr(eq + 1));
   }
   const std::vector<std::string_view> fields = Split(head, ':');  // "lpt", address, options
   if (fields.size() < 2 || !ParseAddress(fields[1], port.base)) {

@@ -339,7 +339,7 @@ bool Detection::ScanLpt(fsimtype& result, bool first_generation) {
 bool Detection::ComAllowed(const std::string& name) const {
   const auto listed = [&name](const std::vector<std::string>& list) {
     return std::any_of(list.begin(), list.end(), [&name](const std::string& n) {
-      return EqualNoCase(TrimConfig(n), TrimConfig(name));
+      return EqualNoCase(TrimBlanks(n), TrimBlanks(name));
     });
   };
   if (!listed(ComScanList)) return false;

@@ -125,14 +125,14 @@ int ReadCommonBlock(ConfigFileIo& io, const std::string& file, ProgramOptions& o
   if (io.ReadPrefix(file, kCommonReadLimit, text) != ReadStatus::kRead) return 1;
   const std::vector<std::string_view> lines = SplitLines(text);
   if (lines.empty()) return 1;
-  if (!EqualNoCase(TrimConfig(lines[0].substr(0, kHeaderLineMax)), kCommonHeader)) return 1;
+  if (!EqualNoCase(TrimBlanks(lines[0].substr(0, kHeaderLineMax)), kCommonHeader)) return 1;
 
   std::size_t i = 1;
   while (i < lines.size() && UpperAscii(lines[i]) != "[COMMON]") ++i;
   if (i >= lines.size()) return 1;  // the file ended before the block
 
   for (++i; i < lines.size(); ++i) {
-    const std::string_view line = TrimConfig(lines[i].substr(0, kEntryLineMax));
+    const std::string_view line = TrimBlanks(lines[i].substr(0, kEntryLineMax));
     if (UpperAscii(line) == "[SPEC]") break;
     if (line.empty() || line.front() == ';') continue;
     std::string_view key, value;

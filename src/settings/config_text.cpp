@@ -7,35 +7,11 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-char UpperChar(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
 std::string_view CutLine(std::string_view line) {
   return line.substr(0, kConfigLineMax);
 }
 
 }  // namespace
-
-std::string_view TrimConfig(std::string_view text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-  return text.substr(b, e - b);
-}
-
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = UpperChar(c);
-  return out;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
-  return true;
-}
 
 std::string FindConfigValue(std::string_view text, std::size_t file_start, std::string_view section,
                             std::string_view key) {
@@ -45,18 +21,18 @@ std::string FindConfigValue(std::string_view text, std::size_t file_start, std::
   header.append(kCrLf).append("[").append(section).append("]").append(kCrLf);
   const std::size_t at = text.find(header, file_start - 2);
   if (at == std::string_view::npos) return {};
-  const std::string_view want_key = TrimConfig(key);
+  const std::string_view want_key = TrimBlanks(key);
   std::size_t pos = at + header.size();
   while (pos < text.size()) {
     std::size_t end = text.find(kCrLf, pos);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = TrimConfig(text.substr(pos, end - pos));
+    const std::string_view line = TrimBlanks(text.substr(pos, end - pos));
     pos = end + kCrLf.size();
     if (!line.empty() && line.front() == '[') break;
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    if (EqualNoCase(TrimConfig(line.substr(0, eq)), want_key))
-      return std::string(TrimConfig(line.substr(eq + 1)).substr(0, kConfigLineMax));
+    if (EqualNoCase(TrimBlanks(line.substr(0, eq)), want_key))
+      return std::string(TrimBlanks(line.substr(eq + 1)).substr(0, kConfigLineMax));
   }
   return {};
 }
@@ -69,7 +45,7 @@ std::string CleanConfigValue(std::string_view value) {
 }
 
 bool ValidConfigName(std::string_view name, bool section) {
-  const std::string_view t = TrimConfig(name);
+  const std::string_view t = TrimBlanks(name);
   if (name.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return false;
   if (section) return t.size() + 2 <= kConfigLineMax;
   return !t.empty() && t.size() < kConfigLineMax && t.front() != '[' &&
@@ -79,9 +55,9 @@ bool ValidConfigName(std::string_view name, bool section) {
 std::optional<std::string> ApplyConfigWrite(std::string_view file, std::string_view section,
                                             std::string_view key, std::string_view value) {
   if (!ValidConfigName(section, true) || !ValidConfigName(key, false)) return std::nullopt;
-  const std::string_view clean_section = TrimConfig(section);
+  const std::string_view clean_section = TrimBlanks(section);
   const std::string want = "[" + UpperAscii(clean_section) + "]";
-  const std::string_view want_key = TrimConfig(key);
+  const std::string_view want_key = TrimBlanks(key);
   std::string entry(want_key);
   entry.append("=").append(CleanConfigValue(value));
   entry.resize(std::min(entry.size(), kConfigLineMax));
@@ -103,17 +79,17 @@ std::optional<std::string> ApplyConfigWrite(std::string_view file, std::string_v
     const std::string_view cut = CutLine(line);
     if (state == kBefore) {
       emit(cut);
-      if (UpperAscii(TrimConfig(cut)) == want) state = kInside;
+      if (UpperAscii(TrimBlanks(cut)) == want) state = kInside;
       continue;
     }
     if (state == kInside) {
-      const std::string_view t = TrimConfig(cut);
+      const std::string_view t = TrimBlanks(cut);
       if (!t.empty() && t.front() == '[') {
         emit(entry);
         state = kDone;
       } else {
         const std::size_t eq = cut.find('=');
-        if (eq != std::string_view::npos && EqualNoCase(TrimConfig(cut.substr(0, eq)), want_key)) {
+        if (eq != std::string_view::npos && EqualNoCase(TrimBlanks(cut.substr(0, eq)), want_key)) {
           emit(entry);
           state = kDone;
           continue;
@@ -131,7 +107,7 @@ std::optional<std::string> ApplyConfigWrite(std::string_view file, std::string_v
 }
 
 bool ParseConfigInt(std::string_view text, std::int32_t& out) {
-  std::string_view t = TrimConfig(text);
+  std::string_view t = TrimBlanks(text);
   bool negative = false;
   if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
     negative = t.front() == '-';

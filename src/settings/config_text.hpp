@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/strings.hpp"
+
 namespace ks {
 
 // Lines and values of the configuration file are at most this long.
@@ -13,9 +15,6 @@ inline constexpr std::size_t kConfigLineMax = 255;
 
 // Text helpers of the configuration file: trimming drops every byte up to
 // and including the blank at both ends; case rules are ASCII.
-std::string_view TrimConfig(std::string_view text);
-std::string UpperAscii(std::string_view text);
-bool EqualNoCase(std::string_view a, std::string_view b);
 
 // The value of `key` in `section` of the visible text `text`, whose file part
 // starts at `file_start` (the two bytes before it are CR LF). The section

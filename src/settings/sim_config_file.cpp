@@ -95,7 +95,7 @@ bool LoadSimulatorConfig(ConfigStore& store, const std::string& file, SimulatorS
     // the written value gives.
     auto same = [&](const char* key, const std::string& expected) {
       return store.ReadConfigValue(section, key) ==
-             TrimConfig(CleanConfigValue(expected)).substr(0, kConfigLineMax);
+             TrimBlanks(CleanConfigValue(expected)).substr(0, kConfigLineMax);
     };
     if (!same("Present", want.Present) || !same("Type", want.Type) || !same("Size", want.Size) ||
         !same("Port", want.Port))

@@ -9,6 +9,7 @@
 
 #include "hw/lpt_ports.hpp"
 #include "sim/eprom_catalogue.hpp"
+#include "common/strings.hpp"
 
 namespace ks {
 namespace {
@@ -34,13 +35,6 @@ std::int32_t WindowValue(std::string_view rest) {
 }
 
 }  // namespace
-
-std::string UpperSwitch(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 bool ParseSwitchHex(std::string_view text, std::int32_t& out) {
   if (text.empty() || text.size() > 8) return false;
@@ -69,7 +63,7 @@ void CommandLine::FillTable() {
     auto& raw = raw_[static_cast<std::size_t>(i)];
     if (i < count) {
       raw = args_[static_cast<std::size_t>(i)];
-      entry = UpperSwitch(std::string_view(raw).substr(0, kParamMax));
+      entry = UpperAscii(std::string_view(raw).substr(0, kParamMax));
     } else {
       raw.clear();
       entry.clear();
@@ -140,7 +134,7 @@ void CommandLine::ParseCommandLine() {
 
 bool CommandLine::FindIgnoreLanguageCrc() {
   for (const std::string& a : args_)
-    if (StartsWith(UpperSwitch(a), "/IGNORELNGCRC")) LanguageTestMode = true;
+    if (StartsWith(UpperAscii(a), "/IGNORELNGCRC")) LanguageTestMode = true;
   return LanguageTestMode;
 }
 
@@ -162,7 +156,7 @@ HelpVariant CommandLine::HelpFileVariant(HelpVariant configured) const {
                     : static_cast<int>(std::min<std::size_t>(args_.size(), kMaxParams));
   for (int i = 0; i < n; ++i) {
     const std::string p = SavedParamCount != 0 ? ParamTable[static_cast<std::size_t>(i)]
-                                               : UpperSwitch(args_[static_cast<std::size_t>(i)]);
+                                               : UpperAscii(args_[static_cast<std::size_t>(i)]);
     if (!StartsWith(p, "/H")) continue;
     const std::string_view rest = std::string_view(p).substr(2);
     if (rest == "E") return HelpVariant::E;
@@ -177,7 +171,7 @@ HelpVariant CommandLine::HelpFileVariant(HelpVariant configured) const {
 bool WriteBeginRunRecord(const std::vector<std::string>& args, const std::string& program_path) {
   bool wanted = false;
   for (const std::string& a : args)
-    if (StartsWith(UpperSwitch(std::string_view(a).substr(0, 10)), "/B")) {
+    if (StartsWith(UpperAscii(std::string_view(a).substr(0, 10)), "/B")) {
       wanted = true;
       break;
     }

@@ -94,7 +94,6 @@ class CommandLine {
 };
 
 // ASCII upper case (switch names are ASCII; other bytes stay as they are).
-std::string UpperSwitch(std::string_view text);
 // A number written in hexadecimal digits only (no prefix), up to 8 digits;
 // false for anything else, including an empty text.
 bool ParseSwitchHex(std::string_view text, std::int32_t& out);

@@ -8,15 +8,10 @@
 #include "common/version.hpp"
 #include "common/wait.hpp"
 #include "shell/address_info.hpp"
+#include "common/strings.hpp"
 
 namespace ks {
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 constexpr std::uint32_t kSplashMinimumMs = 2000;
 constexpr int kMainTimerMs = 200;
@@ -32,7 +27,7 @@ MainController::MainController(ShellParts parts, StartupInfo info)
       buffer_(parts.halt, parts.log, parts.messages, parts.texts) {
   const std::filesystem::path path(info_.program_path);
   program_dir_ = path.parent_path().string();
-  program_name_ = Upper(path.stem().string());
+  program_name_ = UpperAscii(path.stem().string());
   // Until the configuration is read the window stands at 58, 58.
   options_.Window.Left = options_.Window.Top = 58;
 }
@@ -80,7 +75,7 @@ void MainController::FormCreate() {
 
   // C3: language test mode.
   language_test_ = std::any_of(info_.args.begin(), info_.args.end(),
-                               [](const std::string& a) { return Upper(a) == "/IGNORELNGCRC"; });
+                               [](const std::string& a) { return UpperAscii(a) == "/IGNORELNGCRC"; });
 
   // C4: the icon, only when it passes the trailer check.
   if (!mfr_.icon.empty() && TrailerCheckFile(InDir(mfr_.icon)) == kTrailerOk)

@@ -12,6 +12,7 @@
 #include "common/sinks.hpp"
 #include "shell/manufacturer_info.hpp"
 #include "shell/run_marker.hpp"
+#include "shell/command_ids.hpp"
 #include "shell/shell_services.hpp"
 #include "shell/view.hpp"
 #include "shell/wall_clock.hpp"
@@ -45,7 +46,6 @@ struct ShellParts {
 
 enum class CloseMode { None, WithoutSave, WithSave };
 
-inline constexpr int kCmdExitWithoutSave = 38;
 inline constexpr int kHelpOnLastCommand = 99999;
 inline constexpr const char* kRunMarkerName = "simu$$0~.tmp";
 

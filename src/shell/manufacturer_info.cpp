@@ -6,21 +6,10 @@
 #include <iterator>
 
 #include "common/trailer_check.hpp"
+#include "common/strings.hpp"
 
 namespace ks {
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
 
 // Splits off the next line (without its CR LF or LF).
 bool NextLine(std::string_view& rest, std::string_view& line) {
@@ -54,12 +43,12 @@ std::string VersionNumberOf(std::string_view program_version) {
 }
 
 std::string ReadMfrValue(std::string_view content, std::string_view section, std::string_view key) {
-  const std::string header = "[" + Upper(section) + "]";
-  const std::string wanted = Upper(key);
+  const std::string header = "[" + UpperAscii(section) + "]";
+  const std::string wanted = UpperAscii(key);
   std::string_view rest = content, line;
   bool in_section = false;
   while (NextLine(rest, line)) {
-    if (Upper(Trim(line)) == header) {
+    if (UpperAscii(TrimBlanks(line)) == header) {
       in_section = true;
       break;
     }

@@ -1,4 +1,5 @@
 #include "shell/picture_file.hpp"
+#include "common/strings.hpp"
 
 #include <cctype>
 #include <fstream>
@@ -6,18 +7,6 @@
 
 namespace ks {
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool NextLine(std::string_view& rest, std::string_view& line) {
   if (rest.empty()) return false;
@@ -30,24 +19,24 @@ bool NextLine(std::string_view& rest, std::string_view& line) {
 
 // The picture name of a header line "[NAME …]", or empty.
 std::string HeaderName(std::string_view line) {
-  line = Trim(line);
+  line = TrimBlanks(line);
   if (line.size() < 2 || line.front() != '[') return {};
   const auto close = line.find(']');
   if (close == std::string_view::npos) return {};
-  std::string_view inside = Trim(line.substr(1, close - 1));
+  std::string_view inside = TrimBlanks(line.substr(1, close - 1));
   const auto blank = inside.find_first_of(" \t");
-  return Upper(Trim(inside.substr(0, blank)));
+  return UpperAscii(TrimBlanks(inside.substr(0, blank)));
 }
 
 bool IsQuoteLine(std::string_view line) {
-  return Trim(line) == "\"";
+  return TrimBlanks(line) == "\"";
 }
 
 }  // namespace
 
 std::optional<std::vector<std::string>> FindPicture(std::string_view content,
                                                     std::string_view name) {
-  const std::string wanted = Upper(Trim(name));
+  const std::string wanted = UpperAscii(TrimBlanks(name));
   if (wanted.empty()) return std::nullopt;
   std::string_view rest = content, line;
   while (NextLine(rest, line)) {

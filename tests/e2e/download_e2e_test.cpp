@@ -3,7 +3,6 @@
 // pseudo-terminal (torvan-emu) or units on the virtual parallel bus.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/emulator_process.hpp"
 
 namespace {
 
@@ -111,47 +112,18 @@ class ProgramHome {
   std::string log_;
 };
 
-// torvan-emu as a child; the first line it prints is its terminal.
-class SerialUnit {
+// torvan-emu dumping its memory to `dump` when it ends.
+class SerialUnit : public ks::test::EmulatorProcess {
  public:
-  SerialUnit(const fs::path& dump, const std::vector<std::string>& extra = {}) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      std::vector<std::string> all = {std::string(KS_BIN_DIR) + "/torvan-emu", "--dump", dump.string()};
-      all.insert(all.end(), extra.begin(), extra.end());
-      std::vector<char*> argv;
-      for (auto& a : all) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    out_ = fdopen(out[0], "r");
-    char line[256] = {};
-    if (std::fgets(line, sizeof line, out_) != nullptr) path_ = line;
-    if (!path_.empty()) path_.pop_back();
-  }
-  std::string Stop() {
-    if (pid_ < 0) return summary_;
-    kill(pid_, SIGTERM);
-    char line[512] = {};
-    if (std::fgets(line, sizeof line, out_) != nullptr) summary_ = line;
-    waitpid(pid_, nullptr, 0);
-    std::fclose(out_);
-    pid_ = -1;
-    return summary_;
-  }
-  ~SerialUnit() { Stop(); }
-  const std::string& Path() const { return path_; }
+  explicit SerialUnit(const fs::path& dump, const std::vector<std::string>& extra = {})
+      : EmulatorProcess(std::string(KS_BIN_DIR) + "/torvan-emu", Args(dump, extra)) {}
 
  private:
-  pid_t pid_ = -1;
-  FILE* out_ = nullptr;
-  std::string path_, summary_;
+  static std::vector<std::string> Args(const fs::path& dump, const std::vector<std::string>& extra) {
+    std::vector<std::string> a = {"--dump", dump.string()};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  }
 };
 
 TEST(EndToEnd, SerialUnitReceivesTheDeviceWindow) {

@@ -2,8 +2,6 @@
 // serial port over the pseudo-terminal it creates.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,57 +13,17 @@
 
 #include "emu/torvan_b_core.hpp"
 #include "platform/termios_serial_port.hpp"
+#include "support/emulator_process.hpp"
 
 namespace ks {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Emulator {
+class Emulator : public test::EmulatorProcess {
  public:
-  explicit Emulator(const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      close(out[1]);
-      std::vector<std::string> all = {std::string(KS_BIN_DIR) + "/torvan-emu"};
-      all.insert(all.end(), args.begin(), args.end());
-      std::vector<char*> argv;
-      for (auto& a : all) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    out_ = fdopen(out[0], "r");
-    char line[256] = {};
-    if (std::fgets(line, sizeof line, out_) != nullptr) path_ = line;
-    if (!path_.empty() && path_.back() == '\n') path_.pop_back();
-  }
-  // Ends the emulator and returns its summary line.
-  std::string Stop() {
-    kill(pid_, SIGTERM);
-    char line[512] = {};
-    std::string summary;
-    if (std::fgets(line, sizeof line, out_) != nullptr) summary = line;
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    std::fclose(out_);
-    pid_ = -1;
-    return summary;
-  }
-  ~Emulator() {
-    if (pid_ > 0) Stop();
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  pid_t pid_ = -1;
-  FILE* out_ = nullptr;
-  std::string path_;
+  explicit Emulator(const std::vector<std::string>& args)
+      : EmulatorProcess(std::string(KS_BIN_DIR) + "/torvan-emu", args) {}
 };
 
 std::vector<std::uint8_t> Exchange(SerialPort& port, std::vector<std::uint8_t> packet, int answer_bytes) {

@@ -31,13 +31,6 @@
 namespace ks::ui {
 namespace {
 
-// Command ids of the menu items and tool buttons built here.
-constexpr int kCmdLoad = 3;
-constexpr int kCmdSave = 4;
-constexpr int kCmdResetOff = 17;
-constexpr int kCmdDownload = 18;
-constexpr int kCmdResetOn = 422;
-
 QString Q(std::string_view s) {
   return QString::fromLatin1(s.data(), static_cast<int>(s.size()));
 }
