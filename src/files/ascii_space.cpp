@@ -70,11 +70,8 @@ TransferResult LoadAsciiSpace(Transfer& t) {
   std::string_view line;
   while (!reader->AtEnd()) {
     const LineCode code = reader->ReadTextLine(t, line);
-    if (code == kLineCancelled || code == kLineError) {
-      t.CloseProgress();
-      return code == kLineCancelled ? kTransferCancelled : kTransferFailed;
-    }
     if (code == kLineEmpty) continue;
+    if (code != kLineReady) return TextReader::EndOfLoad(t, code);
     // Commas, colons and semicolons before the first character outside the
     // allowed set are blanks; that character marks the file as erroneous.
     buf.assign(line);

@@ -130,15 +130,8 @@ TransferResult LoadIntelHex(Transfer& t) {
   std::string_view line;
   while (!reader.AtEnd()) {
     const LineCode code = reader.ReadTextLine(t, line);
-    if (code == kLineCancelled) {
-      t.CloseProgress();
-      return kTransferCancelled;
-    }
-    if (code == kLineError) {
-      t.CloseProgress();
-      return kTransferFailed;
-    }
     if (code == kLineEmpty) continue;
+    if (code != kLineReady) return TextReader::EndOfLoad(t, code);
 
     const std::size_t n = line.size();
     std::size_t decoded = 0;

@@ -47,11 +47,8 @@ TransferResult LoadMos(Transfer& t) {
   std::string_view line;
   while (!reader->AtEnd()) {
     const LineCode code = reader->ReadTextLine(t, line);
-    if (code == kLineCancelled || code == kLineError) {
-      t.CloseProgress();
-      return code == kLineCancelled ? kTransferCancelled : kTransferFailed;
-    }
     if (code == kLineEmpty) continue;
+    if (code != kLineReady) return TextReader::EndOfLoad(t, code);
     const std::size_t n = line.size();
     if (line[0] != ';' || n < 3 || n > 256 || !hex::AllDigits(line.substr(1))) {
       error_line = true;

@@ -89,15 +89,8 @@ TransferResult LoadMotorola(Transfer& t, bool exormax) {
   std::string_view line;
   while (!reader.AtEnd()) {
     const LineCode code = reader.ReadTextLine(t, line);
-    if (code == kLineCancelled) {
-      t.CloseProgress();
-      return kTransferCancelled;
-    }
-    if (code == kLineError) {
-      t.CloseProgress();
-      return kTransferFailed;
-    }
     if (code == kLineEmpty) continue;
+    if (code != kLineReady) return TextReader::EndOfLoad(t, code);
     if (line[0] != 'S' && line[0] != 's') continue;
     std::size_t pairs = 0;
     if (line.size() < 10 || !DecodePairs(line, record, pairs)) {

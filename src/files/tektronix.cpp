@@ -59,11 +59,8 @@ TransferResult LoadTektronix(Transfer& t) {
   std::string_view line;
   while (!reader->AtEnd()) {
     const LineCode code = reader->ReadTextLine(t, line);
-    if (code == kLineCancelled || code == kLineError) {
-      t.CloseProgress();
-      return code == kLineCancelled ? kTransferCancelled : kTransferFailed;
-    }
     if (code == kLineEmpty) continue;
+    if (code != kLineReady) return TextReader::EndOfLoad(t, code);
     std::uint32_t address = 0;
     unsigned count = 0;
     const TekLine kind = CheckLine(line, address, count);

@@ -76,6 +76,11 @@ bool TextReader::NextLine(std::string_view& line) {
   return true;
 }
 
+TransferResult TextReader::EndOfLoad(Transfer& t, LineCode code) {
+  t.CloseProgress();
+  return code == kLineCancelled ? kTransferCancelled : kTransferFailed;
+}
+
 std::string_view TrimTrailingNonHex(std::string_view line) {
   while (line.size() >= 2 && !hex::IsDigit(line.back())) line.remove_suffix(1);
   return line;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/file_system.hpp"
+#include "files/file_types.hpp"
 
 namespace ks {
 
@@ -35,6 +36,10 @@ class TextReader {
   // read error messages, byte count and trimming of trailing characters that
   // are not hexadecimal digits. `line` stays valid until the next call.
   LineCode ReadTextLine(Transfer& t, std::string_view& line);
+
+  // How a load ends when ReadTextLine said cancelled or error: the progress
+  // window closes and the result is "cancelled" or "failed".
+  static TransferResult EndOfLoad(Transfer& t, LineCode code);
 
   // The next raw line without bookkeeping (pre-scans, recognition). False at
   // the end of the file or on a read error (then Error() is set).
