@@ -323,27 +323,9 @@ TransferResult SaveIntelHex(Transfer& t) {
       if (c > head) put_record(chunk + head, c - head);
     }
     remaining -= c;
-    t.ShowPointers();
-    if (t.CancelPending()) {
-      t.CancelPause();
-      cancelled = true;
-      break;
-    }
-    if (out.Failed()) {
-      failed = true;
-      break;
-    }
+    if (!ContinueTextSave(t, out, cancelled, failed)) break;
   }
-  if (!cancelled && !failed) {
-    out.Put(":00000001FF\r\n", 13);
-    if (!out.Flush())
-      failed = true;
-    else
-      t.Status("Saving data from buffer to disk - done");
-  }
-  const TransferResult r = FinishOutput(t, *file, out, failed, cancelled);
-  t.CloseProgress();
-  return r;
+  return EndTextSave(t, *file, out, ":00000001FF\r\n", failed, cancelled);
 }
 
 }  // namespace ks

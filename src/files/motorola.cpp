@@ -266,29 +266,11 @@ TransferResult SaveMotorola(Transfer& t, bool exormax) {
     *p++ = '\r';
     *p++ = '\n';
     out.Advance(p);
-    t.ShowPointers();
-    if (t.CancelPending()) {
-      t.CancelPause();
-      cancelled = true;
-      break;
-    }
-    if (out.Failed()) {
-      failed = true;
-      break;
-    }
+    if (!ContinueTextSave(t, out, cancelled, failed)) break;
     s.pointer += static_cast<std::int32_t>(c);
     remaining -= c;
   }
-  if (!cancelled && !failed) {
-    out.Put(wide ? "S804000000FB\r\n" : "S9030000FC\r\n", wide ? 14 : 12);
-    if (!out.Flush())
-      failed = true;
-    else
-      t.Status("Saving data from buffer to disk - done");
-  }
-  const TransferResult r = FinishOutput(t, *file, out, failed, cancelled);
-  t.CloseProgress();
-  return r;
+  return EndTextSave(t, *file, out, wide ? "S804000000FB\r\n" : "S9030000FC\r\n", failed, cancelled);
 }
 
 }  // namespace ks

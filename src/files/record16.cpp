@@ -65,32 +65,12 @@ TransferResult SaveRecords16(Transfer& t, std::int64_t estimate, unsigned per_li
     *p++ = '\r';
     *p++ = '\n';
     out.Advance(p);
-    t.ShowPointers();
-    if (t.CancelPending()) {
-      t.CancelPause();
-      cancelled = true;
-      break;
-    }
-    if (out.Failed()) {
-      failed = true;
-      break;
-    }
+    if (!ContinueTextSave(t, out, cancelled, failed)) break;
     s.pointer += static_cast<std::int32_t>(c);
     remaining -= c;
   }
-  if (!cancelled && !failed) {
-    if (!end_line.empty()) {
-      out.Put(end_line.data(), end_line.size());
-      out.Put("\r\n", 2);
-    }
-    if (!out.Flush())
-      failed = true;
-    else
-      t.Status("Saving data from buffer to disk - done");
-  }
-  const TransferResult r = FinishOutput(t, *file, out, failed, cancelled);
-  t.CloseProgress();
-  return r;
+  const std::string closing = end_line.empty() ? std::string() : std::string(end_line) + "\r\n";
+  return EndTextSave(t, *file, out, closing, failed, cancelled);
 }
 
 }  // namespace ks

@@ -134,6 +134,34 @@ std::unique_ptr<OutputFile> PrepareOutputFile(Transfer& t, std::int64_t size, bo
   return file;
 }
 
+bool ContinueTextSave(Transfer& t, const OutputWriter& out, bool& cancelled, bool& failed) {
+  t.ShowPointers();
+  if (t.CancelPending()) {
+    t.CancelPause();
+    cancelled = true;
+    return false;
+  }
+  if (out.Failed()) {
+    failed = true;
+    return false;
+  }
+  return true;
+}
+
+TransferResult EndTextSave(Transfer& t, OutputFile& file, OutputWriter& out,
+                           std::string_view end_line, bool failed, bool cancelled) {
+  if (!cancelled && !failed) {
+    out.Put(end_line.data(), end_line.size());
+    if (!out.Flush())
+      failed = true;
+    else
+      t.Status("Saving data from buffer to disk - done");
+  }
+  const TransferResult r = FinishOutput(t, file, out, failed, cancelled);
+  t.CloseProgress();
+  return r;
+}
+
 TransferResult FinishOutput(Transfer& t, OutputFile& file, OutputWriter& writer, bool failed,
                             bool cancelled) {
   if (!failed) failed = !writer.Flush();

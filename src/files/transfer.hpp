@@ -128,4 +128,15 @@ std::unique_ptr<OutputFile> PrepareOutputFile(Transfer& t, std::int64_t size, bo
 TransferResult FinishOutput(Transfer& t, OutputFile& file, OutputWriter& writer, bool failed,
                             bool cancelled);
 
+// After each line a text saver writes: the progress display, the user's
+// cancel and a latched write failure. False when the save must stop
+// (`cancelled` or `failed` then says why).
+bool ContinueTextSave(Transfer& t, const OutputWriter& out, bool& cancelled, bool& failed);
+
+// The end of a text save: the closing line (`end_line`, with its line end)
+// when everything went well, the output file kept or removed, and the
+// progress window closed. Returns the saver's result.
+TransferResult EndTextSave(Transfer& t, OutputFile& file, OutputWriter& out,
+                           std::string_view end_line, bool failed, bool cancelled);
+
 }  // namespace ks
