@@ -132,9 +132,14 @@ void CommandLine::ParseCommandLine() {
   Switches = std::move(s);
 }
 
+bool HasIgnoreLanguageCrc(const std::vector<std::string>& args) {
+  for (const std::string& a : args)
+    if (StartsWith(UpperAscii(a), "/IGNORELNGCRC")) return true;
+  return false;
+}
+
 bool CommandLine::FindIgnoreLanguageCrc() {
-  for (const std::string& a : args_)
-    if (StartsWith(UpperAscii(a), "/IGNORELNGCRC")) LanguageTestMode = true;
+  if (HasIgnoreLanguageCrc(args_)) LanguageTestMode = true;
   return LanguageTestMode;
 }
 

@@ -103,6 +103,9 @@ bool ParseSwitchDecimal(std::string_view text, std::int32_t& out);
 // "BEGINRUN.REC": written into `program_dir` when the first parameter that
 // starts with "/B" exists (cut to ten characters, upper-cased). Returns true
 // when the file was written; failures are silent otherwise.
+// Language test mode: any parameter beginning with "/IGNORELNGCRC".
+bool HasIgnoreLanguageCrc(const std::vector<std::string>& args);
+
 bool WriteBeginRunRecord(const std::vector<std::string>& args, const std::string& program_path);
 
 }  // namespace ks

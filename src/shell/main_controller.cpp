@@ -8,6 +8,7 @@
 #include "common/version.hpp"
 #include "common/wait.hpp"
 #include "shell/address_info.hpp"
+#include "shell/command_line.hpp"
 #include "common/strings.hpp"
 
 namespace ks {
@@ -74,8 +75,7 @@ void MainController::FormCreate() {
   }
 
   // C3: language test mode.
-  language_test_ = std::any_of(info_.args.begin(), info_.args.end(),
-                               [](const std::string& a) { return UpperAscii(a) == "/IGNORELNGCRC"; });
+  language_test_ = HasIgnoreLanguageCrc(info_.args);
 
   // C4: the icon, only when it passes the trailer check.
   if (!mfr_.icon.empty() && TrailerCheckFile(InDir(mfr_.icon)) == kTrailerOk)

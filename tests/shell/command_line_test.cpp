@@ -227,3 +227,24 @@ TEST_F(BeginRunRecord, ALinkInThePlaceOfTheFileIsNotFollowed) {
 
 }  // namespace
 }  // namespace ks
+
+namespace ks {
+namespace {
+
+TEST(LanguageTestSwitch, AnyParameterBeginningWithIt) {
+  struct Case {
+    std::vector<std::string> args;
+    bool on;
+  };
+  const Case cases[] = {
+      {{"/IGNORELNGCRC"}, true},
+      {{"/FILEa.hex", "/ignorelngcrc_now"}, true},
+      {{"/IGNORELNG"}, false},
+      {{"x/IGNORELNGCRC"}, false},
+      {{}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HasIgnoreLanguageCrc(c.args), c.on) << c.args.size();
+}
+
+}  // namespace
+}  // namespace ks
