@@ -40,7 +40,10 @@ std::uint8_t ConfigurationByte(int pin_count, lhtype ce, lhtype oe, bool is27100
   return static_cast<std::uint8_t>((m * 8 + ce * 4 + oe * 2 + (is27100 ? 1 : 0)) % 256);
 }
 
-DownloadProtocol::DownloadProtocol(ProtocolContext ctx) : ctx_(ctx) {}
+DownloadProtocol::DownloadProtocol(ProtocolContext ctx) : ctx_(ctx) {
+  // The serial line's break event is how a unit asks for attention.
+  ctx_.serial.OnBreak([this] { BreakSeen = true; });
+}
 
 bool DownloadProtocol::Cancelled() const { return ctx_.progress.Pointers().cancel; }
 void DownloadProtocol::SetProgress(std::int32_t device_address) {

@@ -79,7 +79,8 @@ class FakeSerialUnit final : public SerialPort {
   }
   SerialErrors TakeErrors() override { return {}; }
   void SetBreak(bool) override {}
-  void OnBreak(std::function<void()>) override {}
+  void OnBreak(std::function<void()> handler) override { on_break = std::move(handler); }
+  std::function<void()> on_break;  // what the program bound to the break event
 
  private:
   void Take(std::uint8_t b) {
@@ -168,7 +169,8 @@ class SerialBench final : public SerialPort {
   }
   SerialErrors TakeErrors() override { return {}; }
   void SetBreak(bool) override {}
-  void OnBreak(std::function<void()>) override {}
+  void OnBreak(std::function<void()> handler) override { on_break = std::move(handler); }
+  std::function<void()> on_break;  // what the program bound to the break event
 
  private:
   FakeClock& clock_;

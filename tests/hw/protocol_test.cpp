@@ -331,6 +331,13 @@ TEST_F(Protocol, DemoModeAndMissingSimulatorRefuseTheDownload) {
   EXPECT_EQ(progress.opened, 0);
 }
 
+TEST_F(Protocol, SerialBreakEventReachesTheAttentionCheck) {
+  ASSERT_TRUE(serial.on_break);
+  protocol.BreakSeen = false;
+  serial.on_break();
+  EXPECT_TRUE(protocol.BreakSeen);
+}
+
 TEST_F(Protocol, CancelledSerialSendSendsNothing) {
   ASSERT_TRUE(serial.Open());
   progress.p.cancel = true;
