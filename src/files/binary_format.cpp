@@ -138,19 +138,7 @@ TransferResult SaveBinary(Transfer& t) {
                               ? kBlock
                               : static_cast<std::size_t>(remaining);
     char* p = out.Reserve(n);
-    bool buffer_error = false;
-    for (std::size_t i = 0; i < n; ++i) {
-      p[i] = static_cast<char>(b.RBUFFER(s.pointer + static_cast<std::int32_t>(i)));
-      if (b.BUFFERR != kBuffOk) {
-        buffer_error = true;
-        break;
-      }
-    }
-    if (buffer_error) {
-      b.REPORTBUFFERR();
-      failed = true;
-      break;
-    }
+    b.RBUFFERBLOCK(s.pointer, reinterpret_cast<std::uint8_t*>(p), static_cast<std::int32_t>(n));
     out.Advance(p + n);
     if (n == kBlock && t.CancelPending()) {
       t.CancelPause();

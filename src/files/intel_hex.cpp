@@ -304,15 +304,7 @@ TransferResult SaveIntelHex(Transfer& t) {
   std::int64_t remaining = n;
   while (remaining > 0) {
     const unsigned c = remaining < 16 ? static_cast<unsigned>(remaining) : 16u;
-    for (unsigned i = 0; i < c; ++i) {
-      chunk[i] = b.RBUFFER(s.pointer + static_cast<std::int32_t>(i));
-      if (b.BUFFERR != kBuffOk) [[unlikely]] {
-        b.REPORTBUFFERR();
-        failed = true;
-        break;
-      }
-    }
-    if (failed) break;
+    b.RBUFFERBLOCK(s.pointer, chunk, static_cast<std::int32_t>(c));
     if (low + c < 0x10000) {
       put_record(chunk, c);
     } else {

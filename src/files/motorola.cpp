@@ -233,15 +233,7 @@ TransferResult SaveMotorola(Transfer& t, bool exormax) {
   std::int64_t remaining = n;
   while (remaining > 0) {
     const unsigned c = remaining < 16 ? static_cast<unsigned>(remaining) : 16u;
-    for (unsigned i = 0; i < c; ++i) {
-      chunk[i] = b.RBUFFER(s.pointer + static_cast<std::int32_t>(i));
-      if (b.BUFFERR != kBuffOk) [[unlikely]] {
-        b.REPORTBUFFERR();
-        failed = true;
-        break;
-      }
-    }
-    if (failed) break;
+    b.RBUFFERBLOCK(s.pointer, chunk, static_cast<std::int32_t>(c));
     if (exormax)
       for (unsigned i = 0; i + 1 < c; i += 2) std::swap(chunk[i], chunk[i + 1]);
     const std::uint32_t addr = static_cast<std::uint32_t>(s.pointer);

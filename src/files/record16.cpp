@@ -49,15 +49,7 @@ TransferResult SaveRecords16(Transfer& t, std::int64_t estimate, unsigned per_li
   std::int64_t remaining = std::int64_t{s.range_end} - s.range_start + 1;
   while (remaining > 0) {
     const unsigned c = remaining < per_line ? static_cast<unsigned>(remaining) : per_line;
-    for (unsigned i = 0; i < c; ++i) {
-      chunk[i] = b.RBUFFER(s.pointer + static_cast<std::int32_t>(i));
-      if (b.BUFFERR != kBuffOk) [[unlikely]] {
-        b.REPORTBUFFERR();
-        failed = true;
-        break;
-      }
-    }
-    if (failed) break;
+    b.RBUFFERBLOCK(s.pointer, chunk, static_cast<std::int32_t>(c));
     char* p = out.Reserve(16 + 3 * per_line);
     char* const start = p;
     p = format(p, static_cast<std::uint16_t>(s.pointer), chunk, c);

@@ -57,21 +57,9 @@ class ScriptedPortDialog final : public ScanPortsRunner {
   std::function<void(ScanPortsModel&)> edit;
 };
 
-struct DetectionRig {
+struct DetectionRig : HardwareRig {
   static constexpr const char* kConfig = "/prog/kestrosim.INI";
 
-  FakeClock clock;
-  RecordingHalt halt;
-  RecordingLog log;
-  RecordingMessages messages;
-  TextService texts;
-  BufferState buffer{halt, log, messages, texts};
-  RecordingDialogs dialogs;
-  ScriptedProgress progress;
-  SimulatorState sims;
-  emu::VirtualLptBus bus{clock};
-  emu::VirtualPortDriver driver{bus};
-  PortIo io;
   LocalLptArbiter arbiter;
   LptPorts ports{io, driver};
   SerialBench serial{clock};
@@ -79,17 +67,14 @@ struct DetectionRig {
   MemoryConfigFileIo files;
   ConfigStore config{files};
   SpecialPortOption special;
-  DownloadProtocol protocol{
-      ProtocolContext{io, serial, clock, Pump{}, log, dialogs, texts, buffer, progress, sims}};
+  DownloadProtocol protocol{Context(serial)};
   RecordingShell shell;
   ScriptedPortDialog port_dialog;
   std::unique_ptr<Detection> detection;
   std::vector<FakeSerialUnit> serial_units;
 
   DetectionRig() {
-    driver.BindSlots(io);
     ports.SetArbiter(&arbiter);
-    clock.SetAutoAdvance(1);
     serial_units.reserve(8);
   }
 
@@ -130,22 +115,6 @@ struct DetectionRig {
     return *detection;
   }
 
-  std::vector<std::string> LogTexts() const {
-    std::vector<std::string> out;
-    std::string pending;
-    for (const auto& l : log.lines) {
-      pending += l.text;
-      if (l.end_line) {
-        out.push_back(pending);
-        pending.clear();
-      }
-    }
-    return out;
-  }
-  bool Logged(const std::string& text) const {
-    const auto lines = LogTexts();
-    return std::find(lines.begin(), lines.end(), text) != lines.end();
-  }
   int CountLogged(const std::string& prefix) const {
     int n = 0;
     for (const auto& l : LogTexts()) n += l.rfind(prefix, 0) == 0 ? 1 : 0;

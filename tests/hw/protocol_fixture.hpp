@@ -4,6 +4,7 @@
 // dialogs and progress, a serial unit model behind a fake serial port, and a
 // virtual parallel-port bus.
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -234,7 +235,10 @@ class ScriptedProgress final : public ProgressService {
   std::vector<std::string> messages;
 };
 
-struct ProtocolFixture {
+// The program state every hardware test needs: fake clock, buffer, recording
+// log and dialogs, scripted progress, simulator records and a virtual
+// parallel-port bus bound to the PortIn/PortOut slots.
+struct HardwareRig {
   FakeClock clock;
   RecordingHalt halt;
   RecordingLog log;
@@ -247,27 +251,37 @@ struct ProtocolFixture {
   emu::VirtualLptBus bus{clock};
   emu::VirtualPortDriver driver{bus};
   PortIo io;
-  FakeSerialUnit serial{clock};
-  DownloadProtocol protocol{Context()};
-  DownloadSequence sequence{Context(), protocol, nullptr};
 
-  ProtocolFixture() {
+  HardwareRig() {
     driver.BindSlots(io);
     clock.SetAutoAdvance(1);  // busy-polling loops see time pass
   }
-  ProtocolContext Context() {
+  ProtocolContext Context(SerialPort& serial) {
     return ProtocolContext{io, serial, clock, Pump{}, log, dialogs, texts, buffer, progress, sims};
   }
+  // The log as the pane shows it: partial writes joined into their line.
   std::vector<std::string> LogTexts() const {
     std::vector<std::string> out;
-    for (const auto& l : log.lines) out.push_back(l.text);
+    std::string pending;
+    for (const auto& l : log.lines) {
+      pending += l.text;
+      if (l.end_line) {
+        out.push_back(pending);
+        pending.clear();
+      }
+    }
     return out;
   }
   bool Logged(const std::string& text) const {
-    for (const auto& l : log.lines)
-      if (l.text == text) return true;
-    return false;
+    const auto lines = LogTexts();
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
   }
+};
+
+struct ProtocolFixture : HardwareRig {
+  FakeSerialUnit serial{clock};
+  DownloadProtocol protocol{Context(serial)};
+  DownloadSequence sequence{Context(serial), protocol, nullptr};
 };
 
 }  // namespace ks::test
