@@ -35,7 +35,8 @@ ProgramServices::ProgramServices(ProgramParts parts)
     : p_(parts),
       ports_(std::make_unique<PortSystem>(parts.clock,
                                           ChoosePortDriver(std::getenv("KESTROSIM_VIRTUAL_HW"), parts.clock))),
-      serial_names_({}, Env("KESTROSIM_SERIAL_PORTS"), EnumerateSerialDevices()),
+      system_serial_(EnumerateSerialDevices()),
+      serial_names_({}, Env("KESTROSIM_SERIAL_PORTS"), system_serial_),
       serial_([this](const std::string& name) { return serial_names_.DevicePath(name); }),
       command_line_(parts.args) {
   command_line_.SetPortLayer(&ports_->Ports());
@@ -133,7 +134,7 @@ bool ProgramServices::LoadOptions(const std::string& file, ProgramOptions& optio
     if (std::string dev = store_.ReadConfigValue("Serial ports", key); !dev.empty()) configured[key] = dev;
   }
   if (!configured.empty())
-    serial_names_ = SerialPortNames(configured, Env("KESTROSIM_SERIAL_PORTS"), EnumerateSerialDevices());
+    serial_names_ = SerialPortNames(configured, Env("KESTROSIM_SERIAL_PORTS"), system_serial_);
   return true;
 }
 

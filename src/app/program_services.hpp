@@ -117,6 +117,7 @@ class ProgramServices : public ShellServices, public FileHost, public FileLoader
   ConfigStore store_{config_io_};
   SimulatorState sims_;
   std::unique_ptr<PortSystem> ports_;
+  std::vector<std::string> system_serial_;  // the system's serial devices, listed once
   SerialPortNames serial_names_;
   TermiosSerialPort serial_;
   PosixFileSystem fs_;

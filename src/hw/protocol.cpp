@@ -57,13 +57,39 @@ void DownloadProtocol::Show(const std::string& english) {
   ctx_.dialogs.Inform(ctx_.texts.Translate(english));
 }
 
-std::uint8_t DownloadProtocol::Checksum(int n) const {
+namespace {
+
+// 8-bit sum with end-around carry: a carry out of bit 7 goes back into bit 0.
+std::uint8_t EndAroundSum(const std::uint8_t* bytes, int n) {
   unsigned sum = 0;
   for (int i = 0; i < n; ++i) {
-    sum += Packet[static_cast<std::size_t>(i)];
-    if (sum > 0xFF) sum = (sum & 0xFF) + 1;  // end-around carry
+    sum += bytes[i];
+    if (sum > 0xFF) sum = (sum & 0xFF) + 1;
   }
   return static_cast<std::uint8_t>(sum);
+}
+
+// The checks of an identification reply, in the order they are made.
+enum class ReplyFault { None, Echo, Marker, Checksum, MemoryCode };
+
+ReplyFault CheckIdentifyReply(const std::array<std::uint8_t, 4>& reply, std::uint8_t request_sum) {
+  if (reply[0] != request_sum) return ReplyFault::Echo;
+  if (reply[1] != 0x10) return ReplyFault::Marker;
+  if (EndAroundSum(reply.data(), 3) != reply[3]) return ReplyFault::Checksum;
+  if (reply[2] != 2 && reply[2] != 4) return ReplyFault::MemoryCode;
+  return ReplyFault::None;
+}
+
+}  // namespace
+
+std::uint8_t DownloadProtocol::Checksum(int n) const { return EndAroundSum(Packet.data(), n); }
+
+void DownloadProtocol::SetIdentifyPacket() {
+  PacketLength = 4;
+  Packet[0] = 0x00;
+  Packet[1] = 0x10;
+  Packet[2] = 0x00;
+  Packet[3] = Checksum(3);
 }
 
 // --- parallel transport --------------------------------------------------
@@ -133,11 +159,7 @@ int DownloadProtocol::ReceiveReplyLpt(int channel) {
 }
 
 bool DownloadProtocol::IdentifyLpt(int channel) {
-  PacketLength = 4;
-  Packet[0] = 0x00;
-  Packet[1] = 0x10;
-  Packet[2] = 0x00;
-  Packet[3] = Checksum(3);
+  SetIdentifyPacket();
   const int r = SendPacketLpt(channel);
   if (r != kSendOk) {
     IdentifyErrorLpt = r == kSendChecksum ? 2 : 1;
@@ -147,22 +169,15 @@ bool DownloadProtocol::IdentifyLpt(int channel) {
     IdentifyErrorLpt = 3;
     return false;
   }
-  const std::uint8_t request_sum = Packet[3];
-  std::array<std::uint8_t, 3> head = {Reply[0], Reply[1], Reply[2]};
-  unsigned sum = 0;
-  for (auto b : head) {
-    sum += b;
-    if (sum > 0xFF) sum = (sum & 0xFF) + 1;
+  switch (CheckIdentifyReply(Reply, Packet[3])) {
+    case ReplyFault::Echo: IdentifyErrorLpt = 4; return false;
+    case ReplyFault::Marker: IdentifyErrorLpt = 6; return false;
+    case ReplyFault::Checksum: IdentifyErrorLpt = 7; return false;
+    case ReplyFault::MemoryCode: IdentifyErrorLpt = 5; return false;
+    case ReplyFault::None: break;
   }
-  if (Reply[0] != request_sum) IdentifyErrorLpt = 4;
-  else if (Reply[1] != 0x10) IdentifyErrorLpt = 6;
-  else if (static_cast<std::uint8_t>(sum) != Reply[3]) IdentifyErrorLpt = 7;
-  else if (Reply[2] != 2 && Reply[2] != 4) IdentifyErrorLpt = 5;
-  else {
-    ReportedSize = Reply[2] == 2 ? 262144 : 524288;
-    return true;
-  }
-  return false;
+  ReportedSize = Reply[2] == 2 ? 262144 : 524288;
+  return true;
 }
 
 bool DownloadProtocol::CheckAttentionLpt(int channel) {
@@ -276,11 +291,7 @@ bool DownloadProtocol::CheckAttentionCom(int mode) {
 
 bool DownloadProtocol::IdentifyCom() {
   SerialPort& s = ctx_.serial;
-  PacketLength = 4;
-  Packet[0] = 0x00;
-  Packet[1] = 0x10;
-  Packet[2] = 0x00;
-  Packet[3] = Checksum(3);
+  SetIdentifyPacket();
   std::array<std::uint8_t, 5> answer{};
   ApplySerialSettings();
   std::uint8_t junk[256];
@@ -297,20 +308,15 @@ bool DownloadProtocol::IdentifyCom() {
   }
   s.Read(answer.data(), 4);
   Reply = {answer[0], answer[1], answer[2], answer[3]};
-  unsigned sum = 0;
-  for (int i = 0; i < 3; ++i) {
-    sum += answer[static_cast<std::size_t>(i)];
-    if (sum > 0xFF) sum = (sum & 0xFF) + 1;
+  switch (CheckIdentifyReply(Reply, Packet[3])) {
+    case ReplyFault::Echo: IdentifyErrorCom = 2; return false;
+    case ReplyFault::Marker: IdentifyErrorCom = 3; return false;
+    case ReplyFault::Checksum: IdentifyErrorCom = 4; return false;
+    case ReplyFault::MemoryCode: IdentifyErrorCom = 5; return false;
+    case ReplyFault::None: break;
   }
-  if (answer[0] != Packet[3]) IdentifyErrorCom = 2;
-  else if (answer[1] != 0x10) IdentifyErrorCom = 3;
-  else if (static_cast<std::uint8_t>(sum) != answer[3]) IdentifyErrorCom = 4;
-  else if (answer[2] != 2 && answer[2] != 4) IdentifyErrorCom = 5;
-  else {
-    ReportedSize = answer[2] == 2 ? 262144 : 524288;
-    return true;
-  }
-  return false;
+  ReportedSize = Reply[2] == 2 ? 262144 : 524288;
+  return true;
 }
 
 bool DownloadProtocol::ProbeSerialBaud() {

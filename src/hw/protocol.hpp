@@ -125,6 +125,7 @@ class DownloadProtocol {
   std::uint8_t In(std::uint16_t a) const;
   void Out(std::uint16_t a, std::uint8_t v) const;
   void Show(const std::string& english);
+  void SetIdentifyPacket();  // 0x00, 0x10, 0x00 and its checksum
   void CommunicationFailure();
 
   ProtocolContext ctx_;
