@@ -71,6 +71,15 @@ std::string PosixConfigFileIo::ReplaceTarget(const std::string& path) {
   return target;
 }
 
+bool PosixConfigFileIo::MayReplace(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
+  // The rename would go through for anyone who may write the folder, and
+  // root passes every permission check: decide from the mode bits first.
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 int PosixConfigFileIo::CreateTempBeside(const std::string& path, std::string& temp_path) {
   std::string name = path + ".XXXXXX";
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);

@@ -1,5 +1,6 @@
 #include "platform/posix_registry_platform.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -9,13 +10,18 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "ipc/app_registry.hpp"
 #include "ipc/registry_block.hpp"
-#include "platform/runtime_dir.hpp"
 
 namespace ks {
 namespace {
+
+// Where glibc keeps POSIX shared-memory objects; only read to sweep dead
+// liveness marks.
+constexpr const char* kShmFolder = "/dev/shm";
+constexpr std::string_view kMarkSuffix = ".alive";
 
 // flock with a time limit (another process could keep the init lock for ever).
 bool FlockWithin(int fd, int operation, int timeout_ms) {
@@ -28,43 +34,69 @@ bool FlockWithin(int fd, int operation, int timeout_ms) {
   }
 }
 
-int OpenLockFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+// A regular object of this user that nobody else may open.
+bool OwnPrivateObject(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+// Opens (creating it when missing) a shared-memory object used only for its
+// flock. shm_open does not follow links.
+int OpenLockObject(const std::string& name) {
+  const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT, 0600);
   if (fd < 0) return -1;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+  if (fstat(fd, &st) != 0 || !OwnPrivateObject(st)) {
     close(fd);
-    errno = EPERM;
+    errno = EACCES;
     return -1;
   }
   return fd;
 }
 
+bool SameFile(int fd, const std::string& name) {
+  const int again = shm_open(name.c_str(), O_RDONLY, 0);
+  if (again < 0) return false;
+  struct stat a {};
+  struct stat b {};
+  const bool same =
+      fstat(fd, &a) == 0 && fstat(again, &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev;
+  close(again);
+  return same;
+}
+
 bool ValidMarkName(const std::string& name) {
   if (name.empty() || name.size() > 200) return false;
   for (char c : name)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+          c == '-'))
       return false;
   return true;
 }
 
 }  // namespace
 
-PosixRegistryPlatform::PosixRegistryPlatform(PosixRegistryOptions options) : options_(std::move(options)) {}
+PosixRegistryPlatform::PosixRegistryPlatform(PosixRegistryOptions options)
+    : options_(std::move(options)) {}
 
 PosixRegistryPlatform::~PosixRegistryPlatform() {
   DestroyAliveMark();
   Close();
 }
 
+std::string PosixRegistryPlatform::Prefix() const {
+  return "/ks" + std::to_string(geteuid()) + "_" + options_.tag;
+}
 std::string PosixRegistryPlatform::BlockObjectName() const {
-  return "/ks" + std::to_string(geteuid()) + "_" + options_.tag + AppRegistry::kBlockName;
+  return Prefix() + AppRegistry::kBlockName;
 }
 std::string PosixRegistryPlatform::MutexObjectName() const {
-  return "/ks" + std::to_string(geteuid()) + "_" + options_.tag + AppRegistry::kMutexName;
+  return Prefix() + AppRegistry::kMutexName;
 }
-std::string PosixRegistryPlatform::LockFile(const char* what) const {
-  return dir_ + "/" + options_.tag + "registry." + what;
+std::string PosixRegistryPlatform::LockObjectName(const char* what) const {
+  return Prefix() + "registry." + what;
+}
+std::string PosixRegistryPlatform::MarkObjectName(const std::string& mark) const {
+  return Prefix() + mark + std::string(kMarkSuffix);
 }
 
 bool PosixRegistryPlatform::Fail(RegistryOpenResult& r, const std::string& what, int code) {
@@ -74,13 +106,15 @@ bool PosixRegistryPlatform::Fail(RegistryOpenResult& r, const std::string& what,
   return false;
 }
 
-bool PosixRegistryPlatform::MapObject(const std::string& name, bool create, std::size_t size, void*& map,
-                                      RegistryOpenResult& r) {
+bool PosixRegistryPlatform::MapObject(const std::string& name, bool create, std::size_t size,
+                                      void*& map, RegistryOpenResult& r) {
   const int fd = shm_open(name.c_str(), create ? (O_RDWR | O_CREAT | O_EXCL) : O_RDWR, 0600);
   if (fd < 0) return Fail(r, "cannot " + std::string(create ? "create " : "open ") + name, errno);
   struct stat st {};
   bool ok = fstat(fd, &st) == 0;
-  if (ok && create) ok = fchmod(fd, 0600) == 0 && ftruncate(fd, static_cast<off_t>(size)) == 0 && fstat(fd, &st) == 0;
+  if (ok && create)
+    ok = fchmod(fd, 0600) == 0 && ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+         fstat(fd, &st) == 0;
   if (!ok) {
     const int e = errno;
     close(fd);
@@ -88,7 +122,9 @@ bool PosixRegistryPlatform::MapObject(const std::string& name, bool create, std:
   }
   if (st.st_uid != geteuid() || (st.st_mode & 0777) != 0600) {
     close(fd);
-    return Fail(r, name + " belongs to another user or has wrong permissions; running without the registry", EACCES);
+    return Fail(
+        r, name + " belongs to another user or has wrong permissions; running without the registry",
+        EACCES);
   }
   if (static_cast<std::size_t>(st.st_size) != size) {
     close(fd);
@@ -136,7 +172,8 @@ bool PosixRegistryPlatform::OpenObjects(RegistryOpenResult& r) {
     return false;
   }
   mutex_ = static_cast<MutexBlock*>(mutex);
-  if (mutex_->magic != kMagic) return Fail(r, MutexObjectName() + " is not a registry mutex", EINVAL);
+  if (mutex_->magic != kMagic)
+    return Fail(r, MutexObjectName() + " is not a registry mutex", EINVAL);
   if (!MapObject(BlockObjectName(), false, registry::kBlockSize, block, r)) return false;
   block_ = static_cast<std::uint8_t*>(block);
   return true;
@@ -145,15 +182,10 @@ bool PosixRegistryPlatform::OpenObjects(RegistryOpenResult& r) {
 RegistryOpenResult PosixRegistryPlatform::Open() {
   RegistryOpenResult r;
   Close();
-  std::string error;
-  dir_ = options_.runtime_dir.empty() ? RuntimeDirectory(error) : options_.runtime_dir;
-  if (dir_.empty() || (!options_.runtime_dir.empty() && !EnsurePrivateDirectory(dir_, error))) {
-    Fail(r, error, EACCES);
-    return r;
-  }
-  const int init_fd = OpenLockFile(LockFile("init"));
+  const std::string init = LockObjectName("init");
+  const int init_fd = OpenLockObject(init);
   if (init_fd < 0) {
-    Fail(r, "cannot open " + LockFile("init"), errno);
+    Fail(r, "cannot open " + init, errno);
     return r;
   }
   if (!FlockWithin(init_fd, LOCK_EX, static_cast<int>(AppRegistry::kLockTimeoutMs))) {
@@ -161,17 +193,21 @@ RegistryOpenResult PosixRegistryPlatform::Open() {
     Fail(r, "the registry's init lock stays taken", ETIMEDOUT);
     return r;
   }
-  users_fd_ = OpenLockFile(LockFile("users"));
+  const std::string users = LockObjectName("users");
+  users_fd_ = OpenLockObject(users);
   bool ok = users_fd_ >= 0;
-  if (!ok) Fail(r, "cannot open " + LockFile("users"), errno);
+  if (!ok) Fail(r, "cannot open " + users, errno);
   if (ok) {
     const bool alone = flock(users_fd_, LOCK_EX | LOCK_NB) == 0;
+    if (alone) SweepDeadMarks();
     ok = alone ? CreateObjects(r) : OpenObjects(r);
-    if (ok) ok = flock(users_fd_, LOCK_SH) == 0 || Fail(r, "cannot lock " + LockFile("users"), errno);
+    if (ok) ok = flock(users_fd_, LOCK_SH) == 0 || Fail(r, "cannot lock " + users, errno);
   }
   close(init_fd);  // releases the init lock
-  if (ok) r.ok = true;
-  else Close();
+  if (ok)
+    r.ok = true;
+  else
+    Close();
   return r;
 }
 
@@ -215,40 +251,51 @@ void PosixRegistryPlatform::Close() {
 
 int PosixRegistryPlatform::CreateAliveMark(const std::string& name) {
   DestroyAliveMark();
-  if (!ValidMarkName(name) || dir_.empty()) return EINVAL;
-  const std::string path = dir_ + "/" + name + ".alive";
-  const int fd = OpenLockFile(path);
-  if (fd < 0) return errno;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int e = errno;
+  if (!ValidMarkName(name)) return EINVAL;
+  const std::string object = MarkObjectName(name);
+  // A checker that found the object unlocked may unlink it between our open
+  // and our flock; then the lock is on a nameless object, and we start over.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int fd = OpenLockObject(object);
+    if (fd < 0) return errno;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int e = errno;
+      close(fd);
+      return e;
+    }
+    if (SameFile(fd, object)) {
+      mark_fd_ = fd;
+      mark_name_ = object;
+      return 0;
+    }
     close(fd);
-    return e;
   }
-  mark_fd_ = fd;
-  mark_path_ = path;
-  return 0;
+  return EAGAIN;
 }
 
 void PosixRegistryPlatform::DestroyAliveMark() {
   if (mark_fd_ < 0) return;
-  unlink(mark_path_.c_str());
+  shm_unlink(mark_name_.c_str());
   close(mark_fd_);
   mark_fd_ = -1;
-  mark_path_.clear();
+  mark_name_.clear();
 }
 
 bool PosixRegistryPlatform::IsAlive(const std::string& name) {
-  if (!ValidMarkName(name) || dir_.empty()) return false;
-  const std::string path = dir_ + "/" + name + ".alive";
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return errno != ENOENT && errno != ELOOP;
+  if (!ValidMarkName(name)) return false;
+  return CheckMark(MarkObjectName(name));
+}
+
+bool PosixRegistryPlatform::CheckMark(const std::string& object) {
+  const int fd = shm_open(object.c_str(), O_RDONLY | O_NONBLOCK, 0);
+  if (fd < 0) return errno != ENOENT && errno != ELOOP && errno != EACCES;
   struct stat st {};
   bool alive;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    alive = false;
+  if (fstat(fd, &st) != 0 || !OwnPrivateObject(st)) {
+    alive = false;  // not a mark one of our processes could have made
   } else if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
     alive = false;  // nobody holds it: its process is gone
-    unlink(path.c_str());
+    shm_unlink(object.c_str());
   } else {
     alive = errno == EWOULDBLOCK;
   }
@@ -256,15 +303,36 @@ bool PosixRegistryPlatform::IsAlive(const std::string& name) {
   return alive;
 }
 
-std::int32_t PosixRegistryPlatform::MarkHandle() { return static_cast<std::int32_t>(getpid()); }
+void PosixRegistryPlatform::SweepDeadMarks() const {
+  DIR* dir = opendir(kShmFolder);
+  if (dir == nullptr) return;
+  const std::string prefix = Prefix().substr(1);
+  while (const dirent* e = readdir(dir)) {
+    const std::string_view n(e->d_name);
+    if (n.size() <= prefix.size() + kMarkSuffix.size() || !n.starts_with(prefix) ||
+        !n.ends_with(kMarkSuffix))
+      continue;
+    const std::string object = "/" + std::string(n);
+    const int fd = shm_open(object.c_str(), O_RDONLY | O_NONBLOCK, 0);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && OwnPrivateObject(st) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+      shm_unlink(object.c_str());
+    close(fd);
+  }
+  closedir(dir);
+}
+
+std::int32_t PosixRegistryPlatform::MarkHandle() {
+  return static_cast<std::int32_t>(getpid());
+}
 
 void PosixRegistryPlatform::Unlink() const {
   shm_unlink(BlockObjectName().c_str());
   shm_unlink(MutexObjectName().c_str());
-  if (!dir_.empty()) {
-    unlink(LockFile("init").c_str());
-    unlink(LockFile("users").c_str());
-  }
+  shm_unlink(LockObjectName("init").c_str());
+  shm_unlink(LockObjectName("users").c_str());
+  SweepDeadMarks();
 }
 
 }  // namespace ks

@@ -9,22 +9,23 @@
 namespace ks {
 
 struct PosixRegistryOptions {
-  // Inserted into every object and file name; tests use a unique one so that
-  // parallel runs and a running program never meet.
+  // Inserted into every object name; tests use a unique one so that parallel
+  // runs and a running program never meet.
   std::string tag;
-  // Folder of the lock files; empty = the per-user runtime folder.
-  std::string runtime_dir;
 };
 
-// The registry's shared objects on Linux: the block and a robust, recursive,
-// process-shared mutex, each in a POSIX shared-memory object of mode 0600
-// whose name carries the user id. They are set up under an flock on an init
-// lock file. Objects left in /dev/shm by processes that are all gone are
-// stale: every process holding the registry open keeps a shared flock on a
-// users file, so one that gets it exclusively knows nobody else is there and
-// creates the objects afresh (the way the named objects vanish with their
-// last user elsewhere). Liveness marks are lock files held with flock under
-// the hidden window's name.
+// The registry's shared objects on Linux, all of them POSIX shared-memory
+// objects of mode 0600 whose names begin with one per-user identity, "ks",
+// the user id and the tag, so that every process of the user meets every
+// other whatever its environment (a runtime folder would part processes
+// started with different XDG_RUNTIME_DIR): the block; a robust, recursive,
+// process-shared mutex; an init lock object under whose flock the objects
+// are set up; and a users lock object. Objects left behind by processes that
+// are all gone are stale: every process holding the registry open keeps a
+// shared flock on the users object, so one that gets it exclusively knows
+// nobody else is there and creates the objects afresh (the way the named
+// objects vanish with their last user elsewhere). Liveness marks are objects
+// named after the hidden window, held with flock by their process.
 class PosixRegistryPlatform final : public RegistryPlatform {
  public:
   explicit PosixRegistryPlatform(PosixRegistryOptions options = {});
@@ -45,7 +46,9 @@ class PosixRegistryPlatform final : public RegistryPlatform {
   // Object names (for tests and for removing them).
   std::string BlockObjectName() const;
   std::string MutexObjectName() const;
-  // Removes the shared objects and lock files of this tag.
+  std::string LockObjectName(const char* what) const;  // "init" or "users"
+  std::string MarkObjectName(const std::string& mark) const;
+  // Removes the shared objects of this tag and its dead liveness marks.
   void Unlink() const;
 
  private:
@@ -55,17 +58,20 @@ class PosixRegistryPlatform final : public RegistryPlatform {
   };
   static constexpr std::uint32_t kMagic = 0x4B53524D;  // "KSRM"
 
+  std::string Prefix() const;  // the per-user identity every name begins with
   bool CreateObjects(RegistryOpenResult& r);
   bool OpenObjects(RegistryOpenResult& r);
-  bool MapObject(const std::string& name, bool create, std::size_t size, void*& map, RegistryOpenResult& r);
-  std::string LockFile(const char* what) const;
+  bool MapObject(const std::string& name, bool create, std::size_t size, void*& map,
+                 RegistryOpenResult& r);
+  static bool CheckMark(const std::string& object);
+  // Unlinks the liveness marks of this identity that no process holds.
+  void SweepDeadMarks() const;
   bool Fail(RegistryOpenResult& r, const std::string& what, int code);
 
   PosixRegistryOptions options_;
-  std::string dir_;
   int users_fd_ = -1;
   int mark_fd_ = -1;
-  std::string mark_path_;
+  std::string mark_name_;
   std::uint8_t* block_ = nullptr;
   MutexBlock* mutex_ = nullptr;
 };

@@ -37,6 +37,13 @@ class ConfigFileIo {
   // The file a replacement of `path` must write: a symbolic link is
   // followed, so that the link stays and the file it names gets the contents.
   virtual std::string ReplaceTarget(const std::string& path) { return path; }
+  // Whether the file at `path` may be replaced: true when there is none yet
+  // or the user may write it. A file whose mode grants nobody write access
+  // is kept even for a user whom the system would let write it anyway.
+  virtual bool MayReplace(const std::string& path) {
+    (void)path;
+    return true;
+  }
   // The steps of replacing a file. CreateTempBeside makes a new, exclusively
   // created file in the folder of `path` (with the permissions of `path` when
   // it exists) and gives a handle >= 0, or -1.
@@ -53,7 +60,8 @@ class ConfigFileIo {
 // Replaces the contents of `path` by `content` without a moment in which the
 // file is missing or half written: the new contents go to a temporary file in
 // the same folder, are flushed to disk and renamed over `path` in one step.
-// On any failure `path` is left as it was and the temporary file is removed.
+// On any failure `path` is left as it was and the temporary file is removed;
+// a file the user may not write (MayReplace) is not replaced.
 bool ReplaceFileContents(ConfigFileIo& io, const std::string& path, std::string_view content);
 
 }  // namespace ks

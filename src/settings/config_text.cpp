@@ -6,6 +6,7 @@ namespace ks {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kEndMarkerLine = "_END_";
 
 std::string_view CutLine(std::string_view line) {
   return line.substr(0, kConfigLineMax);
@@ -66,6 +67,9 @@ std::optional<std::string> ApplyConfigWrite(std::string_view file, std::string_v
   out.reserve(file.size() + entry.size() + clean_section.size() + 8);
   auto emit = [&out](std::string_view line) { out.append(CutLine(line)).append(kCrLf); };
 
+  // The first "_END_" line ends what the reader sees: a new key or section
+  // goes in front of it, or the reader would never find it.
+  std::size_t end_marker_at = std::string::npos;
   enum { kBefore, kInside, kDone } state = kBefore;
   std::size_t pos = 0;
   while (pos < file.size()) {
@@ -77,6 +81,8 @@ std::optional<std::string> ApplyConfigWrite(std::string_view file, std::string_v
     pos = next;
 
     const std::string_view cut = CutLine(line);
+    const bool end_marker = end_marker_at == std::string::npos && cut == kEndMarkerLine;
+    if (end_marker) end_marker_at = out.size();
     if (state == kBefore) {
       emit(cut);
       if (UpperAscii(TrimBlanks(cut)) == want) state = kInside;
@@ -84,7 +90,7 @@ std::optional<std::string> ApplyConfigWrite(std::string_view file, std::string_v
     }
     if (state == kInside) {
       const std::string_view t = TrimBlanks(cut);
-      if (!t.empty() && t.front() == '[') {
+      if (end_marker || (!t.empty() && t.front() == '[')) {
         emit(entry);
         state = kDone;
       } else {
@@ -100,8 +106,12 @@ std::optional<std::string> ApplyConfigWrite(std::string_view file, std::string_v
   }
   if (state == kInside) emit(entry);
   if (state == kBefore) {
+    const std::string tail =
+        end_marker_at == std::string::npos ? std::string() : out.substr(end_marker_at);
+    out.resize(out.size() - tail.size());
     emit("[" + std::string(clean_section) + "]");
     emit(entry);
+    out.append(tail);
   }
   return out;
 }

@@ -25,8 +25,9 @@ std::string FindConfigValue(std::string_view text, std::size_t file_start, std::
                             std::string_view key);
 
 // The file `file` after writing key=value into `section`: an existing key
-// line is replaced, a missing key is inserted before the next section header
-// (or at the end of the file), a missing section is appended. The section is
+// line is replaced, a missing key is inserted before the next section header,
+// the first "_END_" line or the end of the file, whichever comes first; a
+// missing section goes before the first "_END_" line or to the end. The section is
 // matched trimmed and without regard to case. Every line is cut to 255
 // characters and ends with CR LF. Nothing (no value) for a key or section
 // that could not be found again (see ValidConfigName).

@@ -5,6 +5,7 @@ namespace ks {
 bool ReplaceFileContents(ConfigFileIo& io, const std::string& link_path, std::string_view content) {
   if (link_path.empty()) return false;
   const std::string path = io.ReplaceTarget(link_path);
+  if (!io.MayReplace(path)) return false;
   std::string temp;
   const int h = io.CreateTempBeside(path, temp);
   if (h < 0) return false;

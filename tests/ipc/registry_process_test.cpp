@@ -1,5 +1,6 @@
 // The registry between real processes: each application is a child process
 // driven over a pair of pipes, so it can be killed at any point.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -11,8 +12,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "ipc/app_registry.hpp"
 #include "ipc/fake_lpt_driver.hpp"
@@ -25,13 +27,17 @@ namespace {
 // A child process running one application.
 class Agent {
  public:
-  Agent(const PosixRegistryOptions& options) {
+  // `runtime_dir`: the child's XDG_RUNTIME_DIR; empty = none, nullopt = as ours.
+  explicit Agent(const PosixRegistryOptions& options,
+                 const std::optional<std::string>& runtime_dir = std::nullopt) {
     int down[2], up[2];
     if (pipe(down) != 0 || pipe(up) != 0) std::abort();
     pid_ = fork();
     if (pid_ == 0) {
       close(down[1]);
       close(up[0]);
+      if (runtime_dir && runtime_dir->empty()) unsetenv("XDG_RUNTIME_DIR");
+      if (runtime_dir && !runtime_dir->empty()) setenv("XDG_RUNTIME_DIR", runtime_dir->c_str(), 1);
       Serve(options, down[0], up[1]);
     }
     close(down[0]);
@@ -71,12 +77,16 @@ class Agent {
     while (read(in, msg, sizeof msg) == sizeof msg) {
       int r = 0;
       switch (msg[0]) {
-        case 'R': r = registry->RegisterApplication(static_cast<std::int32_t>(getpid())) ? 1 : 0; break;
+        case 'R':
+          r = registry->RegisterApplication(static_cast<std::int32_t>(getpid())) ? 1 : 0;
+          break;
         case 'U': r = registry->UnregisterApplication() ? 1 : 0; break;
         case 'A': r = registry->AcquireLptPort(static_cast<std::uint16_t>(msg[1])); break;
         case 'L': r = registry->ReleaseLptPortByAddress(static_cast<std::uint16_t>(msg[1])); break;
         case 'Q': r = registry->QueryLptPortOwner(static_cast<std::uint16_t>(msg[1])); break;
-        case 'M': r = platform.Open().ok && platform.Lock(3000) == LockResult::kLocked ? 0 : -1; break;
+        case 'M':
+          r = platform.Open().ok && platform.Lock(3000) == LockResult::kLocked ? 0 : -1;
+          break;
         case 'N': platform.Unlock(); break;
         default: r = -1;
       }
@@ -93,19 +103,14 @@ class RegistryProcesses : public testing::Test {
  protected:
   void SetUp() override {
     static std::atomic<int> serial{0};
-    char dir[] = "/tmp/ks-registry-test-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    options_.runtime_dir = dir;
     options_.tag = "t" + std::to_string(getpid()) + "_" + std::to_string(serial++) + "_";
   }
   void TearDown() override {
     agents_.clear();
     PosixRegistryPlatform(options_).Unlink();
-    shm_unlink(Inspector().BlockObjectName().c_str());
-    std::filesystem::remove_all(options_.runtime_dir);
   }
-  Agent& Spawn() {
-    agents_.push_back(std::make_unique<Agent>(options_));
+  Agent& Spawn(const std::optional<std::string>& runtime_dir = std::nullopt) {
+    agents_.push_back(std::make_unique<Agent>(options_, runtime_dir));
     return *agents_.back();
   }
   PosixRegistryPlatform Inspector() { return PosixRegistryPlatform(options_); }
@@ -115,6 +120,18 @@ class RegistryProcesses : public testing::Test {
     if (!p.Open().ok || p.Lock(3000) != LockResult::kLocked) return -1;
     const int n = RegistryBlock(p.Block()).Count();
     p.Unlock();
+    return n;
+  }
+
+  // Liveness marks of this test's registry that exist now.
+  int Marks() {
+    const std::string prefix = Inspector().MarkObjectName("").substr(1);
+    const std::string head = prefix.substr(0, prefix.size() - 6);  // less ".alive"
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/shm")) {
+      const std::string name = e.path().filename().string();
+      n += name.starts_with(head) && name.ends_with(".alive");
+    }
     return n;
   }
 
@@ -164,11 +181,14 @@ TEST_F(RegistryProcesses, KilledOwnersPortIsTakenOverAndStaleObjectsRenewed) {
   EXPECT_EQ(b.Call('Q', 0x378), 1);
   EXPECT_EQ(Count(), 1);
   b.Kill();
-  // Everybody is gone: the next application starts from a fresh block.
+  EXPECT_EQ(Marks(), 1);  // B's, whom nobody checked
+  // Everybody is gone: the next application starts from a fresh block, and
+  // no dead process's mark stays behind.
   Agent& c = Spawn();
   ASSERT_EQ(c.Call('R'), 1);
   EXPECT_EQ(Count(), 1);
   EXPECT_EQ(c.Call('Q', 0x378), 0);
+  EXPECT_EQ(Marks(), 1);
 }
 
 TEST_F(RegistryProcesses, LockOfAKilledHolderIsTakenOverAndALiveOneTimesOut) {
@@ -189,6 +209,41 @@ TEST_F(RegistryProcesses, LockOfAKilledHolderIsTakenOverAndALiveOneTimesOut) {
   live.Call('N');
   EXPECT_EQ(b.Call('A', 0x278), 0);
   EXPECT_EQ(b.Call('Q', 0x378), -1);
+}
+
+// Instances of one user meet in one registry whatever their runtime folders:
+// none of them takes another's registry for stale, and each sees the others'
+// ports and liveness.
+TEST_F(RegistryProcesses, RuntimeFolderPlaysNoPart) {
+  char d1[] = "/tmp/ks-registry-xdg-XXXXXX";
+  char d2[] = "/tmp/ks-registry-xdg-XXXXXX";
+  ASSERT_NE(mkdtemp(d1), nullptr);
+  ASSERT_NE(mkdtemp(d2), nullptr);
+  struct Cleanup {
+    std::string a, b;
+    ~Cleanup() {
+      std::filesystem::remove_all(a);
+      std::filesystem::remove_all(b);
+    }
+  } cleanup{d1, d2};
+  Agent& a = Spawn(std::string(d1));
+  Agent& b = Spawn(std::string(d2));
+  Agent& c = Spawn(std::string());  // no runtime folder at all
+  ASSERT_EQ(a.Call('R'), 1);
+  ASSERT_EQ(a.Call('A', 0x378), 0);
+  ASSERT_EQ(b.Call('R'), 1);
+  EXPECT_EQ(b.Call('Q', 0x378), -1);  // A is seen alive from B's folder
+  EXPECT_EQ(b.Call('A', 0x378), -1);
+  ASSERT_EQ(c.Call('R'), 1);
+  EXPECT_EQ(c.Call('A', 0x378), -1);
+  EXPECT_EQ(a.Call('Q', 0x378), 1);  // A still works on the registry the others use
+  EXPECT_EQ(c.Call('A', 0x278), 0);
+  EXPECT_EQ(a.Call('A', 0x278), -1);
+  EXPECT_EQ(Count(), 3);
+  a.Kill();  // and its death is seen from another folder
+  EXPECT_EQ(b.Call('A', 0x378), 0);
+  EXPECT_EQ(c.Call('Q', 0x378), -1);
+  EXPECT_EQ(Count(), 2);
 }
 
 TEST_F(RegistryProcesses, ForeignOrOpenObjectsAreRefused) {
@@ -216,12 +271,30 @@ TEST_F(RegistryProcesses, ForeignOrOpenObjectsAreRefused) {
   EXPECT_TRUE(p3.Open().ok);
 }
 
-TEST_F(RegistryProcesses, RuntimeFolderOpenToOthersIsRefused) {
-  ASSERT_EQ(chmod(options_.runtime_dir.c_str(), 0755), 0);
-  PosixRegistryPlatform p(options_);
-  const RegistryOpenResult r = p.Open();
-  EXPECT_FALSE(r.ok);
-  EXPECT_FALSE(r.error.empty());
+// The lock objects sit in a folder every user may write to: one open to
+// others, or another user's, is not used.
+TEST_F(RegistryProcesses, LockObjectsOpenToOthersAreRefused) {
+  for (const char* what : {"init", "users"}) {
+    SCOPED_TRACE(what);
+    const std::string name = Inspector().LockObjectName(what);
+    const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fchmod(fd, 0644), 0);
+    PosixRegistryPlatform p1(options_);
+    RegistryOpenResult r = p1.Open();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find(name), std::string::npos) << r.error;
+    ASSERT_EQ(fchmod(fd, 0600), 0);
+    if (geteuid() == 0) {
+      ASSERT_EQ(fchown(fd, 1, 1), 0);
+      PosixRegistryPlatform p2(options_);
+      EXPECT_FALSE(p2.Open().ok);
+      ASSERT_EQ(fchown(fd, 0, 0), 0);
+    }
+    close(fd);
+    PosixRegistryPlatform p3(options_);
+    EXPECT_TRUE(p3.Open().ok);
+  }
 }
 
 }  // namespace

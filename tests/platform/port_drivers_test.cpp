@@ -31,12 +31,14 @@ struct FakeTree {
     std::ofstream(root / "proc" / "parport1" / "base-addr") << "632\t-1\n";  // no device node
   }
   ~FakeTree() { fs::remove_all(root); }
-  PpdevOptions Options() const { return {(root / "dev").string(), (root / "proc").string(), false}; }
+  PpdevOptions Options() const {
+    return {(root / "dev").string(), (root / "proc").string(), false};
+  }
 };
 
-PosixRegistryOptions UniqueRegistry(const std::string& dir) {
+PosixRegistryOptions UniqueRegistry() {
   static std::atomic<int> serial{0};
-  return {"p" + std::to_string(getpid()) + "_" + std::to_string(serial++) + "_", dir};
+  return {"p" + std::to_string(getpid()) + "_" + std::to_string(serial++) + "_"};
 }
 
 TEST(PpdevPortDriver, ListsPortsFromTheKernelTreeAndAbsorbsFailedClaims) {
@@ -85,10 +87,9 @@ TEST(ChoosePortDriver, VirtualThenPpdevThenInert) {
 }
 
 TEST(PortSystem, StartsOnVirtualUnitsAndFindsThem) {
-  FakeTree tree;  // its folder also holds the registry's lock files
-  const std::string dir = (tree.root / "run").string();
+  FakeTree tree;
   FakeClock clock;
-  const PosixRegistryOptions reg = UniqueRegistry(dir);
+  const PosixRegistryOptions reg = UniqueRegistry();
   {
     PortSystem sys(clock, ChoosePortDriver("lpt:0x378=B256;lpt:0x3BC:spp:unlisted", clock), reg);
     ASSERT_EQ(sys.Kind(), PortDriverKind::kVirtual);

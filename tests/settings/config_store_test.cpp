@@ -69,6 +69,41 @@ TEST_F(ConfigStoreTest, EndMarkerHidesFromReadingButNotFromWriting) {
   EXPECT_EQ(store.ReadConfigValue("B", "y"), "2");
 }
 
+// A key or section new to the part before "_END_" goes in front of the
+// marker, so that the next read finds it.
+TEST_F(ConfigStoreTest, NewEntriesBeforeTheEndMarkerStayVisible) {
+  struct Case {
+    const char* what;
+    const char* before;
+    const char* section;
+    const char* key;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"last section before the marker", "[A]\r\nx=1\r\n_END_\r\n", "A", "y",
+       "[A]\r\nx=1\r\ny=v\r\n_END_\r\n"},
+      {"sections follow the marker", "[A]\r\nx=1\r\n_END_\r\n[B]\r\ny=2\r\n", "A", "z",
+       "[A]\r\nx=1\r\nz=v\r\n_END_\r\n[B]\r\ny=2\r\n"},
+      {"the key only behind the marker", "[A]\r\n_END_\r\ny=old\r\n", "A", "y",
+       "[A]\r\ny=v\r\n_END_\r\ny=old\r\n"},
+      {"missing section", "[A]\r\nx=1\r\n_END_\r\n[B]\r\ny=2\r\n", "C", "k",
+       "[A]\r\nx=1\r\n[C]\r\nk=v\r\n_END_\r\n[B]\r\ny=2\r\n"},
+      {"marker as the first line", "_END_\r\n[B]\r\ny=2\r\n", "C", "k",
+       "[C]\r\nk=v\r\n_END_\r\n[B]\r\ny=2\r\n"},
+      {"marker as the last line without a line end", "[A]\r\nx=1\r\n_END_", "A", "y",
+       "[A]\r\nx=1\r\ny=v\r\n_END_\r\n"},
+      {"a second marker is an ordinary line", "_END_\r\n[A]\r\n_END_\r\n", "C", "k",
+       "[C]\r\nk=v\r\n_END_\r\n[A]\r\n_END_\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(file, c.before);
+    ASSERT_TRUE(store.WriteConfigValue(c.section, c.key, "v"));
+    EXPECT_EQ(ReadBytes(file), c.after);
+    EXPECT_EQ(store.ReadConfigValue(c.section, c.key), "v");
+  }
+}
+
 // The window holds the path, the marker text, CR LF CR LF, the file and a
 // zero: 12,002 bytes in all.
 TEST_F(ConfigStoreTest, ReadWindowCutOff) {

@@ -1,6 +1,9 @@
 // Failures while the configuration file is replaced: whatever step fails,
 // the file keeps its old bytes and no temporary file stays behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "platform/posix_config_file_io.hpp"
 #include "settings/common_block.hpp"
@@ -117,6 +120,49 @@ TEST(ReplaceFault, UnreadableFileGivesDefaultsAndIsNotOverwritten) {
   EXPECT_FALSE(store.WriteConfigValue("A", "x", "1"));
   EXPECT_EQ(test::ReadBytes(file), kOriginal);
   EXPECT_EQ(io.temp_created, 0);
+}
+
+// A configuration file the user made read-only stays as it is, also for
+// root, whom the system would let replace it; the save reports a failure.
+TEST(ReplaceFault, ReadOnlyFileIsNotReplaced) {
+  struct Case {
+    const char* what;
+    mode_t mode;
+    bool through_link;
+    bool written;
+  };
+  const Case cases[] = {
+      {"read-only for all", 0444, false, false},
+      {"read-only for the owner only", 0400, false, false},
+      {"read-only file behind a link", 0444, true, false},
+      {"writable", 0640, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempFolder dir;
+    const std::string real = dir.File(c.through_link ? "real.INI" : "kestrosim.INI");
+    const std::string file = dir.File("kestrosim.INI");
+    test::WriteBytes(real, kOriginal);
+    if (c.through_link) std::filesystem::create_symlink(real, file);
+    ASSERT_EQ(::chmod(real.c_str(), c.mode), 0);
+    FaultyIo io;
+    ConfigStore store(io);
+    store.SetFileName(file);
+    EXPECT_EQ(store.WriteConfigValue("Files", "File1", "/data/b.hex"), c.written);
+    ProgramOptions o;
+    o.Window.Left = 99;
+    EXPECT_EQ(SaveOptions(store, file, o), c.written);
+    if (!c.written) {
+      EXPECT_EQ(test::ReadBytes(real), kOriginal);
+      EXPECT_EQ(io.temp_created, 0);
+    } else {
+      EXPECT_NE(test::ReadBytes(real), kOriginal);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(dir.Entries().size(), c.through_link ? 2u : 1u);
+  }
 }
 
 TEST(ReplaceFault, MissingFileStaysMissing) {
