@@ -83,6 +83,8 @@ TEST_F(SimconvTest, UsageAndMissingInput) {
   EXPECT_EQ(Simconv("", &err), 2);
   EXPECT_NE(err.find("usage"), std::string::npos);
   EXPECT_EQ(Simconv("--to pdf in out"), 2);
+  EXPECT_EQ(Simconv("--help"), 0);
+  EXPECT_EQ(Simconv("--version"), 0);
   EXPECT_EQ(Simconv(Path("none.hex") + " --to binary " + Path("o.bin"), &err), 1);
   EXPECT_EQ(Simconv("--from intelhex " + Path("none.hex") + " --to binary " + Path("o.bin"), &err),
             1);

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "buffer/buffer_state.hpp"
+#include "common/version.hpp"
 #include "files/data_files.hpp"
 #include "platform/posix_file_system.hpp"
 #include "platform/system_clock.hpp"
@@ -116,11 +117,12 @@ std::optional<std::int32_t> ParseHex(const char* s) {
   return static_cast<std::int32_t>(v);
 }
 
+constexpr const char* kUsage =
+    "usage: simconv [--from FORMAT] [--at HEX] IN --to FORMAT [--start HEX] [--end HEX] OUT\n"
+    "FORMAT: binary, intelhex, tektronix, motorola, exormax, mos, asciispace\n";
+
 int Usage() {
-  std::fprintf(
-      stderr,
-      "usage: simconv [--from FORMAT] [--at HEX] IN --to FORMAT [--start HEX] [--end HEX] OUT\n"
-      "FORMAT: binary, intelhex, tektronix, motorola, exormax, mos, asciispace\n");
+  std::fputs(kUsage, stderr);
   return kExitUsage;
 }
 
@@ -139,6 +141,21 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (a == "--help") {
+      std::fputs(kUsage, stdout);
+      std::fputs(
+          "Converts IN to OUT through the program's loaders and savers; without --from the\n"
+          "format of IN is recognised. --at: where binary input starts in the buffer.\n"
+          "--start/--end: the range saved (default 0 to the highest address loaded).\n"
+          "Exit codes: 0 converted whole, 1 load or save failed, 2 bad arguments,\n"
+          "3 internal error, 4 data of IN left out (OUT holds what was loaded).\n",
+          stdout);
+      return 0;
+    }
+    if (a == "--version") {
+      std::printf("simconv %s\n", ProgramVersion);
+      return 0;
+    }
     if (a == "--from" || a == "--to") {
       auto f = next ? ParseFormat(next) : std::nullopt;
       if (!f) return Usage();
