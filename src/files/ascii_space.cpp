@@ -72,6 +72,11 @@ TransferResult LoadAsciiSpace(Transfer& t) {
     const LineCode code = reader->ReadTextLine(t, line);
     if (code == kLineEmpty) continue;
     if (code != kLineReady) return TextReader::EndOfLoad(t, code);
+    // A longer line than the reader keeps would be cut inside a token.
+    if (reader->Cut()) {
+      error_line = true;
+      break;
+    }
     // Commas, colons and semicolons before the first character outside the
     // allowed set are blanks; that character marks the file as erroneous.
     buf.assign(line);

@@ -104,10 +104,13 @@ TransferResult LoadBinary(Transfer& t, std::int64_t& loaded_size) {
     }
     if (stop || len < kBlock) {
       const std::int64_t size = file_size >= 0 ? file_size : s.byte_count;
-      if (std::int64_t{s.range_end} - s.range_start + 1 < size)
+      // A stop leaves a byte unplaced, also in a file of unknown size.
+      if (stop || std::int64_t{s.range_end} - s.range_start + 1 < size) {
+        s.incomplete = true;
         t.WaitingWarning("Warning: The file wasn't loaded all");
-      else
+      } else {
         t.Status("Loading data from disk to buffer - done");
+      }
       result = kTransferDone;
       break;
     }

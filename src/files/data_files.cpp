@@ -115,7 +115,6 @@ TransferResult DataFiles::SaveBufferToFile(const std::string& name, FileFormat f
         return result;
     }
     state.output_existed = true;
-    state.old_file_size = std::max<std::int64_t>(0, sv_.fs.FileSize(name));
   }
   if (b.CURRVIEW == kViewX16) {
     state.range_start = start * 2;

@@ -41,8 +41,10 @@ struct TransferState {
   std::int64_t byte_count = 0;
   std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
   std::int32_t highest = 0;
+  // Data of the file were left out of the buffer (beyond it, beyond the
+  // address range, below the negative offset, or after an end record).
+  bool incomplete = false;
   bool output_existed = false;
-  std::int64_t old_file_size = 0;
 };
 
 inline constexpr std::int64_t kUnknownDate = -1;

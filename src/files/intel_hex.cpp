@@ -234,10 +234,12 @@ TransferResult LoadIntelHex(Transfer& t) {
     t.WaitingWarning("Error line in current file");
   } else {
     result = cancelled ? kTransferCancelled : kTransferDone;
-    if (not_loaded_all)
+    if (not_loaded_all) {
+      s.incomplete = true;
       t.WaitingWarning("Warning: The file wasn't loaded all");
-    else
+    } else {
       t.Status("Loading data from disk to buffer - done");
+    }
   }
   t.CloseProgress();
   return result;

@@ -134,7 +134,7 @@ TransferResult LoadMotorola(Transfer& t, bool exormax) {
             break;
           }
         }
-        if (address >= kLoadBufferCap) {
+        if (address >= kLoadAddressLimit) {
           t.Warn("Target loading address out of supported buffer range (press any key...)");
           record_stop = true;
           break;
@@ -170,6 +170,7 @@ TransferResult LoadMotorola(Transfer& t, bool exormax) {
     if (error_line) break;
     if (record_stop) {
       stop = true;
+      s.incomplete = true;
       if (!reader.AtEnd()) t.WaitingWarning("Warning: The file wasn't loaded all");
     }
     if (b.BUFFERR != kBuffOk) {
@@ -191,8 +192,12 @@ TransferResult LoadMotorola(Transfer& t, bool exormax) {
   } else {
     if (exormax && s.highest >= s.lowest) {
       t.Status("Swapping loaded bytes");
-      const std::int32_t last = s.highest | 1;
-      for (std::int32_t e = s.lowest & ~1; e < last; e += 2) {
+      // Words are counted from the lowest address loaded, as the saver counts
+      // them from the start of its range, so that a range with an odd start
+      // comes back as it was saved. A lone last byte pairs with the next one
+      // while that lies in the buffer.
+      const std::int32_t last = std::min(s.highest, b.CBSIZE - 2);
+      for (std::int32_t e = s.lowest; e <= last; e += 2) {
         const std::uint8_t lo = b.RBUFFER(e);
         const std::uint8_t hi = b.RBUFFER(e + 1);
         b.WBUFFER(e, hi);
@@ -262,7 +267,8 @@ TransferResult SaveMotorola(Transfer& t, bool exormax) {
     s.pointer += static_cast<std::int32_t>(c);
     remaining -= c;
   }
-  return EndTextSave(t, *file, out, wide ? "S804000000FB\r\n" : "S9030000FC\r\n", failed, cancelled);
+  return EndTextSave(t, *file, out, wide ? "S804000000FB\r\n" : "S9030000FC\r\n", failed,
+                     cancelled);
 }
 
 }  // namespace ks

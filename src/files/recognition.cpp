@@ -37,6 +37,10 @@ bool RecognizeFileFormat(FileSystem& fs, const std::string& name, FileFormat& fo
   auto file = fs.OpenRead(name, error);
   if (!file) return false;
   TextReader reader(std::move(file));
+  // A first line longer than the reader keeps cannot be read whole anyway:
+  // look at what was kept instead of reading on to a line end that a binary
+  // file (or an endless device) may never have.
+  reader.KeepRestOfCutLine();
   std::string_view line;
   format = kFormatBinary;
   for (;;) {

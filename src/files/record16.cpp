@@ -12,20 +12,28 @@ Place16 PlaceRecord16(Transfer& t, std::uint32_t address, const std::uint8_t* da
   if (t.options.NegativeOffsetOn) {
     if (std::int64_t{address} < t.options.NegativeOffset) {
       t.Warn("Bad target loading address (Press any Key...)");
+      t.state.incomplete = true;
       return Place16::kBadAddress;
     }
     address = (address - static_cast<std::uint32_t>(t.options.NegativeOffset)) & 0xFFFF;
   }
-  if (static_cast<std::int64_t>(address) >= b.CBSIZE) return Place16::kStop;
+  if (static_cast<std::int64_t>(address) >= b.CBSIZE) {
+    t.state.incomplete = true;
+    return Place16::kStop;
+  }
   std::int32_t len = count;
   Place16 result = Place16::kPlaced;
   if (std::int64_t{address} + count > b.CBSIZE) {
     len = b.CBSIZE - static_cast<std::int32_t>(address);
     result = Place16::kStop;
+    t.state.incomplete = true;
   }
   if (len <= 0) return result;
   if (!PlaceBytes(t, static_cast<std::int32_t>(address), data, len)) return Place16::kBufferError;
-  t.state.highest = static_cast<std::int32_t>(address) + len - 1;
+  // Records need not come in address order: keep the extremes of all of them.
+  const std::int32_t first = static_cast<std::int32_t>(address), last = first + len - 1;
+  if (last > t.state.highest) t.state.highest = last;
+  if (first < t.state.lowest) t.state.lowest = first;
   return result;
 }
 

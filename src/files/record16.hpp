@@ -19,7 +19,7 @@ enum class Place16 {
 };
 
 // Writes `count` bytes at the record's 16-bit address, less the negative
-// offset. Records the last address written as the transfer's highest.
+// offset. Widens the transfer's lowest..highest to the bytes written.
 Place16 PlaceRecord16(Transfer& t, std::uint32_t address, const std::uint8_t* data,
                       std::int32_t count);
 

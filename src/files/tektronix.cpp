@@ -79,7 +79,10 @@ TransferResult LoadTektronix(Transfer& t) {
       return kTransferDone;
     }
     if (placed == Place16::kStop) {
-      if (!reader->AtEnd()) t.WaitingWarning("Warning: The file wasn't loaded all");
+      if (!reader->AtEnd()) {
+        t.state.incomplete = true;  // lines after the end record are left out
+        t.WaitingWarning("Warning: The file wasn't loaded all");
+      }
       break;
     }
   }

@@ -43,7 +43,8 @@ bool TextReader::NextLine(std::string_view& line) {
     std::size_t len = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
     pos_ += len + 1;
     if (len > 0 && start[len - 1] == '\r') --len;
-    line = std::string_view(start, len < max_len_ ? len : max_len_);
+    cut_ = len > max_len_;
+    line = std::string_view(start, cut_ ? max_len_ : len);
     return true;
   }
   // The line continues in the next block(s): gather up to max_len + 1
@@ -67,12 +68,12 @@ bool TextReader::NextLine(std::string_view& line) {
       ended = true;
       break;
     }
+    if (!skip_rest_ && line_.size() > max_len_) break;
   }
   if (ended && total == line_.size() && !line_.empty() && line_.back() == '\r') line_.pop_back();
   if (error_ != 0 && line_.empty()) return false;
-  std::size_t len = line_.size();
-  if (len > max_len_) len = max_len_;
-  line = std::string_view(line_.data(), len);
+  cut_ = line_.size() > max_len_;
+  line = std::string_view(line_.data(), cut_ ? max_len_ : line_.size());
   return true;
 }
 

@@ -45,6 +45,11 @@ class TextReader {
   // the end of the file or on a read error (then Error() is set).
   bool NextLine(std::string_view& line);
   int Error() const { return error_; }
+  // The last line was longer than `max_len` and was cut.
+  bool Cut() const { return cut_; }
+  // Stop reading a line once it is cut instead of skipping its rest: for
+  // looking at the first line of a file that may have no line ends at all.
+  void KeepRestOfCutLine() { skip_rest_ = false; }
 
  private:
   bool Fill();
@@ -54,6 +59,8 @@ class TextReader {
   std::vector<char> block_;
   std::size_t pos_ = 0, end_ = 0;
   bool eof_ = false;
+  bool cut_ = false;
+  bool skip_rest_ = true;
   int error_ = 0;
   std::vector<char> line_;
 };

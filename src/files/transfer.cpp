@@ -103,24 +103,18 @@ bool OutputWriter::Flush() {
 std::unique_ptr<OutputFile> PrepareOutputFile(Transfer& t, std::int64_t size, bool text) {
   (void)text;  // text and binary files are written alike here (CR LF is in the data)
   TransferState& s = t.state;
-  bool check = true;
-  if (s.output_existed) {
-    if (s.old_file_size >= size)
-      check = false;
-    else
-      size -= s.old_file_size;
+  // The new file is written beside the one it replaces, which is removed only
+  // when the new one is complete: both exist together, so the old file's size
+  // frees nothing while writing and the whole new size must fit.
+  std::int64_t free = t.sv.fs.FreeSpace(s.file_name);
+  if (free > 0x7FFFFFFF) free = 0x7FFFFFFF;
+  if (free < 0) {
+    t.Warn("Drive is not ready (press any key...)");
+    return nullptr;
   }
-  if (check) {
-    std::int64_t free = t.sv.fs.FreeSpace(s.file_name);
-    if (free > 0x7FFFFFFF) free = 0x7FFFFFFF;
-    if (free < 0) {
-      t.Warn("Drive is not ready (press any key...)");
-      return nullptr;
-    }
-    if (free <= size) {
-      t.Warn("Not enough space to save (press any key...)");
-      return nullptr;
-    }
+  if (free <= size) {
+    t.Warn("Not enough space to save (press any key...)");
+    return nullptr;
   }
   int error = 0;
   auto file = t.sv.fs.CreateOutput(s.file_name, error);

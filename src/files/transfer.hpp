@@ -41,10 +41,13 @@ struct FileServices {
   std::function<std::string(std::string_view)> long_text;
 };
 
-// Largest buffer the loaders ask for; SETBUFFSIZE refuses it, so the usable
-// maximum is one growth step below.
-inline constexpr std::int64_t kLoadBufferCap = 0x1000000;
+// Largest buffer the loaders grow to: the largest size SETBUFFSIZE accepts
+// (its limit rounded down to the 16-byte granule), so that a file filling the
+// whole buffer loads whole although it is not a multiple of the growth step.
+inline constexpr std::int64_t kLoadBufferCap = kMaxBufferSize & ~std::int64_t{15};
 inline constexpr std::int32_t kGrowthStep = 2048;
+// Addresses from here on are out of the range any buffer can hold.
+inline constexpr std::int64_t kLoadAddressLimit = 0x1000000;
 
 // One load or save in progress: the services, the options and the state.
 class Transfer {
@@ -88,8 +91,9 @@ class Transfer {
 };
 
 // Grows the buffer so that bytes up to `end` (exclusive) fit: steps of 2048
-// from the current size, never beyond kLoadBufferCap (a request that reaches
-// the cap is refused by the buffer and leaves it as it was).
+// from the current size, the last one cut to kLoadBufferCap. When `end` lies
+// beyond the cap the buffer still grows to the cap, so that the part of a
+// record below it can be placed.
 void GrowForRecord(BufferState& buffer, std::int64_t end);
 
 // Sets every buffer byte to EraseValue when EraseBeforeLoad is on.
@@ -118,8 +122,8 @@ class OutputWriter {
 };
 
 // Disk-space check and creation of the output file (free space must exceed
-// `size`, less the size of the file being replaced). nullptr after the
-// message when it fails.
+// `size`; a file being replaced stays until the new one is complete, so it
+// frees nothing). nullptr after the message when it fails.
 std::unique_ptr<OutputFile> PrepareOutputFile(Transfer& t, std::int64_t size, bool text);
 
 // Closes an output file after the last write: kept (renamed into place) when

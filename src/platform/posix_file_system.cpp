@@ -98,6 +98,23 @@ std::string Directory(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// The file a path names once symbolic links in its last component are
+// followed, also when the last link points to a file not yet created (as
+// opening the path for writing would). Empty with errno ELOOP for a loop.
+std::string FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return path;
+    target.resize(static_cast<std::size_t>(n));
+    path = target.starts_with('/') ? target : Directory(path) + "/" + target;
+  }
+  errno = ELOOP;
+  return {};
+}
+
 }  // namespace
 
 std::unique_ptr<InputFile> PosixFileSystem::OpenRead(const std::string& path, int& error) {
@@ -115,12 +132,26 @@ std::unique_ptr<InputFile> PosixFileSystem::OpenRead(const std::string& path, in
   return std::make_unique<PosixInput>(fd);
 }
 
-std::unique_ptr<OutputFile> PosixFileSystem::CreateOutput(const std::string& path, int& error) {
+std::unique_ptr<OutputFile> PosixFileSystem::CreateOutput(const std::string& link, int& error) {
+  // Saving onto a symbolic link updates the file it points to; the
+  // temporary file goes beside that file and is renamed over it.
+  const std::string path = FollowLinks(link);
+  if (path.empty()) {
+    error = MapErrno(errno);
+    return nullptr;
+  }
   struct stat st {};
   mode_t mode = 0666;
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
       error = kErrOther;
+      return nullptr;
+    }
+    // A pipe, device or socket would be replaced by a regular file by the
+    // rename (a device node too, for root): refused like a file the user
+    // may not write.
+    if (!S_ISREG(st.st_mode)) {
+      error = kErrAccessDenied;
       return nullptr;
     }
     // Replacing a file the user may not write is refused like writing it.
@@ -154,8 +185,10 @@ std::unique_ptr<OutputFile> PosixFileSystem::CreateOutput(const std::string& pat
 }
 
 std::int64_t PosixFileSystem::FreeSpace(const std::string& path) {
-  // The folder of the file, or its nearest existing parent.
-  std::string dir = Directory(path);
+  // The folder of the file (of the file a link points to, where a save
+  // writes), or its nearest existing parent.
+  const std::string target = FollowLinks(path);
+  std::string dir = Directory(target.empty() ? path : target);
   struct statvfs vfs {};
   while (::statvfs(dir.c_str(), &vfs) != 0) {
     if (errno != ENOENT || dir == "/" || dir == ".") return -1;

@@ -5,7 +5,9 @@
 namespace ks {
 
 // Data files on the local file system. Output goes to a temporary file
-// created exclusively beside the target and renamed over it on Commit.
+// created exclusively beside the target and renamed over it on Commit. A
+// target that is a symbolic link is followed to the file it names; one that
+// is not a regular file (pipe, device, socket) is refused as access denied.
 class PosixFileSystem final : public FileSystem {
  public:
   std::unique_ptr<InputFile> OpenRead(const std::string& path, int& error) override;

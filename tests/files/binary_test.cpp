@@ -1,6 +1,7 @@
 // Binary loads and saves, and the output-file machinery every saver shares.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <numeric>
@@ -53,8 +54,9 @@ TEST_F(FilesTest, BinaryLoadStopsAtTheLargestBuffer) {
     for (int i = 0; i < 17; ++i) f.write(reinterpret_cast<const char*>(chunk.data()), chunk.size());
   }
   ASSERT_EQ(Load(path, kFormatBinary), kTransferDone);
-  EXPECT_EQ(buffer.CBSIZE, 0x1000000 - 2048);
+  EXPECT_EQ(buffer.CBSIZE, 0xFFFFF0);  // the largest buffer, filled to its last byte
   EXPECT_EQ(buffer.RBUFFER(buffer.CBSIZE - 1), 0x5A);
+  EXPECT_TRUE(files.state.incomplete);
   EXPECT_TRUE(StatusShown(kNotAll));
   EXPECT_TRUE(Informed(kWait));
   EXPECT_EQ(files.loaded.size, 17 << 20);
@@ -190,6 +192,95 @@ TEST_F(FilesTest, ReadOnlyFolderIsAccessDenied) {
   EXPECT_EQ(files.SaveBufferToFile(Path("a.bin"), kFormatBinary, 0, 63), kTransferFailed);
   ::chmod(dir.c_str(), 0700);
   EXPECT_EQ(dialogs.informs, (std::vector<std::string>{"File access denied. (Press any key...)"}));
+}
+
+// The new file is written beside the old one, which goes only when the new
+// one is complete: a replacement needs room for the whole new file.
+TEST_F(FilesTest, ReplacingAFileNeedsRoomForTheWholeNewFile) {
+  Fill(0, Pattern(1000));
+  struct Case {
+    std::size_t old_size;
+    std::int64_t free;
+    TransferResult result;
+  };
+  for (const Case c : {Case{900, 700, kTransferFailed}, Case{5000, 700, kTransferFailed},
+                       Case{5000, 1001, kTransferDone}}) {
+    SCOPED_TRACE(c.old_size);
+    const std::string old(c.old_size, 'o');
+    const std::string path = Write("r.bin", old);
+    fs.free_space = c.free;
+    fs.fail_write_after = c.free;  // the disk fills up as it would
+    dialogs.informs.clear();
+    EXPECT_EQ(files.SaveBufferToFile(path, kFormatBinary, 0, 999), c.result);
+    if (c.result == kTransferFailed) {
+      EXPECT_EQ(dialogs.informs,
+                (std::vector<std::string>{"Not enough space to save (press any key...)"}));
+      EXPECT_EQ(Read(path), old);
+    } else {
+      EXPECT_EQ(Read(path).size(), 1000u);
+    }
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"r.bin"}));
+  }
+}
+
+// A save never renames a regular file over a pipe or a device node; a save
+// onto a symbolic link updates the file it points to and keeps the link.
+TEST_F(FilesTest, SaveOntoPipesDevicesAndLinks) {
+  Fill(0, Pattern(64));
+  const std::string saved(reinterpret_cast<const char*>(Pattern(64).data()), 64);
+  const std::string fifo = Path("pipe"), dev = Path("null");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const bool have_dev = ::mknod(dev.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  std::filesystem::create_directory(Path("sub"));
+  std::filesystem::create_symlink("pipe", Path("to-pipe"));
+  std::filesystem::create_symlink("sub/file.bin", Path("to-new"));
+  Write("sub/old.bin", "old contents");
+  std::filesystem::create_symlink("sub/old.bin", Path("to-old"));
+  std::filesystem::create_symlink("to-old", Path("to-to-old"));
+  struct Case {
+    std::string target;
+    std::string informed;  // empty: saved
+    std::string written;   // the file that holds the data afterwards
+  };
+  std::vector<Case> cases = {
+      {fifo, "File access denied. (Press any key...)", ""},
+      {Path("to-pipe"), "File access denied. (Press any key...)", ""},
+      {Path("to-new"), "", Path("sub/file.bin")},
+      {Path("to-to-old"), "", Path("sub/old.bin")},
+  };
+  if (have_dev) cases.push_back({dev, "File access denied. (Press any key...)", ""});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    dialogs.informs.clear();
+    const TransferResult r = files.SaveBufferToFile(c.target, kFormatBinary, 0, 63);
+    if (c.informed.empty()) {
+      EXPECT_EQ(r, kTransferDone);
+      EXPECT_TRUE(dialogs.informs.empty());
+      EXPECT_EQ(Read(c.written), saved);
+    } else {
+      EXPECT_EQ(r, kTransferFailed);
+      EXPECT_EQ(dialogs.informs, (std::vector<std::string>{c.informed}));
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  if (have_dev) {
+    ASSERT_EQ(::lstat(dev.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+  }
+  for (const char* link : {"to-pipe", "to-new", "to-old", "to-to-old"})
+    EXPECT_TRUE(std::filesystem::is_symlink(Path(link))) << link;
+  EXPECT_EQ(std::filesystem::read_symlink(Path("to-to-old")), "to-old");
+  // No temporary file is left anywhere.
+  std::vector<std::string> expected = {"pipe", "sub", "to-new", "to-old", "to-pipe", "to-to-old"};
+  if (have_dev) expected.insert(expected.begin(), "null");
+  EXPECT_EQ(Listing(), expected);
+  std::vector<std::string> sub;
+  for (const auto& e : std::filesystem::directory_iterator(Path("sub")))
+    sub.push_back(e.path().filename().string());
+  std::sort(sub.begin(), sub.end());
+  EXPECT_EQ(sub, (std::vector<std::string>{"file.bin", "old.bin"}));
 }
 
 }  // namespace

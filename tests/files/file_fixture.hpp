@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -84,12 +85,14 @@ class FaultyFileSystem final : public FileSystem {
   int read_error = kErrOther;
   std::int64_t free_space = -2;  // -2: the real value
   int create_error = 0;          // creation fails with this error
+  std::int64_t bytes_read = 0;   // by every file opened for reading
   PosixFileSystem real;
 
   std::unique_ptr<InputFile> OpenRead(const std::string& path, int& error) override {
     auto f = real.OpenRead(path, error);
-    if (!f || fail_read_after < 0) return f;
-    return std::make_unique<FailingInput>(std::move(f), fail_read_after, read_error);
+    if (!f) return f;
+    return std::make_unique<FailingInput>(
+        std::move(f), fail_read_after < 0 ? INT64_MAX : fail_read_after, read_error, bytes_read);
   }
   std::unique_ptr<OutputFile> CreateOutput(const std::string& path, int& error) override {
     if (create_error != 0) {
@@ -112,8 +115,8 @@ class FaultyFileSystem final : public FileSystem {
  private:
   class FailingInput final : public InputFile {
    public:
-    FailingInput(std::unique_ptr<InputFile> f, std::int64_t left, int err)
-        : f_(std::move(f)), left_(left), err_(err) {}
+    FailingInput(std::unique_ptr<InputFile> f, std::int64_t left, int err, std::int64_t& count)
+        : f_(std::move(f)), left_(left), err_(err), count_(count) {}
     std::int64_t Read(void* buf, std::size_t n, int& error) override {
       if (left_ <= 0) {
         error = err_;
@@ -121,7 +124,10 @@ class FaultyFileSystem final : public FileSystem {
       }
       if (static_cast<std::int64_t>(n) > left_) n = static_cast<std::size_t>(left_);
       const std::int64_t r = f_->Read(buf, n, error);
-      if (r > 0) left_ -= r;
+      if (r > 0) {
+        left_ -= r;
+        count_ += r;
+      }
       if (r == 0) left_ = 1;  // the end of the file stays the end
       return r;
     }
@@ -130,6 +136,7 @@ class FaultyFileSystem final : public FileSystem {
     std::unique_ptr<InputFile> f_;
     std::int64_t left_;
     int err_;
+    std::int64_t& count_;
   };
   class FailingOutput final : public OutputFile {
    public:

@@ -111,7 +111,7 @@ TEST_F(FilesTest, IntelHexLoadTracksTheLoadedRangeAndGrows) {
 TEST_F(FilesTest, IntelHexDataBeyondTheLargestBufferIsNotLoaded) {
   const std::string f = ":0200000400FFFB\n" + Rec(0xF7F0, k4) + Rec(0xFFFE, k4) + Rec(0, k4);
   ASSERT_EQ(Load(Write("cap.hex", f), kFormatIntelHex), kTransferDone);
-  EXPECT_EQ(buffer.CBSIZE, 0x1000000 - 2048);
+  EXPECT_EQ(buffer.CBSIZE, 0xFFFFF0);
   EXPECT_EQ(Bytes(0xFFF7F0, 4), k4);
   EXPECT_EQ(Bytes(0xFF0000, 4), k4);  // the rest of the file still loads
   EXPECT_TRUE(StatusShown(kNotAll));

@@ -208,6 +208,20 @@ TEST_F(FilesTest, TextFormatLoadCases) {
        -1,
        {kErrorLine},
        {kWait}},
+      {"ASCII Space line of 255 characters",
+       kFormatAsciiSpace,
+       "0010" + std::string(239, ' ') + " 11 22 33 44\n",
+       kTransferDone,
+       0x10,
+       {},
+       {}},
+      {"ASCII Space line longer than 255 characters",
+       kFormatAsciiSpace,
+       "0010 11 22 33 44\n0100" + std::string(240, ' ') + " 55 66 77 88\n0200 11\n",
+       kTransferFailed,
+       0x10,
+       {kErrorLine},
+       {kWait}},
       {"ASCII Space bad character keeps loading",
        kFormatAsciiSpace,
        "0010 11 22 33 44\n0020 G5\n",
@@ -263,10 +277,10 @@ TEST_F(FilesTest, ExormaxSwapsWordsOnLoadAndSave) {
   buffer.FILLBUFFER(0xFF);
   ASSERT_EQ(Load(Path("e.mox"), kFormatExormax), kTransferDone);
   EXPECT_EQ(Bytes(0, 4), (std::vector<std::uint8_t>{1, 2, 3, 4}));
-  // An odd start swaps from the even address below it.
+  // An odd start swaps the loaded bytes among themselves, from the start.
   buffer.FILLBUFFER(0xFF);
   ASSERT_EQ(Load(Write("o.mox", SRec('1', 0x11, 4, {0xAA, 0xBB})), kFormatExormax), kTransferDone);
-  EXPECT_EQ(Bytes(0x10, 4), (std::vector<std::uint8_t>{0xAA, 0xFF, 0xFF, 0xBB}));
+  EXPECT_EQ(Bytes(0x10, 4), (std::vector<std::uint8_t>{0xFF, 0xBB, 0xAA, 0xFF}));
 }
 
 TEST_F(FilesTest, MotorolaSaveLayout) {

@@ -46,11 +46,45 @@ TEST_F(SimconvTest, ConvertsAndSavesTheLoadedRange) {
   EXPECT_NE(Read(Path("a.asc")).find("0020 53 32"), std::string::npos);
 }
 
+TEST_F(SimconvTest, DataLeftOutOfTheLoadIsADistinctExit) {
+  struct Case {
+    const char* name;
+    std::string file;
+    int code;
+    const char* message;  // expected on stderr
+  };
+  const Case cases[] = {
+      {"Motorola record beyond 16 MiB",
+       "S30900000010112233443C\r\nS30901000000112233444B\r\nS9030000FC\r\n", 4,
+       "Target loading address out of supported buffer range"},
+      {"MOS record past 64 KiB on the last line", ";04FFFE11223344FD54\r\n", 4,
+       "was not loaded whole"},
+      {"Tektronix lines after the end record", "/01000102FF1E\r\n/00000000\r\n/01000102FF1E\r\n", 4,
+       "Warning: The file wasn't loaded all"},
+      {"MOS records out of address order", ";020100AABBFE97\r\n;020010CCDDFE44\r\n;0000\r\n", 0,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("in.txt", c.file);
+    std::string err;
+    EXPECT_EQ(Simconv(Path("in.txt") + " --to binary " + Path("out.bin"), &err), c.code) << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+  // The last case wrote the whole range, up to the highest address.
+  const std::string bin = Read(Path("out.bin"));
+  ASSERT_EQ(bin.size(), 0x102u);
+  EXPECT_EQ(bin.substr(0x10, 2), "\xCC\xDD");
+  EXPECT_EQ(bin.substr(0x100, 2), "\xAA\xBB");
+}
+
 TEST_F(SimconvTest, UsageAndMissingInput) {
   std::string err;
   EXPECT_EQ(Simconv("", &err), 2);
   EXPECT_NE(err.find("usage"), std::string::npos);
   EXPECT_EQ(Simconv("--to pdf in out"), 2);
+  EXPECT_EQ(Simconv("--help"), 0);
+  EXPECT_EQ(Simconv("--version"), 0);
   EXPECT_EQ(Simconv(Path("none.hex") + " --to binary " + Path("o.bin"), &err), 1);
   EXPECT_EQ(Simconv("--from intelhex " + Path("none.hex") + " --to binary " + Path("o.bin"), &err),
             1);
@@ -61,6 +95,15 @@ TEST_F(SimconvTest, UsageAndMissingInput) {
               &err),
       1);
   EXPECT_NE(err.find("out of range"), std::string::npos);
+
+  // --at places binary input only.
+  Write("a.hex", ":040010001122334442\r\n");
+  EXPECT_EQ(
+      Simconv("--from intelhex --at 10 " + Path("a.hex") + " --to binary " + Path("o.bin"), &err),
+      2);
+  EXPECT_NE(err.find("--at"), std::string::npos);
+  EXPECT_EQ(Simconv("--at 10 " + Path("a.hex") + " --to binary " + Path("o.bin")), 2);
+  EXPECT_FALSE(std::filesystem::exists(Path("o.bin")));
 }
 
 }  // namespace

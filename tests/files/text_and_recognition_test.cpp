@@ -116,6 +116,32 @@ TEST_F(FilesTest, RecognitionByFirstNonEmptyLine) {
   }
 }
 
+// A first line longer than any record is looked at as far as the reader keeps
+// it; the rest of the file is not read in search of its end.
+TEST_F(FilesTest, RecognitionStopsInAFileWithoutLineEnds) {
+  struct Case {
+    const char* name;
+    std::string head;  // followed by 4 MiB without a line end
+    char fill;
+    FileFormat format;
+  };
+  const Case cases[] = {
+      {"zero bytes", "", '\0', kFormatBinary},
+      {"text", "", 'A', kFormatBinary},
+      {"an Intel HEX record, then blanks", ":00000001FF", ' ', kFormatIntelHex},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string content = c.head + std::string(4 << 20, c.fill);
+    const std::string path = Write("long.dat", content);
+    fs.bytes_read = 0;
+    FileFormat f = kFormatExormax;
+    ASSERT_TRUE(files.RecognizeFileFormat(path, f));
+    EXPECT_EQ(f, c.format);
+    EXPECT_LT(fs.bytes_read, static_cast<std::int64_t>(content.size()));
+  }
+}
+
 TEST_F(FilesTest, RecognitionByExtensionAndFailures) {
   FileFormat f = kFormatBinary;
   EXPECT_TRUE(files.RecognizeFileFormat(Path("missing.JeD"), f));  // never opened

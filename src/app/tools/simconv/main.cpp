@@ -4,7 +4,9 @@
 //   simconv [--from FORMAT] [--at HEX] IN --to FORMAT [--start HEX] [--end HEX] OUT
 //
 // FORMAT: binary, intelhex, tektronix, motorola, exormax, mos, asciispace.
-// Exit code 0 only when the load and the save both end with result 0.
+// Exit codes: 0 the whole file was converted; 1 the load or the save failed;
+// 2 bad arguments; 3 internal error; 4 the load left data of the file out
+// (the output holds what was loaded).
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <string_view>
 
 #include "buffer/buffer_state.hpp"
+#include "common/version.hpp"
 #include "files/data_files.hpp"
 #include "platform/posix_file_system.hpp"
 #include "platform/system_clock.hpp"
@@ -90,16 +93,9 @@ class NoHost final : public FileHost {
   DeviceWindow ActiveDevice() override { return {}; }
 };
 
-// Highest byte address written through WBUFFER.
-struct HighWater {
-  WriteByteSlot next;
-  std::int64_t highest = -1;
-  static void Write(void* ctx, std::int32_t addr, std::uint8_t value) {
-    auto* self = static_cast<HighWater*>(ctx);
-    self->next.fn(self->next.ctx, addr, value);
-    if (addr > self->highest) self->highest = addr;
-  }
-};
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitPartial = 4;
 
 std::optional<FileFormat> ParseFormat(std::string_view s) {
   static constexpr std::pair<std::string_view, FileFormat> kNames[] = {
@@ -121,12 +117,19 @@ std::optional<std::int32_t> ParseHex(const char* s) {
   return static_cast<std::int32_t>(v);
 }
 
+constexpr const char* kUsage =
+    "usage: simconv [--from FORMAT] [--at HEX] IN --to FORMAT [--start HEX] [--end HEX] OUT\n"
+    "FORMAT: binary, intelhex, tektronix, motorola, exormax, mos, asciispace\n";
+
 int Usage() {
-  std::fprintf(
-      stderr,
-      "usage: simconv [--from FORMAT] [--at HEX] IN --to FORMAT [--start HEX] [--end HEX] OUT\n"
-      "FORMAT: binary, intelhex, tektronix, motorola, exormax, mos, asciispace\n");
-  return 2;
+  std::fputs(kUsage, stderr);
+  return kExitUsage;
+}
+
+int AtNeedsBinary() {
+  std::fprintf(stderr,
+               "simconv: --at places binary input only; text formats carry their addresses\n");
+  return kExitUsage;
 }
 
 }  // namespace
@@ -138,6 +141,21 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (a == "--help") {
+      std::fputs(kUsage, stdout);
+      std::fputs(
+          "Converts IN to OUT through the program's loaders and savers; without --from the\n"
+          "format of IN is recognised. --at: where binary input starts in the buffer.\n"
+          "--start/--end: the range saved (default 0 to the highest address loaded).\n"
+          "Exit codes: 0 converted whole, 1 load or save failed, 2 bad arguments,\n"
+          "3 internal error, 4 data of IN left out (OUT holds what was loaded).\n",
+          stdout);
+      return 0;
+    }
+    if (a == "--version") {
+      std::printf("simconv %s\n", ProgramVersion);
+      return 0;
+    }
     if (a == "--from" || a == "--to") {
       auto f = next ? ParseFormat(next) : std::nullopt;
       if (!f) return Usage();
@@ -159,6 +177,7 @@ int main(int argc, char** argv) {
     }
   }
   if (in.empty() || out.empty() || !to) return Usage();
+  if (at && from && *from != kFormatBinary) return AtNeedsBinary();
 
   ConsoleHalt halt;
   NullLogSink log;
@@ -182,12 +201,13 @@ int main(int argc, char** argv) {
     format = *from;
   } else if (!files.RecognizeFileFormat(in, format)) {
     std::fprintf(stderr, "simconv: cannot open %s\n", in.c_str());
-    return 1;
+    return kExitFailed;
   }
   if (format > kFormatAsciiSpace) {
     std::fprintf(stderr, "simconv: %s is a device-programmer file type\n", in.c_str());
-    return 1;
+    return kExitFailed;
   }
+  if (at && format != kFormatBinary) return AtNeedsBinary();
   // Tektronix, MOS Technology and ASCII Space never grow the buffer: give
   // them their whole 16-bit address space up front.
   if (format == kFormatTektronix || format == kFormatMos || format == kFormatAsciiSpace) {
@@ -202,32 +222,32 @@ int main(int argc, char** argv) {
     loaded = files.LoadFileIntoBuffer(in, format, first, std::max(first, buffer.CBSIZE - 1));
     highest = std::int64_t{files.state.pointer} - 1;
     if (files.state.byte_count == 0) highest = -1;
-  } else if (format == kFormatTektronix || format == kFormatAsciiSpace) {
-    // These loaders report the last address written, not the highest.
-    HighWater water{buffer.GetWBUFFER()};
-    ScopedWriteSlot slot(buffer, WriteByteSlot{&HighWater::Write, &water});
-    loaded = files.LoadFileIntoBuffer(in, format, 0, buffer.CBSIZE - 1);
-    highest = water.highest;
   } else {
-    // The load tracks the lowest and highest address written.
+    // The load reports the lowest and highest address written.
     loaded = files.LoadFileIntoBuffer(in, format, 0, buffer.CBSIZE - 1);
     if (files.state.highest >= files.state.lowest) highest = files.state.highest;
   }
   if (loaded != kTransferDone) {
     std::fprintf(stderr, "simconv: loading %s failed (result %d)\n", in.c_str(), int{loaded});
-    return 1;
+    return kExitFailed;
   }
+  const bool partial = files.state.incomplete;
   const std::int32_t first = start.value_or(0);
   const std::int64_t last = end ? std::int64_t{*end} : highest;
   if (last < first) {
     std::fprintf(stderr, "simconv: nothing to save\n");
-    return 1;
+    return kExitFailed;
   }
   const TransferResult saved =
       files.SaveBufferToFile(out, *to, first, static_cast<std::int32_t>(last));
   if (saved != kTransferDone) {
     std::fprintf(stderr, "simconv: saving %s failed (result %d)\n", out.c_str(), int{saved});
-    return 1;
+    return kExitFailed;
+  }
+  if (partial) {
+    std::fprintf(stderr, "simconv: %s was not loaded whole; %s holds what was loaded\n", in.c_str(),
+                 out.c_str());
+    return kExitPartial;
   }
   return 0;
 }
