@@ -435,19 +435,8 @@ void MainWindow::CloseSplash() {
 }
 
 void MainWindow::EnableWindow(bool enabled) {
-  // Disabling takes the keyboard focus from the window's widgets; it goes
-  // back to the same widget (or the log) once they are enabled again, so
-  // that the window's shortcuts keep working.
-  if (!enabled) {
-    QWidget* f = focusWidget();
-    if (f != nullptr && f != this) focus_before_disable_ = f;
-  }
   centralWidget()->setEnabled(enabled);
   menuBar()->setEnabled(enabled);
-  if (enabled) {
-    QWidget* f = focus_before_disable_ != nullptr ? focus_before_disable_.data() : log_;
-    if (focusWidget() == nullptr && f->isEnabled()) f->setFocus(Qt::OtherFocusReason);
-  }
 }
 
 void MainWindow::StartTimer(TimerId id, int interval_ms) {

@@ -101,7 +101,6 @@ class MainWindow : public QMainWindow, public View {
   bool hooks_installed_ = false;
   bool parked_ = false;           // hidden while placed off screen
   bool show_after_park_ = false;  // ... and shown again when placed back
-  QPointer<QWidget> focus_before_disable_;
   std::string app_title_;
   std::map<QString, QLabel*> labels_;
   std::map<QString, RangeBar*> bars_;
