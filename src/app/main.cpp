@@ -17,6 +17,7 @@
 #include "app/program_services.hpp"
 #include "common/pump.hpp"
 #include "common/sinks.hpp"
+#include "common/ui/qt_text.hpp"
 #include "platform/config_location_linux.hpp"
 #include "platform/runtime_dir.hpp"
 #include "platform/system_clock.hpp"
@@ -43,8 +44,7 @@ namespace {
 class QtHaltHandler final : public ks::HaltHandler {
  public:
   void Halt(const std::string& message) override {
-    QMessageBox::critical(nullptr, QCoreApplication::applicationName(),
-                          QString::fromLatin1(message.c_str()));
+    QMessageBox::critical(nullptr, QCoreApplication::applicationName(), ks::ui::FromCore(message));
     QCoreApplication::quit();
     QCoreApplication::processEvents();
     std::_Exit(EXIT_FAILURE);
@@ -60,8 +60,8 @@ void ProcessEvents(void*) {
 std::string ProgramPath() {
   const QString exe = QCoreApplication::applicationFilePath();
   if (const char* home = std::getenv("KESTROSIM_HOME"); home != nullptr && home[0] != '\0')
-    return QDir(QString::fromLocal8Bit(home)).filePath(QFileInfo(exe).fileName()).toStdString();
-  return exe.toStdString();
+    return ks::ui::ToCore(QDir(ks::ui::FromCore(home)).filePath(QFileInfo(exe).fileName()));
+  return ks::ui::ToCore(exe);
 }
 
 // The window's grab under a plain caption bar with its icon and title (an
@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) info.args.emplace_back(argv[i]);
   ks::WriteBeginRunRecord(info.args, info.program_path);
   info.temp_dir = ks::PerUserRuntimeDir();
-  info.config_file = ks::CurrentConfigLocation().file;
+  const ks::ConfigLocation config_location = ks::CurrentConfigLocation();
+  info.config_file = config_location.file;
 
   ks::TextService texts;
   ks::SystemClock clock;
@@ -134,8 +135,8 @@ int main(int argc, char** argv) {
   ks::MessageServices messages(texts, message_runner, boxes, sound, clock, pump);
   messages.SetProgress(&progress);
   messages.SetLog(&log);
-  ks::ProgramServices services(ks::ProgramParts{texts, clock, pump, log, messages, messages, progress,
-                                                window, ks::CurrentConfigLocation().program_folder,
+  ks::ProgramServices services(ks::ProgramParts{texts, clock, pump, log, messages, messages,
+                                                progress, window, config_location.program_folder,
                                                 info.args, unattended});
   ks::PosixRunMarker marker;
   QtHaltHandler halt;
@@ -146,15 +147,16 @@ int main(int argc, char** argv) {
   window.AttachController(&controller);
   services.Attach(controller);
   messages.SetPictureFile(
-      QDir(QString::fromStdString(controller.ProgramDir())).filePath("kestro.tpf").toStdString());
+      ks::ui::ToCore(QDir(ks::ui::FromCore(controller.ProgramDir())).filePath("kestro.tpf")));
   messages.SetSoundOption(&controller.Options().SoundType);
   progress.SetWordOrganisation(&controller.Buffer().CURRVIEW);
+  progress.SetScanSwitches(&services.Switches());
 
   // KESTROSIM_SCREENSHOT=file: once the deferred start is done, save a grab
   // of the main window there and close without saving.
   QTimer screenshot;
   if (const char* shot = std::getenv("KESTROSIM_SCREENSHOT"); shot != nullptr && shot[0] != '\0') {
-    const QString path = QString::fromLocal8Bit(shot);
+    const QString path = ks::ui::FromCore(shot);
     QObject::connect(&screenshot, &QTimer::timeout, &window, [&, path] {
       if (!controller.Ready()) return;
       screenshot.stop();
@@ -169,9 +171,14 @@ int main(int argc, char** argv) {
   int rc = EXIT_SUCCESS;
   controller.FormCreate();
   if (!controller.Stopped() && first_instance) {
-    window.show();
+    // The window appears once it is initialised and back in its saved place:
+    // shown before, it would stand in a corner of the screen behind the
+    // splash, and the start-up error boxes would be placed over it there.
     controller.FormShow();
-    if (!controller.Stopped()) rc = QApplication::exec();
+    if (!controller.Stopped()) {
+      window.show();
+      rc = QApplication::exec();
+    }
   }
   if (controller.Stopped() && !controller.Ready()) rc = EXIT_FAILURE;
   controller.FormDestroy();

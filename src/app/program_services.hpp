@@ -60,6 +60,7 @@ class ProgramServices : public ShellServices, public FileHost, public FileLoader
   void Attach(MainController& controller);
 
   SimulatorState& Simulators() { return sims_; }
+  const StartupSwitches& Switches() const { return command_line_.Switches; }
   PortSystem& Ports() { return *ports_; }
   DataFiles& Files() { return *files_; }
   DownloadSequence& Sequence() { return *sequence_; }

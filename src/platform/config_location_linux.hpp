@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "settings/config_location.hpp"
@@ -10,6 +11,13 @@ namespace ks {
 // from /proc/self/exe, KESTROSIM_HOME, XDG_CONFIG_HOME and HOME. Creates the
 // per-user configuration folder (mode 0700) when that is the one chosen.
 ConfigLocation CurrentConfigLocation();
+
+// The same for given inputs: resolves the location, creates the per-user
+// folder when it is the one chosen and, when the per-user file does not
+// exist yet, starts it as a copy of the file beside the program (mode 0600;
+// a file that appears meanwhile is left as it is).
+ConfigLocation PrepareConfigLocation(
+    const ConfigLocationInputs& in, const std::function<bool(const std::string&)>& folder_writable);
 
 // The configuration file of this process.
 std::string ConfigFileName();

@@ -25,9 +25,9 @@ std::string IniName(const std::string& program_path) {
 
 }  // namespace
 
-ConfigLocation ResolveConfigLocation(
-    const ConfigLocationInputs& in,
-    const std::function<bool(const std::string&)>& folder_writable) {
+ConfigLocation ResolveConfigLocation(const ConfigLocationInputs& in,
+                                     const std::function<bool(const std::string&)>& folder_writable,
+                                     const std::function<bool(const std::string&)>& file_exists) {
   ConfigLocation loc;
   loc.program_folder = !in.home_override.empty() ? in.home_override : FolderOf(in.program_path);
   const std::string name = IniName(in.program_path);
@@ -46,6 +46,8 @@ ConfigLocation ResolveConfigLocation(
   }
   loc.file = Join(user, name);
   loc.per_user = true;
+  const std::string beside = Join(loc.program_folder, name);
+  if (file_exists && !file_exists(loc.file) && file_exists(beside)) loc.seed = beside;
   return loc;
 }
 

@@ -17,13 +17,19 @@ struct ConfigLocation {
   std::string program_folder;  // where the program's data files are
   std::string file;            // the configuration file
   bool per_user = false;       // true when the program folder was not writable
+  // The configuration file beside the program that a per-user file not yet
+  // written starts as a copy of; empty when there is nothing to copy.
+  std::string seed;
 };
 
 // The configuration file is the program's file name with the extension
 // ".INI" (kestrosim.INI), in the program folder when `folder_writable` says
 // it can be written there, else in the per-user configuration folder
-// ($XDG_CONFIG_HOME/kestrosim or $HOME/.config/kestrosim).
+// ($XDG_CONFIG_HOME/kestrosim or $HOME/.config/kestrosim). A per-user file
+// that `file_exists` does not know yet starts from the file beside the
+// program when that one exists (an administrator's settings for everyone).
 ConfigLocation ResolveConfigLocation(
-    const ConfigLocationInputs& in, const std::function<bool(const std::string&)>& folder_writable);
+    const ConfigLocationInputs& in, const std::function<bool(const std::string&)>& folder_writable,
+    const std::function<bool(const std::string&)>& file_exists = {});
 
 }  // namespace ks

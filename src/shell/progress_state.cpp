@@ -71,7 +71,8 @@ void ProgressCore::CloseProgress() {
   if (view_ != nullptr) {
     view_->SetLines("", "");
     view_->EnableMainWindow(true);
-    if (raise_main_) view_->RaiseMainWindow();
+    if (raise_main_ && (switches_ == nullptr || switches_->AllScanKinds()))
+      view_->RaiseMainWindow();
   }
 }
 

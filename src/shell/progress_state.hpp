@@ -6,6 +6,7 @@
 
 #include "common/progress.hpp"
 #include "common/pump.hpp"
+#include "shell/command_line.hpp"
 #include "shell/view.hpp"
 #include "texts/text_service.hpp"
 
@@ -49,9 +50,13 @@ class ProgressCore final : public ProgressService {
   // The 16-bit buffer organisation halves the percentage of buffer-range
   // file operations.
   void SetWordOrganisation(const std::uint8_t* currview) { currview_ = currview; }
-  // Whether CloseProgress brings the main window to the front (not during
-  // a download started from the buffer editor, nor with a partial scan).
+  // Whether CloseProgress brings the main window to the front: not during a
+  // download started from the buffer editor (which clears this while it
+  // runs), nor when the start-up switches restrict the scan to some kinds of
+  // simulator (read from `switches` at each close, as forwarded command lines
+  // change them).
   void SetRaiseMainOnClose(bool on) { raise_main_ = on; }
+  void SetScanSwitches(const StartupSwitches* switches) { switches_ = switches; }
 
   // --- ProgressService
   ProgressPointers& Pointers() override { return p_; }
@@ -105,6 +110,7 @@ class ProgressCore final : public ProgressService {
   BoxRunner& boxes_;
   ProgressView* view_ = nullptr;
   const std::uint8_t* currview_ = nullptr;
+  const StartupSwitches* switches_ = nullptr;
 
   ProgressPointers p_;
   bool break_ = false;

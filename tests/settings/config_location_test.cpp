@@ -1,8 +1,11 @@
 #include "settings/config_location.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 
 #include "platform/config_location_linux.hpp"
 #include "temp_folder.hpp"
@@ -78,6 +81,61 @@ TEST(ConfigLocation, ChoosesTheProgramFolderOrThePerUserFolder) {
     EXPECT_EQ(loc.file, c.file);
     EXPECT_EQ(loc.per_user, c.per_user);
   }
+}
+
+// A per-user file that does not exist yet starts from the one beside the
+// program; an existing per-user file, or nothing beside the program, leaves
+// nothing to copy.
+TEST(ConfigLocation, PerUserFileStartsFromTheOneBesideTheProgram) {
+  struct Case {
+    const char* what;
+    const char* writable;
+    std::set<std::string> existing;
+    const char* seed;
+  };
+  const Case cases[] = {
+      {"no per-user file yet", "", {"/usr/bin/kestrosim.INI"}, "/usr/bin/kestrosim.INI"},
+      {"per-user file exists",
+       "",
+       {"/usr/bin/kestrosim.INI", "/home/u/.config/kestrosim/kestrosim.INI"},
+       ""},
+      {"nothing beside the program", "", {}, ""},
+      {"program folder writable", "/usr/bin", {"/usr/bin/kestrosim.INI"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string writable = c.writable;
+    const ConfigLocation loc = ResolveConfigLocation(
+        {"/usr/bin/kestrosim", "", "", "/home/u"},
+        [&](const std::string& f) { return f == writable; },
+        [&](const std::string& f) { return c.existing.count(f) != 0; });
+    EXPECT_EQ(loc.seed, c.seed);
+  }
+}
+
+// The copy itself: made once, private, and never over a per-user file.
+TEST(ConfigLocation, PrepareCopiesTheProgramFoldersFileOnce) {
+  test::TempFolder program, config;
+  const std::string admin = "[Other options]\r\nSound=3\r\n";
+  test::WriteBytes(program.File("kestrosim.INI"), admin);
+  const ConfigLocationInputs in{program.File("kestrosim"), "", config.path(), "/nonexistent"};
+  auto read_only = [](const std::string&) { return false; };
+
+  const ConfigLocation loc = PrepareConfigLocation(in, read_only);
+  EXPECT_EQ(loc.file, config.File("kestrosim/kestrosim.INI"));
+  EXPECT_EQ(test::ReadBytes(loc.file), admin);
+  struct stat st {};
+  ASSERT_EQ(::stat(loc.file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::set<std::string> names;  // no temporary file is left behind
+  for (const auto& e : std::filesystem::directory_iterator(config.File("kestrosim")))
+    names.insert(e.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>{"kestrosim.INI"});
+
+  // Once the user's own file exists, the one beside the program is not copied again.
+  test::WriteBytes(loc.file, "[Other options]\r\nSound=1\r\n");
+  PrepareConfigLocation(in, read_only);
+  EXPECT_EQ(test::ReadBytes(loc.file), "[Other options]\r\nSound=1\r\n");
 }
 
 // The running program: KESTROSIM_HOME names a writable folder, so the file

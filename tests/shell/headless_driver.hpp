@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -169,7 +170,10 @@ class RecordingServices final : public ShellServices {
   void SelectHelpFile() override { Note("SelectHelpFile"); }
   void BuildMenus() override { Note("BuildMenus"); }
   void UpdateLogSimMenuItems() override { Note("UpdateLogSimMenuItems"); }
-  void DispatchCommand(int id) override { Note("DispatchCommand " + std::to_string(id)); }
+  void DispatchCommand(int id) override {
+    Note("DispatchCommand " + std::to_string(id));
+    if (on_dispatch) on_dispatch(id);
+  }
   void CreateFileDialog() override { Note("CreateFileDialog"); }
   void RefreshCurrentFileInfo() override { Note("RefreshCurrentFileInfo"); }
   void OpenCommandChannel() override { Note("OpenCommandChannel"); }
@@ -189,7 +193,8 @@ class RecordingServices final : public ShellServices {
   std::string ProcessorText() override { return "Processor: Test (6/1/2)"; }
   std::string SystemText() override { return "Linux 6.1 (Test)"; }
 
-  ProgramOptions options;  // what LoadOptions "reads"
+  std::function<void(int)> on_dispatch;  // what a command does, when a test needs it
+  ProgramOptions options;                // what LoadOptions "reads"
   ProgramOptions saved;
   std::string loaded_from;
   bool driver_active = true, save_ok = true, companion = false, active = false;

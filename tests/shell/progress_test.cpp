@@ -115,6 +115,36 @@ TEST_F(ProgressFixture, CancelKeepsTheWindowUntilCloseProgress) {
   EXPECT_FALSE(progress.Pointers().cancel);
 }
 
+// The main window comes to the front after an operation only when every
+// kind of simulator is scanned and the buffer editor is not downloading.
+TEST_F(ProgressFixture, RaisesTheMainWindowOnlyWithAFullScan) {
+  struct Case {
+    std::vector<std::string> args;
+    bool editor_download;
+    int raises;
+  };
+  const Case cases[] = {
+      {{}, false, 1},
+      {{"/TVBCOM"}, false, 0},
+      {{"/TVALPT", "/TVBLPT"}, false, 0},
+      {{"/TVALPT", "/TVBLPT", "/TVBCOM"}, false, 1},
+      {{}, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? std::string("no switches") : c.args.back());
+    CommandLine line(c.args);
+    line.ParseCommandLine();
+    progress.SetScanSwitches(&line.Switches);
+    progress.SetRaiseMainOnClose(!c.editor_download);
+    view.raises = 0;
+    progress.Pointers().file_operation = true;
+    progress.OpenProgress();
+    progress.CloseProgress();
+    EXPECT_EQ(view.raises, c.raises);
+    progress.SetScanSwitches(nullptr);
+  }
+}
+
 TEST_F(ProgressFixture, DeviceOperationWithoutSuccessReportsStop) {
   for (bool ok : {false, true}) {
     boxes.boxes.clear();

@@ -11,12 +11,10 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "common/ui/qt_text.hpp"
+
 namespace ks::ui {
 namespace {
-
-QString Q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 QString Hex(std::int32_t v) {
   return QString::number(static_cast<unsigned>(v), 16).toUpper();
@@ -33,17 +31,17 @@ std::int32_t ParseHex(const QLineEdit* e, std::int32_t fallback, std::int32_t ma
 
 FileExtensionPanel::FileExtensionPanel(const FileDialogSetup& setup, bool save,
                                        const TextService& texts, QWidget* parent)
-    : QGroupBox(Q(setup.panel_caption), parent), save_(save), max_(setup.range_max) {
+    : QGroupBox(FromCore(setup.panel_caption), parent), save_(save), max_(setup.range_max) {
   auto* layout = new QFormLayout(this);
   const auto hex6 = new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]{1,6}"), this);
   if (!save) {
-    auto_ = new QCheckBox(Q(texts.Translate("Automatic file format recognition")), this);
+    auto_ = new QCheckBox(FromCore(texts.Translate("Automatic file format recognition")), this);
     auto_->setObjectName("checkAutoFileFormat");
     auto_->setChecked(setup.auto_format);
     layout->addRow(auto_);
     formats_ = new QComboBox(this);
     formats_->setObjectName("cbVyberTyp");
-    for (const auto& f : setup.formats) formats_->addItem(Q(f));
+    for (const auto& f : setup.formats) formats_->addItem(FromCore(f));
     formats_->setCurrentIndex(setup.format_choice >= 0 && setup.format_choice < formats_->count()
                                   ? setup.format_choice
                                   : 0);
@@ -59,8 +57,8 @@ FileExtensionPanel::FileExtensionPanel(const FileDialogSetup& setup, bool save,
     e->setValidator(hex6);
     e->setMaxLength(6);
   }
-  layout->addRow(new QLabel(Q(texts.Translate("Buffer Start:")), this), start_);
-  layout->addRow(new QLabel(Q(texts.Translate("Buffer End:")), this), end_);
+  layout->addRow(new QLabel(FromCore(texts.Translate("Buffer Start:")), this), start_);
+  layout->addRow(new QLabel(FromCore(texts.Translate("Buffer End:")), this), end_);
   UpdateEnabled();
 }
 
@@ -88,14 +86,14 @@ void FileExtensionPanel::Fill(FileDialogAnswer& answer) const {
 
 QStringList QtFileDialogRunner::NameFilters(const std::string& filter) {
   QStringList out;
-  const QStringList parts = Q(filter).split('|');
+  const QStringList parts = FromCore(filter).split('|');
   for (int i = 0; i + 1 < parts.size(); i += 2)
     if (!parts[i].isEmpty()) out << parts[i];
   return out;
 }
 
 bool QtFileDialogRunner::Run(const FileDialogSetup& setup, FileDialogAnswer& answer, bool save) {
-  QFileDialog dialog(parent_, Q(setup.title), Q(setup.initial_dir));
+  QFileDialog dialog(parent_, FromCore(setup.title), FromCore(setup.initial_dir));
   dialog.setObjectName(save ? "SaveDlgPrj" : "OpenDlgPrj");
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -104,7 +102,7 @@ bool QtFileDialogRunner::Run(const FileDialogSetup& setup, FileDialogAnswer& ans
   dialog.setNameFilters(filters);
   if (setup.filter_index >= 1 && setup.filter_index <= filters.size())
     dialog.selectNameFilter(filters[setup.filter_index - 1]);
-  if (!setup.file_name.empty()) dialog.selectFile(Q(setup.file_name));
+  if (!setup.file_name.empty()) dialog.selectFile(FromCore(setup.file_name));
 
   auto* panel = new FileExtensionPanel(setup, save, texts_, &dialog);
   panel->setObjectName("TformExtDlg");
@@ -114,7 +112,7 @@ bool QtFileDialogRunner::Run(const FileDialogSetup& setup, FileDialogAnswer& ans
     dialog.layout()->addWidget(panel);
 
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  answer.file_name = dialog.selectedFiles().first().toStdString();
+  answer.file_name = ToCore(dialog.selectedFiles().first());
   answer.filter_index = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
   if (answer.filter_index < 1) answer.filter_index = 1;
   panel->Fill(answer);
@@ -133,7 +131,7 @@ bool QtFileDialogRunner::AskNewSegment(std::uint16_t& segment) {
   QInputDialog dialog(parent_);
   dialog.setObjectName("SegmentDialog");
   dialog.setInputMode(QInputDialog::TextInput);
-  dialog.setLabelText(Q(texts_.Translate("Please enter a new segment: ")));
+  dialog.setLabelText(FromCore(texts_.Translate("Please enter a new segment: ")));
   dialog.setTextValue("0");
   if (auto* edit = dialog.findChild<QLineEdit*>()) {
     edit->setMaxLength(4);

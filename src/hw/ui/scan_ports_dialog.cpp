@@ -10,13 +10,14 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "common/ui/qt_text.hpp"
 #include "texts/text_service.hpp"
 
 namespace ks::ui {
 namespace {
 
 QString Tr(const TextService& texts, const char* english) {
-  return QString::fromStdString(texts.Translate(english));
+  return FromCore(texts.Translate(english));
 }
 
 }  // namespace
@@ -65,7 +66,7 @@ ScanPortsDialog::ScanPortsDialog(const TextService& texts, QWidget* parent)
   });
   connect(special_edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (model_ == nullptr) return;
-    model_->SetSpecialAddressText(text.toStdString());
+    model_->SetSpecialAddressText(ToCore(text));
     Refresh();
   });
 }
@@ -73,7 +74,7 @@ ScanPortsDialog::ScanPortsDialog(const TextService& texts, QWidget* parent)
 void ScanPortsDialog::Load(ScanPortsModel& model) {
   model_ = &model;
   setWindowTitle(Tr(texts_, "Scan on port(s)"));
-  special_edit_->setText(QString::fromStdString(model.SpecialAddressText()));
+  special_edit_->setText(FromCore(model.SpecialAddressText()));
   Refresh();
 }
 
@@ -90,17 +91,17 @@ void ScanPortsDialog::Refresh() {
   const ScanPortsModel& m = *model_;
   com_list_->clear();
   for (const auto& c : m.Com) {
-    auto* item = new QListWidgetItem(QString::fromStdString(c.display), com_list_);
+    auto* item = new QListWidgetItem(FromCore(c.display), com_list_);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     item->setCheckState(c.checked ? Qt::Checked : Qt::Unchecked);
   }
   lpt_list_->clear();
   for (const auto& l : m.Lpt) {
-    auto* item = new QListWidgetItem(QString::fromStdString(ScanPortsModel::LptText(l)), lpt_list_);
+    auto* item = new QListWidgetItem(FromCore(ScanPortsModel::LptText(l)), lpt_list_);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     item->setCheckState(l.checked ? Qt::Checked : Qt::Unchecked);
   }
-  auto* special = new QListWidgetItem(QString::fromStdString(m.SpecialText()), lpt_list_);
+  auto* special = new QListWidgetItem(FromCore(m.SpecialText()), lpt_list_);
   special->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
   special->setCheckState(m.SpecialChecked() ? Qt::Checked : Qt::Unchecked);
   lpt_list_->setEnabled(m.LptListEnabled());

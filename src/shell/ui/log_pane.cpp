@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "common/ui/qt_text.hpp"
 #include "texts/text_service.hpp"
 
 namespace ks::ui {
@@ -36,11 +37,11 @@ LogPane::LogPane(QWidget* parent) : QTextEdit(parent) {
   setPalette(pal);
 
   TextService texts;
-  copy_ = new QAction(QString::fromStdString(texts.Translate("&Copy")), this);
+  copy_ = new QAction(FromCore(texts.Translate("&Copy")), this);
   copy_->setShortcut(QKeySequence::Copy);
   copy_->setShortcutContext(Qt::WidgetShortcut);
   connect(copy_, &QAction::triggered, this, &QTextEdit::copy);
-  select_all_ = new QAction(QString::fromStdString(texts.Translate("&Select all")), this);
+  select_all_ = new QAction(FromCore(texts.Translate("&Select all")), this);
   select_all_->setShortcut(QKeySequence::SelectAll);
   select_all_->setShortcutContext(Qt::WidgetShortcut);
   connect(select_all_, &QAction::triggered, this, &QTextEdit::selectAll);
@@ -72,8 +73,7 @@ void LogPane::Insert(std::string_view text, bool bold) {
     const auto at = text.find("\r\n", from);
     const std::string_view piece =
         text.substr(from, at == std::string_view::npos ? text.npos : at - from);
-    if (!piece.empty())
-      cursor.insertText(QString::fromLatin1(piece.data(), static_cast<int>(piece.size())), format);
+    if (!piece.empty()) cursor.insertText(FromCore(piece), format);
     if (at == std::string_view::npos) break;
     cursor.insertBlock();
     from = at + 2;

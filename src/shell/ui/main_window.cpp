@@ -22,7 +22,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "common/ui/qt_text.hpp"
 #include "shell/main_controller.hpp"
+#include "shell/ui/elided_label.hpp"
 #include "shell/ui/log_pane.hpp"
 #include "shell/ui/range_bar.hpp"
 #include "shell/ui/splash_window.hpp"
@@ -31,10 +33,6 @@
 namespace ks::ui {
 namespace {
 
-QString Q(std::string_view s) {
-  return QString::fromLatin1(s.data(), static_cast<int>(s.size()));
-}
-
 constexpr const char* kPlaceholder = "-----";
 
 }  // namespace
@@ -42,7 +40,7 @@ constexpr const char* kPlaceholder = "-----";
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setObjectName("frmMain");
   TextService texts;
-  auto tr = [&](const char* s) { return Q(texts.Translate(s)); };
+  auto tr = [&](const char* s) { return FromCore(texts.Translate(s)); };
 
   // Menu bar: the commands that exist so far; the full menu tree replaces it.
   auto* file_menu = menuBar()->addMenu(tr("&File"));
@@ -88,14 +86,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   tool_bar->addAction(load_button);
   auto* save_button = new QAction(tr("Save\\# for speed button"), tool_bar);
   save_button->setObjectName("ToolBtnSave");
-  save_button->setToolTip(tr("Save buffer or its part to file on disk by selected format") + " (F2)");
+  save_button->setToolTip(tr("Save buffer or its part to file on disk by selected format") +
+                          " (F2)");
   connect(save_button, &QAction::triggered, this, [this] { Dispatch(kCmdSave); });
   tool_bar->addAction(save_button);
   tool_bar->addSeparator();
   reset_button_ = new QAction(tr("Reset"), tool_bar);
   reset_button_->setObjectName("SimResetSpeedButton1");
   reset_button_->setCheckable(true);
-  reset_button_->setToolTip(tr("Turn on/off RESET of current logical simulator") + " (On:F7/Off:F8)");
+  reset_button_->setToolTip(tr("Turn on/off RESET of current logical simulator") +
+                            " (On:F7/Off:F8)");
   connect(reset_button_, &QAction::triggered, this, [this] {
     // The button shows the state; the controller's refresh sets it again.
     const bool on = !reset_button_->isChecked();
@@ -185,7 +185,7 @@ MainWindow::~MainWindow() = default;
 
 QWidget* MainWindow::BuildAddressPanel() {
   TextService texts;
-  auto tr = [&](const char* s) { return Q(texts.Translate(s)); };
+  auto tr = [&](const char* s) { return FromCore(texts.Translate(s)); };
   auto* box = new QFrame(this);
   box->setObjectName("FileInfoPanel");
   box->setFrameShape(QFrame::StyledPanel);
@@ -218,7 +218,8 @@ QWidget* MainWindow::BuildAddressPanel() {
   }
   auto* file_caption = new QLabel(tr("File name:"), box);
   grid->addWidget(file_caption, 4, 0);
-  auto* file_name = new QLabel(box);
+  // A long path is shortened in the middle rather than widening the column.
+  auto* file_name = new ElidedLabel(box);
   file_name->setObjectName("FileInfoFilename");
   file_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
   labels_["FileInfoFilename"] = file_name;
@@ -247,7 +248,7 @@ RangeBar* MainWindow::Bar(const QString& name) const {
 }
 
 QWidget* MainWindow::Find(std::string_view name) const {
-  return findChild<QWidget*>(Q(name));
+  return findChild<QWidget*>(FromCore(name));
 }
 
 // --- View ----------------------------------------------------------------------
@@ -255,9 +256,11 @@ QWidget* MainWindow::Find(std::string_view name) const {
 int MainWindow::MessageBox(BoxIcon icon, std::string_view caption, std::string_view text,
                            BoxButtons buttons) {
   if (boxes_ != nullptr) return boxes_->MessageBox(icon, caption, text, buttons);
+  // Over the window when it is shown; otherwise (while starting, parked)
+  // centred on the screen.
   QMessageBox box(isVisible() ? this : nullptr);
-  box.setWindowTitle(Q(caption));
-  QString body = Q(text);
+  box.setWindowTitle(FromCore(caption));
+  QString body = FromCore(text);
   body.replace("\r\n", "\n");
   box.setText(body);
   switch (icon) {
@@ -282,7 +285,11 @@ int MainWindow::MessageBox(BoxIcon icon, std::string_view caption, std::string_v
 }
 
 void MainWindow::SetLabel(std::string_view name, std::string_view text) {
-  if (QLabel* l = Label(Q(name))) l->setText(Q(text));
+  QLabel* l = Label(FromCore(name));
+  if (auto* elided = dynamic_cast<ElidedLabel*>(l))
+    elided->SetFullText(FromCore(text));
+  else if (l != nullptr)
+    l->setText(FromCore(text));
 }
 
 void MainWindow::ShowControl(std::string_view name, bool visible) {
@@ -294,20 +301,20 @@ void MainWindow::EnableControl(std::string_view name, bool enabled) {
 }
 
 void MainWindow::SetBar(std::string_view name, const RangeBarValues& values) {
-  if (RangeBar* b = Bar(Q(name))) b->SetValues(values);
+  if (RangeBar* b = Bar(FromCore(name))) b->SetValues(values);
 }
 
 void MainWindow::SetCaption(std::string_view text) {
-  setWindowTitle(Q(text));
+  setWindowTitle(FromCore(text));
 }
 
 void MainWindow::SetApplicationTitle(std::string_view text) {
   app_title_ = text;
-  setWindowIconText(Q(text));
+  setWindowIconText(FromCore(text));
 }
 
 QAction* MainWindow::AddCommand(QWidget* menu, const QString& caption, int id,
-                               const QKeySequence& key, const QString& hint) {
+                                const QKeySequence& key, const QString& hint) {
   auto* action = new QAction(caption, menu);
   action->setData(id);
   action->setShortcut(key);
@@ -332,8 +339,28 @@ void MainWindow::SetResetButtonState(bool on) {
 }
 
 void MainWindow::SetGeometry(const WindowGeometry& g) {
+  // A place off every screen parks the window (while the program starts):
+  // it is hidden rather than moved there, as window managers pull such
+  // windows back into a corner of the screen. The next place on a screen
+  // brings it back.
+  const QRect place(g.Left, g.Top, std::max(g.Width, 1), std::max(g.Height, 1));
+  bool on_screen = false;
+  for (const QScreen* s : QGuiApplication::screens())
+    on_screen = on_screen || s->geometry().intersects(place);
+  if (!on_screen && !QGuiApplication::screens().isEmpty()) {
+    if (!parked_) show_after_park_ = isVisible();
+    parked_ = true;
+    hide();
+    resize(g.Width, g.Height);
+    return;
+  }
   move(g.Left, g.Top);
   resize(g.Width, g.Height);
+  if (parked_) {
+    parked_ = false;
+    if (show_after_park_) show();
+    show_after_park_ = false;
+  }
 }
 
 WindowGeometry MainWindow::Geometry() const {
@@ -354,12 +381,12 @@ ScreenSize MainWindow::Screen() const {
 }
 
 int MainWindow::TextWidth(std::string_view text) const {
-  return QFontMetrics(font()).horizontalAdvance(Q(text));
+  return QFontMetrics(font()).horizontalAdvance(FromCore(text));
 }
 
 bool MainWindow::LoadIcon(const std::string& path) {
   QPixmap pixmap;
-  if (!pixmap.load(QString::fromStdString(path))) return false;
+  if (!pixmap.load(FromCore(path))) return false;
   const QIcon icon(pixmap);
   QApplication::setWindowIcon(icon);
   setWindowIcon(icon);
@@ -368,7 +395,7 @@ bool MainWindow::LoadIcon(const std::string& path) {
 
 bool MainWindow::LoadLogo(const std::string& path) {
   QPixmap pixmap;
-  if (!pixmap.load(QString::fromStdString(path))) return false;
+  if (!pixmap.load(FromCore(path))) return false;
   logo_->setPixmap(pixmap);
   return true;
 }
@@ -392,8 +419,8 @@ void MainWindow::SetLogoLimits(int width, int height) {
 
 bool MainWindow::ShowSplash(std::string_view title, const std::string& picture) {
   if (splash_ == nullptr) splash_ = new SplashWindow(nullptr);
-  splash_->setWindowTitle(Q(title));
-  if (!splash_->SetPicture(QString::fromStdString(picture))) return false;
+  splash_->setWindowTitle(FromCore(title));
+  if (!splash_->SetPicture(FromCore(picture))) return false;
   splash_->show();
   splash_->raise();
   QCoreApplication::processEvents();
@@ -422,7 +449,7 @@ void MainWindow::StopTimer(TimerId id) {
 }
 
 void MainWindow::SetStatusText(std::string_view text) {
-  statusBar()->showMessage(Q(text));
+  statusBar()->showMessage(FromCore(text));
 }
 
 void MainWindow::InstallApplicationHooks() {
@@ -452,7 +479,8 @@ void MainWindow::Terminate() {
 bool MainWindow::event(QEvent* e) {
   if (e->type() == QEvent::StatusTip && controller_ != nullptr) {
     const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
-    if (!tip.isEmpty()) controller_->ShowHint(tip.toStdString());
+    // An empty tip (the pointer left an item) clears the previous hint.
+    controller_->ShowHint(ToCore(tip));
     return true;
   }
   return QMainWindow::event(e);

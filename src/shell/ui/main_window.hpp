@@ -99,6 +99,8 @@ class MainWindow : public QMainWindow, public View {
   SplashWindow* splash_ = nullptr;
   bool logo_hidden_ = false;
   bool hooks_installed_ = false;
+  bool parked_ = false;           // hidden while placed off screen
+  bool show_after_park_ = false;  // ... and shown again when placed back
   std::string app_title_;
   std::map<QString, QLabel*> labels_;
   std::map<QString, RangeBar*> bars_;

@@ -9,10 +9,12 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "common/ui/qt_text.hpp"
+
 namespace ks::ui {
 namespace {
 QString Q(std::string_view s) {
-  QString t = QString::fromLatin1(s.data(), static_cast<int>(s.size()));
+  QString t = FromCore(s);
   t.replace("\r\n", "\n");
   return t;
 }
@@ -82,6 +84,19 @@ void MessageWindow::Prepare(const MessageWindowRequest& r) {
   const QFontMetrics fm(font());
   int width = std::max(fm.horizontalAdvance(Q(r.question)) + 20,
                        fm.horizontalAdvance(Q(r.caption) + "WWWWW"));
+  // A text that fits the screen's limit stays on its lines; only a longer one
+  // wraps, at that limit. (Left alone, a wrapping label picks a narrow column
+  // for short texts.)
+  const QMargins margins = layout()->contentsMargins();
+  const int room = max_width - margins.left() - margins.right();
+  for (QLabel* label : {message_, question_}) {
+    int natural = 0;
+    for (const QString& line : label->text().split('\n'))
+      natural = std::max(natural, label->fontMetrics().horizontalAdvance(line));
+    label->setMinimumWidth(std::min(natural + 1, room));
+    if (label->isVisibleTo(this))
+      width = std::max(width, label->minimumWidth() + margins.left() + margins.right());
+  }
   if (!r.picture.empty()) {
     QString text;
     for (const auto& line : r.picture) text += Q(line) + "\n";

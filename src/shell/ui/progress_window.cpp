@@ -10,15 +10,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/ui/qt_text.hpp"
 #include "shell/ui/main_window.hpp"
 
 namespace ks::ui {
-namespace {
-QString Q(std::string_view s) {
-  return QString::fromLatin1(s.data(), static_cast<int>(s.size()));
-}
-}  // namespace
-
 ProgressWindow::ProgressWindow(ProgressCore& core, MainWindow* main)
     : QDialog(main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       core_(core),
@@ -68,24 +63,29 @@ void ProgressWindow::ShowWindow() {
 }
 
 void ProgressWindow::HideWindow() {
+  // The keyboard goes back to the main window it came from; left alone it
+  // stays with no window, and the main window's shortcuts are dead until
+  // the user clicks it.
+  const bool had_keyboard = isActiveWindow();
   hide();
+  if (had_keyboard && main_ != nullptr && main_->isVisible()) main_->activateWindow();
 }
 
 void ProgressWindow::SetCaption(std::string_view, std::string_view caption_line) {
-  setWindowTitle(Q(caption_line));
+  setWindowTitle(FromCore(caption_line));
 }
 
 void ProgressWindow::SetLines(std::string_view first, std::string_view second) {
-  line1_->setText(Q(first));
-  line2_->setText(Q(second));
+  line1_->setText(FromCore(first));
+  line2_->setText(FromCore(second));
 }
 
 void ProgressWindow::SetPointerLabel(int n, std::string_view text) {
-  names_[n - 1]->setText(Q(text));
+  names_[n - 1]->setText(FromCore(text));
 }
 
 void ProgressWindow::SetPointerValue(int n, std::string_view text) {
-  values_[n - 1]->setText(Q(text));
+  values_[n - 1]->setText(FromCore(text));
 }
 
 void ProgressWindow::SetGauge(int percent, bool show_text) {
@@ -94,7 +94,7 @@ void ProgressWindow::SetGauge(int percent, bool show_text) {
 }
 
 void ProgressWindow::SetCancelButton(std::string_view caption) {
-  cancel_->setText(Q(caption));
+  cancel_->setText(FromCore(caption));
   cancel_->setEnabled(true);
   cancel_->setDefault(true);
   cancel_->setFocus();

@@ -1,12 +1,17 @@
 // Wiring of the progress window (TInfoForm) and the message window
 // (TSureWindowForm) to their core objects.
+#include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
 #include "shell/headless_driver.hpp"
+#include "shell/ui/log_pane.hpp"
 #include "shell/ui/main_window.hpp"
 #include "shell/ui/message_window.hpp"
 #include "shell/ui/progress_window.hpp"
@@ -147,6 +152,97 @@ class DialogsTest : public QObject {
     w.Prepare(r);
     QCOMPARE(w.PictureLabel()->size(), QSize(1, 1));
     QVERIFY(!w.MessageLabel()->isVisibleTo(&w));
+  }
+
+  // A message that fits the screen keeps its lines; a longer one wraps and
+  // the window stays within four fifths of the screen.
+  void messageWindowWrapsOnlyWhatDoesNotFit() {
+    ui::MessageWindow w(nullptr, nullptr);
+    MessageWindowRequest r;
+    r.caption = "Continue";
+    r.ok = "OK";
+    const int max_width = [] {
+      const int screen = QGuiApplication::primaryScreen()->geometry().width();
+      return screen > 650 ? screen - screen / 5 : screen;
+    }();
+    struct Case {
+      std::string message;
+      int lines;  // 0: more than one
+    };
+    const Case cases[] = {
+        {"Communication line is wrong probably.", 1},
+        {"Data file is loaded.\r\nBuffer was erased before loading.", 2},
+        {std::string(40, 'x') + " " + std::string(300, 'y') + " " + std::string(40, 'z'), 0},
+    };
+    for (const Case& c : cases) {
+      r.message = c.message;
+      int height = 0, width = 0, text_width = 0, window_width = 0;
+      QTimer::singleShot(0, &w, [&] {
+        QLabel* m = w.MessageLabel();
+        height = m->height();
+        width = m->width();
+        QString text = m->text();
+        text_width = 0;
+        for (const QString& line : text.split('\n'))
+          text_width = std::max(text_width, m->fontMetrics().horizontalAdvance(line));
+        window_width = w.width();
+        w.YesButton()->click();
+      });
+      w.Run(r);
+      const int line = w.MessageLabel()->fontMetrics().lineSpacing();
+      if (c.lines > 0) {
+        QVERIFY2(height < (c.lines + 1) * line, c.message.c_str());
+        QVERIFY2(width >= text_width, c.message.c_str());
+      } else {
+        QVERIFY(height >= 2 * line);
+        QVERIFY(window_width <= max_width);
+      }
+    }
+  }
+
+  // File names in the locale's encoding (UTF-8) show as written in every
+  // view: log, address display, message windows and boxes, progress window.
+  void fileNamesShowAsWritten() {
+    const std::string name = "/tmp/Prüfung/čaj-жук.hex";  // UTF-8 bytes
+    const QString shown = QString::fromUtf8(name.c_str());
+    QVERIFY(shown.contains(QChar(0x00FC)) && shown.contains(QChar(0x010D)) &&
+            shown.contains(QChar(0x0436)));
+
+    FixedWallClock wall(MakeTime(2026, 1, 1, 8, 0, 0));
+    LogModel log(wall);
+    ui::LogPane pane;
+    log.SetView(&pane);
+    log.LogLine("Loading " + name);
+    QCOMPARE(pane.toPlainText(), "Loading " + shown + "\n");
+
+    ProgressSetup s;
+    s.main.SetLabel("FileInfoFilename", name + "**");
+    QCOMPARE(s.main.Label("FileInfoFilename")->toolTip(), shown + "**");
+    s.core.Pointers().file_operation = true;
+    s.core.OpenProgress();
+    s.core.ProgressMessage("Loading " + name);
+    QCOMPARE(s.window.Line(1)->text(), "Loading " + shown);
+    s.core.CloseProgress();
+
+    ui::MessageWindow w(nullptr, nullptr);
+    MessageWindowRequest r;
+    r.caption = name;
+    r.message = "File " + name + " was saved.";
+    r.ok = "OK";
+    w.Prepare(r);
+    QCOMPARE(w.MessageLabel()->text(), "File " + shown + " was saved.");
+    QCOMPARE(w.windowTitle(), shown);
+
+    ui::MainWindow box_owner;  // no box runner: a real message box
+    QString box_text;
+    QTimer::singleShot(0, &box_owner, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        box_text = box->text();
+        box->close();
+      }
+    });
+    box_owner.MessageBox(BoxIcon::Information, "KESTROSIM", "Can't open " + name, BoxButtons::Ok);
+    QCOMPARE(box_text, "Can't open " + shown);
   }
 };
 

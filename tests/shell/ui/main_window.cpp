@@ -6,8 +6,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTextBlock>
@@ -15,8 +19,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "shell/command_ids.hpp"
 #include "shell/headless_driver.hpp"
+#include "shell/progress_state.hpp"
 #include "shell/ui/log_pane.hpp"
+#include "shell/ui/progress_window.hpp"
 #include "shell/ui/range_bar.hpp"
 
 using namespace ks;
@@ -35,11 +42,11 @@ struct WindowProgram {
     std::filesystem::copy_file(KS_BIN_DIR "/kestro.png", dir.path() / "kestro.png");
     window.SetBoxRunner(&boxes);
     log.SetView(window.LogPaneWidget());
-    controller =
-        std::make_unique<MainController>(ShellParts{window, services, log, messages, dialogs, texts,
-                                                    halt, marker, clock, pump, wall},
-                                         StartupInfo{(dir.path() / "kestrosim").string(),
-                                                     std::move(args), dir.path().string(), false, ""});
+    controller = std::make_unique<MainController>(
+        ShellParts{window, services, log, messages, dialogs, texts, halt, marker, clock, pump,
+                   wall},
+        StartupInfo{(dir.path() / "kestrosim").string(), std::move(args), dir.path().string(),
+                    false, ""});
     window.AttachController(controller.get());
   }
   void Start() {
@@ -68,6 +75,20 @@ struct WindowProgram {
 
 class MainWindowTest : public QObject {
   Q_OBJECT
+
+  // Runs `fn` on the modal widget as soon as it is shown.
+  template <typename Fn>
+  void WhenModal(Fn fn) {
+    QTimer::singleShot(0, this, [this, fn] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (w == nullptr) {
+        WhenModal(fn);
+        return;
+      }
+      fn(w);
+    });
+  }
+
  private slots:
   void startShowsTitleLogoWelcomeAndLimits() {
     WindowProgram p;
@@ -124,12 +145,11 @@ class MainWindowTest : public QObject {
     ui::MainWindow w;
     QVERIFY(!w.ShowSplash("KESTROSIM", "/nonexistent/splash.png"));
     QVERIFY(w.ShowSplash("KESTROSIM", KS_BIN_DIR "/kestrosp.png"));
-    auto* splash = qobject_cast<QWidget*>(
-        [] {
-          for (QWidget* t : QApplication::topLevelWidgets())
-            if (t->objectName() == "SplashForm" && t->isVisible()) return t;
-          return static_cast<QWidget*>(nullptr);
-        }());
+    auto* splash = qobject_cast<QWidget*>([] {
+      for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->objectName() == "SplashForm" && t->isVisible()) return t;
+      return static_cast<QWidget*>(nullptr);
+    }());
     QVERIFY(splash != nullptr);
     QCOMPARE(splash->size(), QPixmap(KS_BIN_DIR "/kestrosp.png").size());
     auto* status = splash->findChild<QLabel*>("SplashStatus");
@@ -171,15 +191,16 @@ class MainWindowTest : public QObject {
       int id;
       QKeySequence key;
     };
-    for (const Command& c : {Command{3, Qt::Key_F3}, Command{4, Qt::Key_F2}, Command{422, Qt::Key_F7},
-                             Command{17, Qt::Key_F8}, Command{18, Qt::Key_F9}}) {
+    for (const Command& c :
+         {Command{3, Qt::Key_F3}, Command{4, Qt::Key_F2}, Command{422, Qt::Key_F7},
+          Command{17, Qt::Key_F8}, Command{18, Qt::Key_F9}}) {
       QAction* a = p.window.CommandAction(c.id);
       QVERIFY(a != nullptr);
       QCOMPARE(a->shortcut(), c.key);
       p.trace.clear();
       a->trigger();
-      QVERIFY(std::find(p.trace.begin(), p.trace.end(), "DispatchCommand " + std::to_string(c.id)) !=
-              p.trace.end());
+      QVERIFY(std::find(p.trace.begin(), p.trace.end(),
+                        "DispatchCommand " + std::to_string(c.id)) != p.trace.end());
     }
     // The reset button sends Reset ON while reset is off, and OFF while on.
     auto* reset = p.window.findChild<QAction*>("SimResetSpeedButton1");
@@ -201,6 +222,105 @@ class MainWindowTest : public QObject {
     QStatusTipEvent tip("Load a file into the buffer");
     QApplication::sendEvent(&p.window, &tip);
     QCOMPARE(p.window.statusBar()->currentMessage(), QString(" Load a file into the buffer"));
+    // Leaving the item sends an empty tip: the hint goes away.
+    QStatusTipEvent none("");
+    QApplication::sendEvent(&p.window, &none);
+    QVERIFY(p.window.statusBar()->currentMessage().trimmed().isEmpty());
+  }
+
+  // While the program starts the window is placed off screen: it stays out
+  // of sight instead of showing in a corner, and the boxes of the start-up
+  // appear in the middle of the screen.
+  void offScreenPlacementHidesTheWindowAndCentresBoxes() {
+    ui::MainWindow w;
+    w.show();
+    w.SetGeometry({8000, 7000, 800, 600});
+    QVERIFY(!w.isVisible());
+    QRect box;
+    WhenModal([&](QWidget* m) {
+      box = m->frameGeometry();
+      m->close();
+    });
+    w.MessageBox(BoxIcon::Error, "KESTROSIM", "Language file is missing or corrupted!",
+                 BoxButtons::Ok);
+    const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
+    QVERIFY2((box.center() - middle).manhattanLength() <= 4,
+             qPrintable(QString("box at %1,%2").arg(box.x()).arg(box.y())));
+    w.SetGeometry({51, 51, 700, 500});
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.pos(), QPoint(51, 51));
+    QCOMPARE(w.size(), QSize(700, 500));
+  }
+
+  // A file dialog and the progress window of the load that follows leave
+  // the keyboard with the main window: its shortcuts work at once, also when
+  // the progress window does not raise the main window (partial scan).
+  void shortcutsWorkAfterTheLoadDialog() {
+    WindowProgram p;
+    p.Start();
+    QVERIFY(QTest::qWaitForWindowActive(&p.window));
+    p.window.LogPaneWidget()->setFocus();
+    Pump pump;
+    ProgressCore progress(p.texts, pump, p.boxes);
+    ui::ProgressWindow progress_window(progress, &p.window);
+    CommandLine line({"/TVBCOM"});
+    line.ParseCommandLine();
+    progress.SetScanSwitches(&line.Switches);
+    p.services.on_dispatch = [&](int id) {
+      if (id != kCmdLoad) return;
+      QDialog dialog(&p.window);
+      QTimer::singleShot(0, &dialog, &QDialog::accept);
+      dialog.exec();
+      progress.Pointers().file_operation = true;
+      progress.OpenProgress();
+      QCoreApplication::processEvents();
+      progress.CloseProgress();
+    };
+    QTest::keyClick(&p.window, Qt::Key_F3);
+    QVERIFY(std::find(p.trace.begin(), p.trace.end(), "DispatchCommand 3") != p.trace.end());
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::activeWindow(), &p.window);
+    QVERIFY(p.window.focusWidget() != nullptr);
+    for (const auto& [key, id] : {std::pair{Qt::Key_F2, 4}, std::pair{Qt::Key_F7, 422}}) {
+      p.trace.clear();
+      QTest::keyClick(QApplication::focusWidget(), key);
+      QVERIFY2(std::find(p.trace.begin(), p.trace.end(), "DispatchCommand " + std::to_string(id)) !=
+                   p.trace.end(),
+               std::to_string(id).c_str());
+    }
+    // Alt+F opens the File menu.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+    auto* file_menu = p.window.findChild<QMenu*>("FileMenu");
+    QVERIFY(file_menu->isVisible());
+    file_menu->close();
+  }
+
+  // A long path in "File name:" is shortened in the middle, the whole path in
+  // its tooltip; the address column keeps its width.
+  void longFileNameIsElidedInTheMiddle() {
+    ui::MainWindow w;
+    w.resize(800, 600);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* sims = w.findChild<QWidget*>("SimulatorsPanel");
+    auto* info = w.findChild<QWidget*>("FileInfoPanel");
+    const int sims_width = sims->width();
+    const int info_width = info->width();
+    const QString path =
+        "/home/user/" + QString("a-rather-long-folder-name/").repeated(12) + "image.hex**";
+    w.SetLabel("FileInfoFilename", path.toStdString());
+    QCoreApplication::processEvents();
+    QCOMPARE(sims->width(), sims_width);
+    QCOMPARE(info->width(), info_width);
+    QLabel* label = w.Label("FileInfoFilename");
+    QCOMPARE(label->toolTip(), path);
+    QVERIFY2(label->text().startsWith("/home/user/") && label->text().endsWith("image.hex**") &&
+                 label->text().contains(QChar(0x2026)),
+             qPrintable(label->text()));
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width());
+    // A short name is shown whole.
+    w.SetLabel("FileInfoFilename", "/data/rom.hex");
+    QCOMPARE(label->text(), QString("/data/rom.hex"));
   }
 
   void logPaneShowsBoldPartialLinesAndTrims() {
