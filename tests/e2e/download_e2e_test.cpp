@@ -244,9 +244,8 @@ TEST(EndToEnd, ExitCodeTellsWhatTheSwitchesCameTo) {
       unit = std::make_unique<SerialUnit>(home.Dir() / "unit.bin");
       env.push_back("KESTROSIM_SERIAL_PORTS=COM1=" + unit->Path());
     }
-    const int rc =
-        home.Run({"/TVBCOM", "/FILE" + (home.Dir() / c.file).string(), "/SIZE27512", "/DOWNLOAD"},
-                 env);
+    const int rc = home.Run(
+        {"/TVBCOM", "/FILE" + (home.Dir() / c.file).string(), "/SIZE27512", "/DOWNLOAD"}, env);
     EXPECT_EQ(rc, c.rc) << home.Log();
     EXPECT_NE(home.Log().find(c.line), std::string::npos) << home.Log();
   }
