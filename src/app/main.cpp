@@ -8,9 +8,11 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,10 @@
 #include "platform/runtime_dir.hpp"
 #include "platform/system_clock.hpp"
 #include "platform/system_info.hpp"
+#include "platform/termination_signals.hpp"
 #include "platform/wall_clock_system.hpp"
 #include "shell/command_line.hpp"
+#include "shell/exit_codes.hpp"
 #include "shell/log_model.hpp"
 #include "shell/main_controller.hpp"
 #include "shell/message_services.hpp"
@@ -47,7 +51,7 @@ class QtHaltHandler final : public ks::HaltHandler {
     QMessageBox::critical(nullptr, QCoreApplication::applicationName(), ks::ui::FromCore(message));
     QCoreApplication::quit();
     QCoreApplication::processEvents();
-    std::_Exit(EXIT_FAILURE);
+    std::_Exit(ks::kExitHalted);
   }
 };
 
@@ -93,6 +97,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("kestrosim");
   QApplication::setQuitOnLastWindowClosed(true);
+  ks::TerminationSignals termination;
 
   ks::StartupInfo info;
   info.program_path = ProgramPath();
@@ -107,8 +112,9 @@ int main(int argc, char** argv) {
   ks::Pump pump(&ProcessEvents, nullptr);
   ks::SystemWallClock wall;
   ks::LogModel log(wall);
-  if (const char* mirror = std::getenv("KESTROSIM_LOG"); mirror && std::string(mirror) == "stderr")
-    log.SetMirror(stderr);
+  const char* mirror = std::getenv("KESTROSIM_LOG");
+  const bool log_on_stderr = mirror != nullptr && std::string(mirror) == "stderr";
+  if (log_on_stderr) log.SetMirror(stderr);
 
   // The entry steps that involve other instances and the companion.
   ks::EntryServices entry;
@@ -139,7 +145,13 @@ int main(int argc, char** argv) {
                                                 progress, window, config_location.program_folder,
                                                 info.args, unattended});
   ks::PosixRunMarker marker;
-  QtHaltHandler halt;
+  // Nobody would click the halt's error box away: the text goes to the log
+  // (and to stderr unless the log goes there already) and the program ends.
+  QtHaltHandler interactive_halt;
+  ks::UnattendedHalt unattended_halt(log, log_on_stderr ? nullptr : stderr,
+                                     [](int code) { std::_Exit(code); });
+  ks::HaltHandler& halt = unattended ? static_cast<ks::HaltHandler&>(unattended_halt)
+                                     : static_cast<ks::HaltHandler&>(interactive_halt);
 
   ks::MainController controller(ks::ShellParts{window, services, log, messages, messages, texts,
                                                halt, marker, clock, pump, wall},
@@ -168,7 +180,19 @@ int main(int argc, char** argv) {
     screenshot.start(300);
   }
 
-  int rc = EXIT_SUCCESS;
+  // SIGTERM, SIGINT and SIGHUP close the program as a close request that
+  // asks nothing, so that the close sequence runs (statistics, save on exit,
+  // run marker and registry entry removed). One that came earlier waits in
+  // the pipe until the event processing starts.
+  std::unique_ptr<QSocketNotifier> signal_notifier;
+  if (termination.Installed()) {
+    signal_notifier = std::make_unique<QSocketNotifier>(termination.Fd(), QSocketNotifier::Read);
+    QObject::connect(signal_notifier.get(), &QSocketNotifier::activated, &window, [&] {
+      if (termination.Take() != 0) controller.CloseWithoutQuestions();
+    });
+  }
+
+  int rc = ks::kExitOk;
   controller.FormCreate();
   if (!controller.Stopped() && first_instance) {
     // The window appears once it is initialised and back in its saved place:
@@ -180,7 +204,9 @@ int main(int argc, char** argv) {
       rc = QApplication::exec();
     }
   }
-  if (controller.Stopped() && !controller.Ready()) rc = EXIT_FAILURE;
+  if (controller.Stopped() && !controller.Ready() && !controller.Closed())
+    rc = ks::kExitStartFailed;
+  if (rc == ks::kExitOk) rc = services.SwitchExitCode();
   controller.FormDestroy();
   entry.CloseRunningSemaphore();
   return rc;

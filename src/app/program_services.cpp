@@ -17,6 +17,7 @@
 #include "settings/common_block.hpp"
 #include "settings/options_file.hpp"
 #include "settings/sim_config_file.hpp"
+#include "shell/exit_codes.hpp"
 #include "shell/ui/main_window.hpp"
 #include "sim/eprom_catalogue.hpp"
 
@@ -247,7 +248,23 @@ void ProgramServices::ReadAutoSwitches() {
 
 bool ProgramServices::CompanionSwitchGiven() { return !command_line_.Switches.CompanionTag.empty(); }
 
+void ProgramServices::HoldCancel(bool on) {
+  p_.progress.HoldCancel(on);
+}
+
+int ProgramServices::SwitchExitCode() const {
+  if (!detection_) return kExitOk;
+  const Detection::SwitchOutcome& o = detection_->Outcome();
+  // The load comes first: after a failed load the unit got the wrong data
+  // even when its download went through.
+  if (o.load_failed) return kExitLoadFailed;
+  if (o.download_failed) return kExitDownloadFailed;
+  return kExitOk;
+}
+
 int ProgramServices::LoadNamedFile(const std::string& path) {
+  // A file that cannot be found ends the load before it records a result.
+  files_->result = kTransferFailed;
   files_->LoadNamedFile(path);
   StoreActiveFileInfo();
   return files_->result;

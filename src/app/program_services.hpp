@@ -23,6 +23,7 @@
 #include "settings/config_store.hpp"
 #include "shell/command_line.hpp"
 #include "shell/main_controller.hpp"
+#include "shell/progress_state.hpp"
 #include "shell/shell_services.hpp"
 #include "sim/sim_records.hpp"
 #include "texts/text_service.hpp"
@@ -43,7 +44,7 @@ struct ProgramParts {
   LogSink& log;
   MessageSink& messages;
   DialogService& dialogs;
-  ProgressService& progress;
+  ProgressCore& progress;
   ui::MainWindow& window;
   std::string program_dir;
   std::vector<std::string> args;  // the command line, without the program
@@ -87,6 +88,11 @@ class ProgramServices : public ShellServices, public FileHost, public FileLoader
   void ParseCommandLine(bool refill) override;
   void ReadAutoSwitches() override;
   bool CompanionSwitchGiven() override;
+  void HoldCancel(bool on) override;
+
+  // The exit code the start-up switches' load and download call for
+  // (kExitOk when they did their job or were not given).
+  int SwitchExitCode() const;
 
   // --- FileLoader (the start-up switch "/FILE")
   int LoadNamedFile(const std::string& path) override;

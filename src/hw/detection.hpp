@@ -105,6 +105,13 @@ class Detection {
   // The port dialog's contents as the last scan set them up.
   const ScanPortsModel& PortDialogModel() const { return model_; }
 
+  // What the start-up switches' file load and download came to.
+  struct SwitchOutcome {
+    bool load_failed = false;      // "/FILE" was given and its load did not complete
+    bool download_failed = false;  // "/DOWNLOAD" was given and the unit was not loaded
+  };
+  const SwitchOutcome& Outcome() const { return outcome_; }
+
  private:
   struct LptTarget {
     int entry;
@@ -144,6 +151,7 @@ class Detection {
   bool special_known_ = false;
   bool cancelled_ = false;
   bool exchanged_ = false;
+  SwitchOutcome outcome_;
 };
 
 // Stands in for the logical configuration dialog: physical simulator 1 alone

@@ -92,17 +92,22 @@ void Detection::ApplySwitchesToFirst() {
   if (sw.DevStart > 0) l.DevStart = sw.DevStart;
   if (sw.DevEnd > 0) l.DevEnd = sw.DevEnd;
   if (sw.BufStart > 0) l.BufStart = sw.BufStart;
+  // A window beyond the EPROM or the buffer is fitted before anything uses
+  // it; the download would otherwise read past the buffer's end.
+  if (FitAddressWindow(l)) Log("Values were adjusted.");
   if (!sw.FileName.empty()) {
     l.FileName = sw.FileName;
     ctx_.buffer.ACTIVATEBUFFER(1, l.BufSize, l.Width);
     SetDeviceRange(ctx_.progress, l);
-    if (files_ != nullptr) files_->LoadNamedFile(sw.FileName);
+    if (files_ != nullptr) outcome_.load_failed = files_->LoadNamedFile(sw.FileName) != 0;
     shell_->StoreFileInfo(1);
   }
   ChooseActiveAndRefresh();
   if (sw.ResetState >= 0 && sequence_ != nullptr) sequence_->SetReset(sw.ResetState == 1);
   if (sw.Download) {
-    if (sequence_ != nullptr) sequence_->Download();
+    // A cancelled download did not load the unit either.
+    outcome_.download_failed =
+        sequence_ == nullptr || !sequence_->Download() || ctx_.progress.Pointers().cancel;
     if (!sw.NoClose) shell_->CloseWithoutSave();
   }
   if (sw.Minimize) shell_->Minimise();
@@ -110,7 +115,9 @@ void Detection::ApplySwitchesToFirst() {
 
 void Detection::RestoreSimulatorSetup() {
   SimulatorState& sims = ctx_.sims;
-  if (LoadSimulatorConfig(ctx_.config, config_file_, sims)) {
+  bool adjusted = false;
+  if (LoadSimulatorConfig(ctx_.config, config_file_, sims, &adjusted)) {
+    if (adjusted) Log("Values were adjusted.");
     for (int i = 1; i <= 4; ++i) {
       const logsimtype& l = sims.LSim[i];
       if (l.FileName.empty()) continue;

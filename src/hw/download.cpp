@@ -146,6 +146,9 @@ bool DownloadSequence::Download() {
     return false;
   }
   logsimtype& l = s.LSim[s.ActiveLSim];
+  // The last guard before the target goes into reset: a window that does
+  // not fit the buffer would stop the program in the middle of the transfer.
+  if (FitAddressWindow(l)) ctx_.log.LogLine(ctx_.texts.Translate("Values were adjusted."));
   ctx_.log.LogLine(ctx_.texts.Translate("Starting Download "));
   ProgressPointers& ptr = ctx_.progress.Pointers();
   ptr.cancel = false;

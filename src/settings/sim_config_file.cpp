@@ -86,8 +86,10 @@ bool SaveSimulatorConfig(ConfigStore& store, const std::string& file, const Simu
   return batch.Commit();
 }
 
-bool LoadSimulatorConfig(ConfigStore& store, const std::string& file, SimulatorState& sim) {
+bool LoadSimulatorConfig(ConfigStore& store, const std::string& file, SimulatorState& sim,
+                         bool* adjusted) {
   store.SetFileName(file);
+  if (adjusted != nullptr) *adjusted = false;
   for (int n = 1; n <= 4; ++n) {
     const StoredPhysical want = StoredPhysicalValues(sim.FSim[n]);
     const std::string section = PhysicalSection(n);
@@ -143,6 +145,9 @@ bool LoadSimulatorConfig(ConfigStore& store, const std::string& file, SimulatorS
     // file that claims more cannot make it so.
     UpdateComplete(l);
     l.Complete = l.Complete && declared_complete;
+    // A window the buffer cannot hold would make a download read past it.
+    // Only a usable simulator's adjustment is worth a note.
+    if (FitAddressWindow(l) && l.Complete && adjusted != nullptr) *adjusted = true;
   }
   return true;
 }

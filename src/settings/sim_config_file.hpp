@@ -19,8 +19,12 @@ bool SaveSimulatorConfig(ConfigStore& store, const std::string& file, const Simu
 // difference gives false and changes nothing. On a match ConfigIndex of
 // physical simulator 1 and all four LSim records are read back and the result
 // is true. Values that make no sense (slots outside 1..4, a window outside the
-// largest EPROM) leave the field as it was.
-bool LoadSimulatorConfig(ConfigStore& store, const std::string& file, SimulatorState& sim);
+// largest EPROM) leave the field as it was; the address window read is then
+// fitted to the simulator's EPROM and buffer (FitAddressWindow), and
+// `adjusted`, when given, tells whether that changed a value of a complete
+// logical simulator.
+bool LoadSimulatorConfig(ConfigStore& store, const std::string& file, SimulatorState& sim,
+                         bool* adjusted = nullptr);
 
 // Reads the extra parallel port for detection from the store's file.
 void ReadSpecialPort(ConfigStore& store, SpecialPortOption& special);

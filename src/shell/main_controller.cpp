@@ -112,6 +112,8 @@ void MainController::FormShow() {
 // --- InicializujProgram --------------------------------------------------------
 
 void MainController::InicializujProgram() {
+  // The splash wait processes events: a close request waits for the end.
+  OperationScope operation(*this);
   // I1: off screen while initialising.
   p_.view.SetGeometry({8000, 7000, 800, 600});
   InitialiseSteps();
@@ -220,6 +222,7 @@ std::string MainController::BuildTitle() const {
 // --- deferred start ------------------------------------------------------------
 
 void MainController::HandleTimer() {
+  if (stop_) return;  // a tick that was already queued when the window closed
   // R1: the run marker.
   if (!p_.marker.IsOpen()) {
     const std::string path = RunMarkerPath();
@@ -230,6 +233,8 @@ void MainController::HandleTimer() {
   }
   // R2: only the first tick goes on.
   if (!deferred_pending_) return;
+  // The scan, and the load and download of the start-up switches, run here.
+  OperationScope operation(*this);
   deferred_pending_ = false;
   p_.view.StopTimer(TimerId::Main);
   p_.view.EnableWindow(false);
@@ -271,6 +276,7 @@ void MainController::LogWelcome() {
 }
 
 void MainController::CheckOtherAppTimer() {
+  OperationScope operation(*this);
   p_.view.StopTimer(TimerId::CheckOtherApp);
   p_.services.PollCommandChannel();
   if (!stop_) p_.view.StartTimer(TimerId::CheckOtherApp, kCheckOtherAppMs);
@@ -284,10 +290,12 @@ void MainController::HandleMenuItemClick(int id) {
     CloseWithoutSave();
     return;
   }
+  OperationScope operation(*this);
   p_.services.DispatchCommand(id);
 }
 
 void MainController::HandleAppMessage(std::int32_t token, std::int32_t value) {
+  OperationScope operation(*this);
   p_.services.HandleAppMessage(forward_, token, value);
 }
 
@@ -340,6 +348,24 @@ void MainController::CloseWithSave() {
   p_.view.Close();
 }
 
+void MainController::CloseWithoutQuestions() {
+  no_questions_ = true;
+  p_.view.Close();
+}
+
+void MainController::EndOperation() {
+  if (--busy_depth_ > 0 || !close_pending_) return;
+  close_pending_ = false;
+  if (!stop_) p_.view.Close();
+}
+
+void MainController::Notice(BoxIcon icon, std::string_view caption, const std::string& text) {
+  if (no_questions_)
+    p_.log.LogLine(text);
+  else
+    p_.view.MessageBox(icon, caption, text, BoxButtons::Ok);
+}
+
 void MainController::RefreshSimPanels() {
   p_.services.RefreshSimPanels();
   RefreshAddressInfo();
@@ -366,13 +392,31 @@ void MainController::SaveSettings() {
   // The simulator setup of a run with parameters is that run's own.
   if (ok && info_.args.empty()) ok = p_.services.SaveSimulatorConfig(config);
   if (!ok)
-    p_.view.MessageBox(
-        BoxIcon::Error, "ZELKOR",
-        p_.texts.Translate("Fatal error occured, program can not save configuration files..."),
-        BoxButtons::Ok);
+    Notice(BoxIcon::Error, "ZELKOR",
+           p_.texts.Translate("Fatal error occured, program can not save configuration files..."));
 }
 
 bool MainController::FormCloseQuery() {
+  if (busy_depth_ > 0) {
+    // An operation runs under this request (its waits process events):
+    // cancel it, and close once it has ended.
+    close_pending_ = true;
+    if (!cancel_held_) {
+      cancel_held_ = true;
+      p_.services.HoldCancel(true);
+    }
+    return false;
+  }
+  const bool allowed = CloseQuery();
+  if (!allowed && cancel_held_) {
+    // The user kept the program open: operations run again.
+    cancel_held_ = false;
+    p_.services.HoldCancel(false);
+  }
+  return allowed;
+}
+
+bool MainController::CloseQuery() {
   p_.services.WriteLanguageReport();  // Q1
   switch (close_mode_) {
     case CloseMode::WithoutSave: return true;               // Q2
@@ -382,6 +426,7 @@ bool MainController::FormCloseQuery() {
   switch (options_.SaveOptionsOnExit) {  // Q4
     case 1: SaveSettings(); return true;
     case 2: {
+      if (no_questions_) return true;  // nobody to ask: as No
       p_.dialogs.EventSound(kSoundQuestion);
       const int answer = p_.view.MessageBox(
           BoxIcon::Question, "ZELKOR",
@@ -405,11 +450,11 @@ void MainController::FormClose() {
   p_.log.LogLine(std::string(statistics.size(), '-'));
   buffer_.FREEBUFFER();                                   // X3
   if (p_.marker.IsOpen() && !p_.marker.CloseAndDelete())  // X4
-    p_.view.MessageBox(BoxIcon::Information, program_name_,
-                       p_.texts.Translate("File ") + "\"" + RunMarkerPath() + "\"" +
-                           p_.texts.Translate(" can't be close."),
-                       BoxButtons::Ok);
+    Notice(BoxIcon::Information, program_name_,
+           p_.texts.Translate("File ") + "\"" + RunMarkerPath() + "\"" +
+               p_.texts.Translate(" can't be close."));
   stop_ = true;  // X5
+  closed_ = true;
 }
 
 void MainController::FormDestroy() {

@@ -78,12 +78,23 @@ class MainController {
 
   void CloseWithoutSave();
   void CloseWithSave();
+  // A close request nobody is asked about (the program was told to end by a
+  // signal): the save-on-exit option "ask" counts as No, and failures go to
+  // the log instead of message boxes.
+  void CloseWithoutQuestions();
   void RefreshSimPanels();
   void RefreshAddressInfo();
 
   // --- state
   bool Stopped() const { return stop_; }
   bool Ready() const { return ready_; }
+  // The close sequence ran (as opposed to a start-up that failed).
+  bool Closed() const { return closed_; }
+  // An event handler is running an operation (a command, the deferred start,
+  // a companion poll, a forwarded command line); a close request then waits
+  // for its end.
+  bool Busy() const { return busy_depth_ > 0; }
+  bool ClosePending() const { return close_pending_; }
   bool DeferredStartPending() const { return deferred_pending_; }
   bool DriverActive() const { return driver_active_; }
   bool LanguageTestMode() const { return language_test_; }
@@ -108,8 +119,28 @@ class MainController {
   void Terminate();
   std::string BuildTitle() const;
   void SaveSettings();
+  bool CloseQuery();  // Q1..Q5
   void LogWelcome();
   std::string InDir(std::string_view name) const;
+  // Information or error notice: a message box, or a log line when nobody
+  // is asked.
+  void Notice(BoxIcon icon, std::string_view caption, const std::string& text);
+
+  // Marks an event handler that may run a long operation. A close request
+  // that arrives meanwhile cancels the operation and is made again once the
+  // outermost handler has returned, so that the close sequence never frees
+  // what the operation still uses.
+  class OperationScope {
+   public:
+    explicit OperationScope(MainController& c) : c_(c) { ++c_.busy_depth_; }
+    ~OperationScope() { c_.EndOperation(); }
+    OperationScope(const OperationScope&) = delete;
+    OperationScope& operator=(const OperationScope&) = delete;
+
+   private:
+    MainController& c_;
+  };
+  void EndOperation();
 
   ShellParts p_;
   StartupInfo info_;
@@ -129,6 +160,11 @@ class MainController {
   bool splash_open_ = false;
   std::uint32_t splash_shown_at_ = 0;
   CloseMode close_mode_ = CloseMode::None;
+  int busy_depth_ = 0;
+  bool close_pending_ = false;  // a close request waits for the running operation
+  bool closed_ = false;
+  bool cancel_held_ = false;   // operations are cancelled while the close waits
+  bool no_questions_ = false;  // the close asks nothing (CloseWithoutQuestions)
   int last_command_ = 0;
   int min_width_ = 0, min_height_ = 0;
 };

@@ -42,8 +42,8 @@ void ProgressCore::OpenProgress() {
     OnShow();
   }
   ShowPointers();
-  p_.cancel = false;
-  break_ = false;
+  p_.cancel = held_;
+  break_ = held_;
   for (int n = 1; n <= 3; ++n)
     if (view_ != nullptr) view_->SetPointerLabel(n, PointerLabel(n));
   SetGauge(0, false);
@@ -51,7 +51,7 @@ void ProgressCore::OpenProgress() {
 
 void ProgressCore::OnShow() {
   for (bool& v : shown_valid_) v = false;
-  break_ = false;
+  break_ = held_;
   if (view_ != nullptr) {
     saved_title_ = view_->ApplicationTitle();
     view_->SetCancelButton(texts_.Translate("Cancel"));
@@ -115,6 +115,21 @@ void ProgressCore::UserChcePrerusitCinnost() {
   p_.cancel = true;
   break_ = true;
   // The window is asked to close but stays until CloseProgress allows it.
+}
+
+void ProgressCore::HoldCancel(bool on) {
+  held_ = on;
+  if (!on) {
+    p_.cancel = false;
+    break_ = false;
+    return;
+  }
+  if (visible_) {
+    UserChcePrerusitCinnost();
+  } else {
+    p_.cancel = true;
+    break_ = true;
+  }
 }
 
 void ProgressCore::SetGauge(int percent, bool text) {

@@ -78,7 +78,7 @@ class ProgressCore final : public ProgressService {
   }
   bool TakeCancel() override {
     const bool b = break_;
-    break_ = false;
+    break_ = held_;
     return b;
   }
   void EnableMessagePump(bool on) override { pumping_ = on; }
@@ -86,6 +86,11 @@ class ProgressCore final : public ProgressService {
   // --- events of the window
   // Cancel button, or Enter, Escape or Space in the window.
   void UserChcePrerusitCinnost();
+  // While held, the running operation is cancelled as by the Cancel button
+  // and every operation that starts is cancelled at once: the program is
+  // closing and waits for the operation to end.
+  void HoldCancel(bool on);
+  bool CancelHeld() const { return held_; }
   // The window asks whether it may close: only through CloseProgress.
   bool CanClose() const { return close_allowed_; }
   void TimerTick() { ShowPointers(); }
@@ -114,6 +119,7 @@ class ProgressCore final : public ProgressService {
 
   ProgressPointers p_;
   bool break_ = false;
+  bool held_ = false;
   int pump_counter_ = 0;
   bool pumping_ = true;
   bool visible_ = false;

@@ -142,6 +142,13 @@ class ShellServices {
     return false;
   }
 
+  // --- long operations
+  // On: the running download, load, save or scan is cancelled the way the
+  // progress window's Cancel does, and so is every one that starts until it
+  // is switched off again (the program is closing). Off: the close was
+  // refused, operations run again.
+  virtual void HoldCancel(bool on) { (void)on; }
+
   // --- system
   virtual std::string ProcessorText() { return {}; }
   virtual std::string SystemText() { return {}; }

@@ -1,6 +1,33 @@
 #include "shell/unattended.hpp"
 
+#include "shell/exit_codes.hpp"
+
 namespace ks {
+namespace {
+
+// One line: line breaks become blanks, runs of them one blank.
+std::string OneLine(std::string_view text) {
+  std::string line;
+  for (char c : text) {
+    const bool brk = c == '\r' || c == '\n';
+    if (brk && (line.empty() || line.back() == ' ')) continue;
+    line += brk ? ' ' : c;
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+void UnattendedHalt::Halt(const std::string& message) {
+  const std::string line = OneLine(message);
+  log_.LogLine(line, true);
+  if (err_ != nullptr) {
+    std::fprintf(err_, "kestrosim: %s\n", line.c_str());
+    std::fflush(err_);
+  }
+  exit_(kExitHalted);
+}
 
 void UnattendedAnswers::Note(std::string_view caption, std::string_view text, std::string_view answer) {
   std::string line = "[";

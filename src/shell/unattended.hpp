@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,22 @@ class UnattendedAnswers final : public BoxRunner, public MessageWindowRunner {
  private:
   void Note(std::string_view caption, std::string_view text, std::string_view answer);
   LogSink& log_;
+};
+
+// The halt of a run nobody watches: instead of an error box that waits for a
+// click, the text goes to the log (and to `err` when given, for a log that
+// nobody sees) and the program ends at once with kExitHalted.
+class UnattendedHalt final : public HaltHandler {
+ public:
+  using Exit = std::function<void(int)>;
+  UnattendedHalt(LogSink& log, std::FILE* err, Exit exit)
+      : log_(log), err_(err), exit_(std::move(exit)) {}
+  void Halt(const std::string& message) override;
+
+ private:
+  LogSink& log_;
+  std::FILE* err_;
+  Exit exit_;
 };
 
 }  // namespace ks

@@ -112,6 +112,19 @@ bool FitEprom(logsimtype& lsim, bool first_gen_units) {
   return changed;
 }
 
+bool FitAddressWindow(logsimtype& lsim) {
+  const std::int32_t buf_start = lsim.BufStart, dev_start = lsim.DevStart, dev_end = lsim.DevEnd;
+  const std::int32_t dev_size = EpromSize(lsim.EpromType);
+  const std::int32_t buf_max = dev_size > 0 ? std::max(lsim.BufSize - dev_size, 0) : 0;
+  lsim.BufStart = std::clamp(lsim.BufStart, 0, buf_max);
+  if (dev_size > 0) {
+    lsim.DevStart = std::clamp(lsim.DevStart, 0, std::max(dev_size - 64, 0));
+    lsim.DevEnd = std::clamp(lsim.DevEnd, 0, dev_size - 1);
+  }
+  if (lsim.DevEnd < lsim.DevStart) lsim.DevEnd = lsim.DevStart;
+  return lsim.BufStart != buf_start || lsim.DevStart != dev_start || lsim.DevEnd != dev_end;
+}
+
 int LaneOfSlot(mixtype width, int slot) {
   return UnitsPerWidth(width) - slot;
 }

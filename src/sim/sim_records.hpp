@@ -131,6 +131,15 @@ bool HasFirstGenUnits(const logsimtype& lsim, const fsimtype& fsim);
 // become low.
 bool FitEprom(logsimtype& lsim, bool first_gen_units = false);
 
+// Keeps the address window where a download can take it: BufStart in
+// 0 .. BufSize - DevSize (0 when the EPROM is larger than the buffer or its
+// type unknown), DevStart in 0 .. DevSize - 64, DevEnd in 0 .. DevSize - 1
+// and never below DevStart (DevSize = the EPROM type's size in device
+// words). True when a value had to change. Every value that comes from
+// outside (start-up switches, the configuration file) goes through this
+// before a download can use it.
+bool FitAddressWindow(logsimtype& lsim);
+
 // Byte lanes. A logical simulator of width w keeps w bytes per device word;
 // lane 0 is the least significant byte. The unit in slot s (1..w) serves lane
 // w - s.

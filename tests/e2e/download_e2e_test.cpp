@@ -3,14 +3,18 @@
 // pseudo-terminal (torvan-emu) or units on the virtual parallel bus.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/emulator_process.hpp"
@@ -64,7 +68,13 @@ class ProgramHome {
   // Runs kestrosim with `args` and extra environment; returns its exit code
   // and keeps its log (standard error).
   int Run(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    return Wait(Start(args, env));
+  }
+
+  // Starts kestrosim and returns at once with its process id.
+  pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     const fs::path log = dir_ / "log.txt";
+    fs::remove(log);
     const pid_t pid = fork();
     if (pid == 0) {
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -87,10 +97,27 @@ class ProgramHome {
       execv(argv[0], argv.data());
       _exit(127);
     }
+    return pid;
+  }
+
+  // Waits for the program to end: its exit code, or 128 + the signal that
+  // ended it; keeps its log.
+  int Wait(pid_t pid) {
     int status = 0;
     waitpid(pid, &status, 0);
-    log_ = ReadText(log);
+    log_ = ReadText(dir_ / "log.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  // Polls until the running program's log holds `text` (false when the
+  // program ended first or after a minute).
+  bool WaitForLog(pid_t pid, const std::string& text) {
+    for (int i = 0; i < 3000; ++i) {
+      if (ReadText(dir_ / "log.txt").find(text) != std::string::npos) return true;
+      if (waitpid(pid, nullptr, WNOHANG) != 0) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
   }
 
   const fs::path& Dir() const { return dir_; }
@@ -187,11 +214,109 @@ TEST(EndToEnd, UnitThatStopsAnsweringEndsTheDownload) {
   const int rc = home.Run({"/TVBCOM", home.FileSwitch(), "/DOWNLOAD"},
                           {"KESTROSIM_SERIAL_PORTS=COM1=" + unit.Path()});
   unit.Stop();
-  EXPECT_EQ(rc, 0) << home.Log();
+  EXPECT_EQ(rc, 3) << home.Log();  // the download failed
   EXPECT_NE(home.Log().find("Download error: Communication_line_is_wrong_probably."), std::string::npos)
       << home.Log();
   EXPECT_EQ(home.Log().find("Download complete "), std::string::npos) << home.Log();
   EXPECT_NE(home.Log().find("[Interupted] Process stopped by user. -> OK"), std::string::npos) << home.Log();
+}
+
+// A script can tell from the exit code whether the switches did their job.
+TEST(EndToEnd, ExitCodeTellsWhatTheSwitchesCameTo) {
+  struct Case {
+    const char* what;
+    bool unit;
+    const char* file;  // in the program folder
+    int rc;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"loaded and downloaded", true, "image.hex", 0, "Download complete "},
+      {"file missing", true, "missing.hex", 2, "File access error. (Press any key...)"},
+      {"no unit: demo mode refuses", false, "image.hex", 3, "Download not allowed in demo mode"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramHome home;
+    std::vector<std::string> env;
+    std::unique_ptr<SerialUnit> unit;
+    if (c.unit) {
+      unit = std::make_unique<SerialUnit>(home.Dir() / "unit.bin");
+      env.push_back("KESTROSIM_SERIAL_PORTS=COM1=" + unit->Path());
+    }
+    const int rc = home.Run(
+        {"/TVBCOM", "/FILE" + (home.Dir() / c.file).string(), "/SIZE27512", "/DOWNLOAD"}, env);
+    EXPECT_EQ(rc, c.rc) << home.Log();
+    EXPECT_NE(home.Log().find(c.line), std::string::npos) << home.Log();
+  }
+}
+
+// "/BUFFSTART" beyond the buffer: fitted before the download, which then
+// takes the window from the fitted place, instead of a halt mid-download.
+TEST(EndToEnd, BufferStartBeyondTheBufferIsFitted) {
+  ProgramHome home;
+  SerialUnit unit(home.Dir() / "unit.bin");
+  const int rc = home.Run({"/TVBCOM", home.FileSwitch(), "/BUFFSTART7FFFF", "/DOWNLOAD"},
+                          {"KESTROSIM_SERIAL_PORTS=COM1=" + unit.Path()});
+  const std::string summary = unit.Stop();
+  EXPECT_EQ(rc, 0) << home.Log();
+  EXPECT_NE(home.Log().find("Values were adjusted."), std::string::npos) << home.Log();
+  EXPECT_EQ(home.Log().find("out of range"), std::string::npos) << home.Log();
+  EXPECT_NE(summary.find("reset=off resets=on,off"), std::string::npos) << summary;
+  EXPECT_EQ(ReadFile(home.Dir() / "unit.bin"), home.Expected(524288));
+}
+
+// SIGTERM is a close request: the close sequence runs (statistics, the
+// configuration saved with save-on-exit, the run marker removed).
+TEST(EndToEnd, TerminationSignalRunsTheCloseSequence) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    ProgramHome home;
+    const fs::path ini = home.Dir() / "kestrosim.INI";
+    {
+      std::ofstream out(ini);
+      out << "[Other options]\r\nSave options on exit=1\r\n";
+    }
+    const pid_t pid = home.Start({}, {"KESTROSIM_VIRTUAL_HW=lpt:0x378=B512"});
+    ASSERT_TRUE(home.WaitForLog(pid, "Program found following simulators:")) << home.Log();
+    const fs::path marker = home.Dir() / "runtime" / "kestrosim" / "simu$$0~.tmp";
+    EXPECT_TRUE(fs::exists(marker));
+    bool alive = false;
+    for (const auto& e : fs::directory_iterator(marker.parent_path()))
+      alive = alive || e.path().extension() == ".alive";
+    EXPECT_TRUE(alive);
+    kill(pid, signal);
+    const int rc = home.Wait(pid);
+    EXPECT_EQ(rc, 0) << home.Log();
+    EXPECT_NE(home.Log().find("Statistics"), std::string::npos) << home.Log();
+    EXPECT_FALSE(fs::exists(marker));
+    // Saved on exit: the options and, started without switches, the simulators.
+    const std::string saved = ReadText(ini);
+    EXPECT_NE(saved.find("[RorORI options0]"), std::string::npos) << saved;
+    // Its liveness file in the registry is gone as well.
+    for (const auto& e : fs::directory_iterator(marker.parent_path()))
+      EXPECT_NE(e.path().extension(), ".alive") << e.path();
+  }
+}
+
+// SIGTERM in the middle of a slow download: the download is cancelled like
+// the progress window's Cancel, the target is taken out of reset, and only
+// then does the program close.
+TEST(EndToEnd, TerminationDuringADownloadCancelsItAndReleasesTheReset) {
+  ProgramHome home;
+  SerialUnit unit(home.Dir() / "unit.bin", {"--pace", "57600"});
+  const pid_t pid = home.Start({"/TVBCOM", home.FileSwitch(), "/DOWNLOAD"},
+                               {"KESTROSIM_SERIAL_PORTS=COM1=" + unit.Path()});
+  ASSERT_TRUE(home.WaitForLog(pid, "Starting Download ")) << home.Log();
+  kill(pid, SIGTERM);
+  const int rc = home.Wait(pid);
+  const std::string summary = unit.Stop();
+  EXPECT_EQ(rc, 3) << home.Log();  // the unit did not get the image
+  const std::size_t cancelled = home.Log().find("Download canceled by user ");
+  ASSERT_NE(cancelled, std::string::npos) << home.Log();
+  EXPECT_NE(home.Log().find("Statistics", cancelled), std::string::npos) << home.Log();
+  EXPECT_EQ(home.Log().find("out of range"), std::string::npos) << home.Log();
+  EXPECT_NE(summary.find("reset=off"), std::string::npos) << summary;
 }
 
 }  // namespace

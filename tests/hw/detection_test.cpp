@@ -281,8 +281,9 @@ class PatternLoader final : public FileLoader {
     range = {progress_.Pointers().device_start, progress_.Pointers().device_end};
     for (std::int32_t a = 0; a < buffer_.CBSIZE; ++a)
       buffer_.WBUFFER(a, static_cast<std::uint8_t>(a * 7 + 1));
-    return 0;
+    return result;
   }
+  int result = 0;  // the transfer result to report
   std::vector<std::string> paths;
   std::pair<std::int32_t, std::int32_t> range;
 
@@ -343,6 +344,69 @@ TEST(ApplyStartupSwitches, SwitchesActOnLogicalSimulatorOneAndDownloadThenClose)
   EXPECT_TRUE(rig.Logged("Download complete "));
   EXPECT_EQ(rig.shell.closes, 1);
   EXPECT_EQ(rig.shell.minimised, 1);
+}
+
+// Window switches beyond the buffer are fitted before the download: the unit
+// gets its window and the program never stops on an index out of range.
+TEST(ApplyStartupSwitches, WindowSwitchesBeyondTheBufferAreFittedBeforeTheDownload) {
+  struct Case {
+    std::vector<std::string> args;
+    std::int32_t buf_start, dev_start, dev_end;
+    bool adjusted;
+  };
+  const Case cases[] = {
+      {{"/BUFFSTART7FFFF"}, 0, 0, 0x7FFFF, true},
+      {{"/SIZE27512", "/BUFFSTART7FFFF"}, 0x70000, 0, 0xFFFF, true},
+      {{"/SIZE27512", "/BUFFSTART70000"}, 0x70000, 0, 0xFFFF, false},
+      {{"/SIZE27256", "/DEVSTART7FF0", "/DEVEND9000"}, 0, 0x7FC0, 0x7FFF, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"/FILE/tmp/a.hex", "/DOWNLOAD"});
+    StartupRig rig(args);
+    auto& unit = rig.UnitB(0x378, 1);
+    rig.Begin().ApplyStartupSwitches();
+    const logsimtype& l = rig.sims.LSim[1];
+    EXPECT_EQ(l.BufStart, c.buf_start);
+    EXPECT_EQ(l.DevStart, c.dev_start);
+    EXPECT_EQ(l.DevEnd, c.dev_end);
+    EXPECT_EQ(rig.Logged("Values were adjusted."), c.adjusted);
+    EXPECT_TRUE(rig.halt.messages.empty()) << rig.halt.messages.front();
+    EXPECT_TRUE(rig.Logged("Download complete "));
+    EXPECT_FALSE(rig.detection->Outcome().download_failed);
+    // The last word of the window came from the fitted place in the buffer.
+    EXPECT_EQ(unit.Memory()[static_cast<std::size_t>(c.dev_end)],
+              static_cast<std::uint8_t>((c.buf_start + c.dev_end) * 7 + 1));
+  }
+}
+
+// What a build script needs to know: whether the switches' load and
+// download did their job.
+TEST(ApplyStartupSwitches, OutcomeOfTheSwitchLoadAndDownload) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool unit, load_fails, cancel;
+    bool load_failed, download_failed;
+  };
+  const Case cases[] = {
+      {"both done", {"/FILE/a.hex", "/DOWNLOAD"}, true, false, false, false, false},
+      {"no switches for them", {"/NOCLOSE"}, true, false, false, false, false},
+      {"load failed", {"/FILE/a.hex", "/DOWNLOAD"}, true, true, false, true, false},
+      {"demo mode refuses the download", {"/DOWNLOAD"}, false, false, false, false, true},
+      {"download cancelled", {"/DOWNLOAD"}, true, false, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartupRig rig(c.args);
+    if (c.unit) rig.UnitB(0x378, 1);
+    rig.loader.result = c.load_fails ? 1 : 0;
+    if (c.cancel) rig.progress.cancel_after_updates = 1;
+    rig.Begin().ApplyStartupSwitches();
+    EXPECT_EQ(rig.detection->Outcome().load_failed, c.load_failed);
+    EXPECT_EQ(rig.detection->Outcome().download_failed, c.download_failed);
+  }
 }
 
 TEST(ApplyStartupSwitches, NoCloseKeepsTheProgramAndFirstGenerationGets27512) {

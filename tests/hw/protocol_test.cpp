@@ -131,6 +131,41 @@ TEST_F(Protocol, DefaultRecordSwitchesResetAroundTheTransfer) {
   EXPECT_FALSE(l.ResetOn);
 }
 
+// A window that reaches past the buffer (a hand-edited configuration, a
+// type changed under it) is fitted before the target goes into reset.
+TEST_F(Protocol, WindowBeyondTheBufferIsFittedBeforeTheReset) {
+  struct Case {
+    mixtype width;
+    std::int32_t buf_start, want;
+  };
+  for (const Case& c : {Case{bajt, 524287, 0}, Case{slovo, 1, 0}}) {
+    SCOPED_TRACE(c.buf_start);
+    test::ProtocolFixture f;
+    f.sims.FSim[1] = f.sims.FSim[2] = presenttype{};
+    for (int u : {1, 2}) {
+      f.sims.FSim[u].Present = true;
+      f.sims.FSim[u].Port.Kind = kPortCom;
+      f.sims.FSim[u].Port.Name = "COM1";
+    }
+    logsimtype& l = f.sims.LSim[1];
+    l.Width = c.width;
+    l.Slots[1] = 1;
+    if (c.width == slovo) l.Slots[2] = 2;
+    UpdateComplete(l);
+    l.BufSize = 524288;
+    l.BufStart = c.buf_start;
+    f.sims.ActiveLSim = 1;
+    f.buffer.ACTIVATEBUFFER(1, l.BufSize, c.width);
+    f.sequence.Download();
+    EXPECT_TRUE(f.halt.messages.empty()) << f.halt.messages.front();
+    EXPECT_EQ(l.BufStart, c.want);
+    // The note comes before the sequence starts.
+    const auto lines = f.LogTexts();
+    const auto note = std::find(lines.begin(), lines.end(), "Values were adjusted.");
+    EXPECT_LT(note, std::find(lines.begin(), lines.end(), "Starting Download "));
+  }
+}
+
 TEST_F(Protocol, IdentificationRepliesOverTheSerialLine) {
   struct Case {
     Bytes reply;

@@ -160,7 +160,7 @@ TEST_F(SimConfigFileTest, OddValuesGiveConsistentRecords) {
   EXPECT_EQ(a.BufSize, 0);
   EXPECT_EQ(a.BufStart, 0);
   EXPECT_EQ(a.DevStart, 0);
-  EXPECT_EQ(a.DevEnd, 0x7FFFF);
+  EXPECT_EQ(a.DevEnd, 0x1FFFF);  // the default window cut to the 27100
   const logsimtype& b = s.LSim[2];
   EXPECT_EQ(b.EpromType, 0);  // unknown position gives 2716
   EXPECT_EQ(b.PinCount, 24);
@@ -169,6 +169,35 @@ TEST_F(SimConfigFileTest, OddValuesGiveConsistentRecords) {
   EXPECT_EQ(b.BufSize, 65536);
   EXPECT_EQ(s.LSim[3].ResetDelay, 100);
   EXPECT_FALSE(s.LSim[4].Complete);
+}
+
+// A window written by hand is fitted to the simulator's EPROM and buffer
+// as it is read, so that a download never reads past the buffer.
+TEST_F(SimConfigFileTest, WindowIsFittedToTheEpromAndTheBuffer) {
+  struct Case {
+    const char* lines;
+    std::int32_t buf_start, dev_start, dev_end;
+    bool adjusted;
+  };
+  const Case cases[] = {
+      {"Size=9\r\nBuffStart=524287\r\n", 0, 0, 0x7FFFF, true},
+      {"Size=5\r\nBuffStart=524287\r\nDevEnd=65535\r\n", 0x70000, 0, 0xFFFF, true},
+      {"Size=5\r\nBuffStart=458752\r\nDevStart=256\r\nDevEnd=65535\r\n", 0x70000, 0x100, 0xFFFF,
+       false},
+      {"Size=4\r\nDevStart=32753\r\nDevEnd=4096\r\n", 0, 0x7FC0, 0x7FC0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    test::WriteBytes(file, AbsentUnits() + "[LogSIM options1]\r\nPresent=Y\r\nPos1=1\r\n" +
+                               "SimSize=524288\r\n" + c.lines);
+    SimulatorState s;
+    bool adjusted = !c.adjusted;
+    ASSERT_TRUE(LoadSimulatorConfig(store, file, s, &adjusted));
+    EXPECT_EQ(adjusted, c.adjusted);
+    EXPECT_EQ(s.LSim[1].BufStart, c.buf_start);
+    EXPECT_EQ(s.LSim[1].DevStart, c.dev_start);
+    EXPECT_EQ(s.LSim[1].DevEnd, c.dev_end);
+  }
 }
 
 }  // namespace

@@ -172,14 +172,22 @@ class RecordingServices final : public ShellServices {
   void UpdateLogSimMenuItems() override { Note("UpdateLogSimMenuItems"); }
   void DispatchCommand(int id) override {
     Note("DispatchCommand " + std::to_string(id));
+    Operation();
     if (on_dispatch) on_dispatch(id);
   }
   void CreateFileDialog() override { Note("CreateFileDialog"); }
   void RefreshCurrentFileInfo() override { Note("RefreshCurrentFileInfo"); }
   void OpenCommandChannel() override { Note("OpenCommandChannel"); }
   void CloseChannels() override { Note("CloseChannels"); }
-  void PollCommandChannel() override { Note("PollCommandChannel"); }
-  void ScanForSimulators() override { Note("ScanForSimulators"); }
+  void PollCommandChannel() override {
+    Note("PollCommandChannel");
+    Operation();
+  }
+  void ScanForSimulators() override {
+    Note("ScanForSimulators");
+    Operation();
+  }
+  void HoldCancel(bool on) override { Note(on ? "HoldCancel on" : "HoldCancel off"); }
   void RefreshSimPanels() override { Note("RefreshSimPanels"); }
   bool DescribeActiveSimulator(ActiveSimulatorInfo& info) override {
     if (!active) return false;
@@ -201,9 +209,17 @@ class RecordingServices final : public ShellServices {
   LanguageLoad language = LanguageLoad::Ok;
   ActiveSimulatorInfo active_info;
   CurrentFileSummary file;
+  // Runs in the middle of a command, a scan or a poll, as the events that an
+  // operation's waits process would.
+  std::function<void()> during_operation;
 
  private:
   void Note(std::string s) { trace_.push_back(std::move(s)); }
+  void Operation() {
+    if (!during_operation) return;
+    during_operation();
+    Note("operation ends");
+  }
   Trace& trace_;
 };
 

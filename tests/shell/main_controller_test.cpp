@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "headless_driver.hpp"
 
@@ -273,6 +274,106 @@ TEST(MainController, CloseBySaveOption) {
       EXPECT_TRUE(p.marker.IsOpen());
       EXPECT_TRUE(p.Controller().Ready());
     }
+  }
+}
+
+// A close request that arrives while an operation runs (its waits process
+// events) cancels the operation and is made again once it has ended; the
+// close sequence never frees the buffer under it.
+TEST(MainController, CloseDuringAnOperationWaitsForItsEnd) {
+  struct Case {
+    const char* what;
+    bool during_start;  // the request comes during the start-up scan
+    std::function<void(MainController&)> run;
+  };
+  const Case cases[] = {
+      {"download command", false, [](MainController& c) { c.HandleMenuItemClick(kCmdDownload); }},
+      {"companion poll", false, [](MainController& c) { c.CheckOtherAppTimer(); }},
+      {"start-up scan", true, [](MainController&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessProgram p;
+    p.services.options.SaveOptionsOnExit = 1;
+    bool closed_inside = true;
+    std::int32_t buffer_inside = 0;
+    auto request = [&] {
+      closed_inside = p.RequestClose();
+      buffer_inside = p.Controller().Buffer().CBSIZE;
+    };
+    if (c.during_start) p.services.during_operation = request;
+    p.Start();
+    p.services.during_operation = request;
+    if (!c.during_start) c.run(p.Controller());
+    auto& ctl = p.Controller();
+    EXPECT_FALSE(closed_inside);
+    EXPECT_GT(buffer_inside, 0);
+    EXPECT_FALSE(ctl.Stopped());
+    // Cancelled at once, closed after the end (the window answers the
+    // renewed Close with its close request).
+    EXPECT_TRUE(InOrder(p.trace, {"HoldCancel on", "operation ends", "Close"}));
+    EXPECT_FALSE(Contains(p.trace, "SaveOptions"));
+    p.services.during_operation = nullptr;
+    EXPECT_TRUE(p.RequestClose());
+    EXPECT_TRUE(ctl.Stopped());
+    EXPECT_TRUE(InOrder(p.trace, {"operation ends", "SaveOptions", "DeleteRunMarker"}));
+  }
+}
+
+TEST(MainController, RefusedCloseAfterAnOperationLetsOperationsRunAgain) {
+  HeadlessProgram p;
+  p.services.options.SaveOptionsOnExit = 2;
+  p.Start();
+  p.services.during_operation = [&] { EXPECT_FALSE(p.RequestClose()); };
+  p.Controller().HandleMenuItemClick(kCmdDownload);
+  p.services.during_operation = nullptr;
+  p.view.answers.push_back(kIdCancel);  // "save settings?" - Cancel
+  EXPECT_FALSE(p.RequestClose());
+  EXPECT_TRUE(
+      InOrder(p.trace, {"HoldCancel on", "Close", "MessageBox Question", "HoldCancel off"}));
+  EXPECT_FALSE(p.Controller().Stopped());
+  EXPECT_FALSE(p.Controller().ClosePending());
+}
+
+// The close a signal asks for: nothing is asked, the save-on-exit option
+// still counts, and failures go to the log instead of boxes.
+TEST(MainController, CloseWithoutQuestions) {
+  struct Case {
+    const char* what;
+    std::uint8_t option;
+    bool save_ok, marker_ok;
+    bool saves;
+  };
+  const Case cases[] = {
+      {"never", 0, true, true, false},
+      {"always", 1, true, true, true},
+      {"ask: nobody to ask", 2, true, true, false},
+      {"always, saving and marker fail", 1, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessProgram p;
+    p.services.options.SaveOptionsOnExit = c.option;
+    p.services.save_ok = c.save_ok;
+    p.marker.can_delete = c.marker_ok;
+    p.Start();
+    p.Controller().CloseWithoutQuestions();
+    EXPECT_TRUE(Contains(p.trace, "Close"));
+    EXPECT_TRUE(p.RequestClose());
+    EXPECT_TRUE(p.view.boxes.empty());
+    EXPECT_FALSE(Contains(p.trace, "EventSound 4"));
+    EXPECT_EQ(Contains(p.trace, "SaveOptions"), c.saves);
+    const std::vector<std::string> lines = LogTexts(p.log);
+    EXPECT_TRUE(std::find(lines.begin(), lines.end(), "Statistics") != lines.end());
+    const bool save_error_logged =
+        std::find(lines.begin(), lines.end(),
+                  "Fatal error occured, program can not save configuration files...") !=
+        lines.end();
+    EXPECT_EQ(save_error_logged, !c.save_ok);
+    const bool marker_error_logged =
+        std::find(lines.begin(), lines.end(), "File \"" + p.marker.path + "\" can't be close.") !=
+        lines.end();
+    EXPECT_EQ(marker_error_logged, !c.marker_ok);
   }
 }
 

@@ -145,6 +145,32 @@ TEST_F(ProgressFixture, RaisesTheMainWindowOnlyWithAFullScan) {
   }
 }
 
+// A close that waits for the running operation: the operation is cancelled
+// as by the button, and so is each one that starts until the hold ends.
+TEST_F(ProgressFixture, HeldCancelStopsTheRunningAndEveryLaterOperation) {
+  progress.Pointers().file_operation = true;
+  progress.OpenProgress();
+  progress.HoldCancel(true);
+  EXPECT_EQ(view.line1, "Access canceled by user");
+  EXPECT_TRUE(progress.PollCancel());
+  EXPECT_TRUE(progress.TakeCancel());
+  EXPECT_TRUE(progress.TakeCancel());  // still held
+  progress.CloseProgress();
+  progress.OpenProgress();  // the next operation is cancelled from its start
+  EXPECT_TRUE(progress.Pointers().cancel);
+  EXPECT_TRUE(progress.PollCancel());
+  progress.CloseProgress();
+  // A scan between operations (no window) sees it as well.
+  EXPECT_TRUE(progress.TakeCancel());
+
+  progress.HoldCancel(false);  // the close was refused
+  EXPECT_FALSE(progress.Pointers().cancel);
+  EXPECT_FALSE(progress.TakeCancel());
+  progress.OpenProgress();
+  EXPECT_FALSE(progress.PollCancel());
+  EXPECT_FALSE(progress.Pointers().cancel);
+}
+
 TEST_F(ProgressFixture, DeviceOperationWithoutSuccessReportsStop) {
   for (bool ok : {false, true}) {
     boxes.boxes.clear();

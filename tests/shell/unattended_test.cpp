@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <vector>
+
+#include "shell/exit_codes.hpp"
 #include "support/recording_sinks.hpp"
 
 namespace ks {
@@ -27,6 +31,28 @@ TEST(UnattendedAnswers, LogEveryBoxAndGoOnWithoutSaving) {
   EXPECT_EQ(log.lines[1].text, "[ZELKOR] Save?  Now -> No");
   EXPECT_EQ(log.lines[2].text, "[Simulator communication error] Do you want to search simulator again? -> No");
   EXPECT_TRUE(log.lines[3].with_time);
+}
+
+TEST(UnattendedHalt, LogsTheTextAndEndsWithItsCode) {
+  for (bool to_stderr : {false, true}) {
+    test::RecordingLog log;
+    std::FILE* err = to_stderr ? std::tmpfile() : nullptr;
+    std::vector<int> exits;
+    UnattendedHalt halt(log, err, [&](int code) { exits.push_back(code); });
+    halt.Halt("Buffer index out of range.\r\nRBUFFER 00100000\r\n\r\nProgram halted.");
+    const std::string line = "Buffer index out of range. RBUFFER 00100000 Program halted.";
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].text, line);
+    EXPECT_EQ(exits, std::vector<int>{kExitHalted});
+    EXPECT_NE(kExitHalted, 0);
+    if (err != nullptr) {
+      std::rewind(err);
+      char buffer[200] = {};
+      ASSERT_NE(std::fgets(buffer, sizeof buffer, err), nullptr);
+      EXPECT_EQ(std::string(buffer), "kestrosim: " + line + "\n");
+      std::fclose(err);
+    }
+  }
 }
 
 }  // namespace

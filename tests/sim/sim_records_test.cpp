@@ -179,6 +179,46 @@ TEST(FitEprom, FirstGenerationUnitsForceLowLevels) {
   EXPECT_FALSE(HasFirstGenUnits(logsimtype{}, f));  // no units at all
 }
 
+// The address window a download may use: the EPROM inside the buffer, the
+// device window inside the EPROM.
+TEST(FitAddressWindow, Table) {
+  struct Case {
+    const char* what;
+    std::uint8_t type;
+    std::int32_t buf_size, buf_start, dev_start, dev_end;
+    bool changed;
+    std::int32_t want_buf_start, want_dev_start, want_dev_end;
+  };
+  const Case cases[] = {
+      {"27040 window fits exactly", 8, 524288, 0, 0, 0x7FFFF, false, 0, 0, 0x7FFFF},
+      {"27040 started at the last buffer word", 8, 524288, 524287, 0, 0x7FFFF, true, 0, 0, 0x7FFFF},
+      {"27256 at the highest start", 4, 0x10000, 0x8000, 0, 0x7FFF, false, 0x8000, 0, 0x7FFF},
+      {"27256 one word beyond", 4, 0x10000, 0x8001, 0, 0x7FFF, true, 0x8000, 0, 0x7FFF},
+      {"EPROM larger than the buffer starts at 0", 8, 65536, 0x100, 0, 0xFFFF, true, 0, 0, 0xFFFF},
+      {"negative start", 5, 524288, -1, 0, 0xFFFF, true, 0, 0, 0xFFFF},
+      {"device window past the EPROM", 4, 0x10000, 0, 0x7FC1, 0x8000, true, 0, 0x7FC0, 0x7FFF},
+      {"end below start", 4, 0x10000, 0, 0x1000, 0x800, true, 0, 0x1000, 0x1000},
+      {"unknown type: no room in the buffer", 42, 524288, 5, 0x10, 0x7FFFF, true, 0, 0x10, 0x7FFFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    logsimtype l;
+    l.EpromType = c.type;
+    l.BufSize = c.buf_size;
+    l.BufStart = c.buf_start;
+    l.DevStart = c.dev_start;
+    l.DevEnd = c.dev_end;
+    EXPECT_EQ(FitAddressWindow(l), c.changed);
+    EXPECT_EQ(l.BufStart, c.want_buf_start);
+    EXPECT_EQ(l.DevStart, c.want_dev_start);
+    EXPECT_EQ(l.DevEnd, c.want_dev_end);
+    // Whatever it was given, a download now reads inside the buffer.
+    if (ValidEpromCode(c.type) && EpromSize(c.type) <= c.buf_size) {
+      EXPECT_LE(LaneBufferAddress(l, l.DevEnd, 0), std::int64_t{c.buf_size} - 1);
+    }
+  }
+}
+
 TEST(ByteLanes, WordSimulatorWithUnits3And1) {
   logsimtype l;
   l.Width = slovo;

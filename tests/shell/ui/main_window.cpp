@@ -172,6 +172,32 @@ class MainWindowTest : public QObject {
     QVERIFY(std::find(p.trace.begin(), p.trace.end(), "SaveOptions") != p.trace.end());
   }
 
+  // The window manager's close while a download runs (delivered by the
+  // download's own event processing): the window stays until the download
+  // has ended, then closes.
+  void closeDuringADownloadWaitsForItsEnd() {
+    WindowProgram p;
+    p.services.options.SaveOptionsOnExit = 0;
+    p.Start();
+    bool visible_inside = false, stopped_inside = true;
+    p.services.during_operation = [&] {
+      p.window.close();
+      visible_inside = p.window.isVisible();
+      stopped_inside = p.controller->Stopped();
+    };
+    p.window.CommandAction(kCmdDownload)->trigger();
+    QVERIFY(visible_inside);
+    QVERIFY(!stopped_inside);
+    QVERIFY(!p.window.isVisible());
+    QVERIFY(p.controller->Stopped());
+    const auto at = [&](const std::string& e) {
+      return std::find(p.trace.begin(), p.trace.end(), e) - p.trace.begin();
+    };
+    QVERIFY(at("HoldCancel on") < at("operation ends"));
+    QVERIFY(at("operation ends") < at("DeleteRunMarker"));
+    QVERIFY(at("DeleteRunMarker") < static_cast<std::ptrdiff_t>(p.trace.size()));
+  }
+
   void exitCommandClosesWithoutSaving() {
     WindowProgram p;
     p.services.options.SaveOptionsOnExit = 1;
