@@ -281,10 +281,15 @@ TEST(EndToEnd, TerminationSignalRunsTheCloseSequence) {
     ASSERT_TRUE(home.WaitForLog(pid, "Program found following simulators:")) << home.Log();
     const fs::path marker = home.Dir() / "runtime" / "kestrosim" / "simu$$0~.tmp";
     EXPECT_TRUE(fs::exists(marker));
-    bool alive = false;
-    for (const auto& e : fs::directory_iterator(marker.parent_path()))
-      alive = alive || e.path().extension() == ".alive";
-    EXPECT_TRUE(alive);
+    // The liveness mark in the registry: the shared-memory object the
+    // process holds open.
+    fs::path alive;
+    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+      std::error_code ec;
+      const fs::path target = fs::read_symlink(e.path(), ec);
+      if (!ec && target.extension() == ".alive") alive = target;
+    }
+    EXPECT_FALSE(alive.empty());
     kill(pid, signal);
     const int rc = home.Wait(pid);
     EXPECT_EQ(rc, 0) << home.Log();
@@ -293,9 +298,10 @@ TEST(EndToEnd, TerminationSignalRunsTheCloseSequence) {
     // Saved on exit: the options and, started without switches, the simulators.
     const std::string saved = ReadText(ini);
     EXPECT_NE(saved.find("[RorORI options0]"), std::string::npos) << saved;
-    // Its liveness file in the registry is gone as well.
-    for (const auto& e : fs::directory_iterator(marker.parent_path()))
-      EXPECT_NE(e.path().extension(), ".alive") << e.path();
+    // Its liveness mark in the registry is gone as well.
+    if (!alive.empty()) {
+      EXPECT_FALSE(fs::exists(alive)) << alive;
+    }
   }
 }
 
