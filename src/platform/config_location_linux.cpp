@@ -8,12 +8,19 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/install_dirs.hpp"
+
 namespace ks {
 namespace {
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
   return v ? std::string(v) : std::string();
+}
+
+// The manufacturer file is the one data file the program cannot start without.
+bool HoldsDataFiles(const std::string& folder) {
+  return ::access((folder + "/sim.mfr").c_str(), R_OK) == 0;
 }
 
 bool MakeFolder(const std::string& path) {
@@ -30,7 +37,8 @@ ConfigLocation CurrentConfigLocation() {
   in.xdg_config_home = Env("XDG_CONFIG_HOME");
   in.home = Env("HOME");
   ConfigLocation loc = ResolveConfigLocation(
-      in, [](const std::string& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; });
+      in, [](const std::string& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; },
+      DataFolderLookup{InstalledDataFolder, &HoldsDataFiles});
   if (loc.per_user) {
     const std::string folder = loc.file.substr(0, loc.file.rfind('/'));
     MakeFolder(folder.substr(0, folder.rfind('/')));

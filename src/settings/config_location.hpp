@@ -13,6 +13,14 @@ struct ConfigLocationInputs {
   std::string home;             // HOME
 };
 
+// Where an installed program's data files are: `installed` is their folder
+// as seen from the program's folder (for example "../share/kestrosim"), and
+// `holds_data_files` says whether a folder holds them.
+struct DataFolderLookup {
+  std::string installed;
+  std::function<bool(const std::string&)> holds_data_files;
+};
+
 struct ConfigLocation {
   std::string program_folder;  // where the program's data files are
   std::string file;            // the configuration file
@@ -23,7 +31,13 @@ struct ConfigLocation {
 // ".INI" (kestrosim.INI), in the program folder when `folder_writable` says
 // it can be written there, else in the per-user configuration folder
 // ($XDG_CONFIG_HOME/kestrosim or $HOME/.config/kestrosim).
-ConfigLocation ResolveConfigLocation(
-    const ConfigLocationInputs& in, const std::function<bool(const std::string&)>& folder_writable);
+//
+// The data files are in KESTROSIM_HOME when it is set, else beside the
+// program; when they are not there but in the installed data folder that
+// `data` names, that folder is the program folder for them. The
+// configuration file stays beside the program (or in the per-user folder).
+ConfigLocation ResolveConfigLocation(const ConfigLocationInputs& in,
+                                     const std::function<bool(const std::string&)>& folder_writable,
+                                     const DataFolderLookup& data = {});
 
 }  // namespace ks

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "buffer/buffer_state.hpp"
+#include "common/tool_help.hpp"
 #include "files/data_files.hpp"
 #include "platform/posix_file_system.hpp"
 #include "platform/system_clock.hpp"
@@ -129,9 +130,25 @@ int Usage() {
   return 2;
 }
 
+constexpr const char* kHelp =
+    "usage: simconv [--from FORMAT] [--at HEX] IN --to FORMAT [--start HEX] [--end HEX] OUT\n"
+    "Converts the data file IN to OUT through the program's own loaders and savers.\n"
+    "\n"
+    "  --from FORMAT  format of IN (default: recognised from its contents)\n"
+    "  --at HEX       buffer address of the first byte of a binary IN (default 0)\n"
+    "  --to FORMAT    format of OUT\n"
+    "  --start HEX    first address saved (default 0)\n"
+    "  --end HEX      last address saved (default: the highest address loaded)\n"
+    "  --help         show this help and exit\n"
+    "  --version      show the version and exit\n"
+    "\n"
+    "FORMAT: binary, intelhex, tektronix, motorola, exormax, mos, asciispace\n"
+    "Exit code: 0 converted, 1 load or save failed, 2 wrong command line, 3 internal error.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AnswerHelpOrVersion(argc, argv, "simconv", kHelp)) return 0;
   std::optional<FileFormat> from, to;
   std::optional<std::int32_t> at, start, end;
   std::string in, out;
