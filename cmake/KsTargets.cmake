@@ -1,4 +1,5 @@
-# Data files the program reads from its own folder. Files under data/protected
+# Data files the program reads from its own folder (in the build tree, bin/
+# beside the program; installed, share/kestrosim/). Files under data/protected
 # get the trailer check value appended by stamp-trailer (their line ends become
 # CR LF first, as in every text file of the program); the other files under
 # data/ are copied as they are. @KS_VERSION_NUMBER@ in a protected file is
@@ -25,5 +26,5 @@ function(ks_add_data_files)
     list(APPEND outputs ${KS_BIN_DIR}/${name})
   endforeach()
   add_custom_target(ks_data_files ALL DEPENDS ${outputs})
-  install(FILES ${outputs} DESTINATION bin)
+  install(FILES ${outputs} DESTINATION ${KS_INSTALL_DATADIR})
 endfunction()

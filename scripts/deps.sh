@@ -10,6 +10,7 @@ KS_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core xvfb xauth
   srecord hyperfine
+  dpkg-dev desktop-file-utils groff-base
 )
 
 missing=()

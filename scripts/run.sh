@@ -14,7 +14,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
-"$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Only what this run needs (the data files come with kestrosim); the test
+# command builds the tests, benchmarks and the rest in the same tree.
+KS_TARGETS="kestrosim torvan-emu" "$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 bin="$root/build/bin"
 
 mode="${1:-serial}"

@@ -39,6 +39,7 @@
 #include "shell/ui/log_pane.hpp"
 #include "shell/ui/main_window.hpp"
 #include "shell/ui/message_window.hpp"
+#include "shell/ui/platform_notices.hpp"
 #include "shell/ui/progress_window.hpp"
 #include "texts/text_service.hpp"
 
@@ -59,13 +60,12 @@ void ProcessEvents(void*) {
   QCoreApplication::processEvents();
 }
 
-// The program file's path; KESTROSIM_HOME names another program folder (data
-// files and configuration).
+// The program file's path, placed in the folder of the data files: beside the
+// program, in KESTROSIM_HOME when it is set, or in the installed data folder.
 std::string ProgramPath() {
   const QString exe = QCoreApplication::applicationFilePath();
-  if (const char* home = std::getenv("KESTROSIM_HOME"); home != nullptr && home[0] != '\0')
-    return ks::ui::ToCore(QDir(ks::ui::FromCore(home)).filePath(QFileInfo(exe).fileName()));
-  return ks::ui::ToCore(exe);
+  const QString folder = ks::ui::FromCore(ks::CurrentConfigLocation().program_folder);
+  return ks::ui::ToCore(QDir(folder).filePath(QFileInfo(exe).fileName()));
 }
 
 // The window's grab under a plain caption bar with its icon and title (an
@@ -94,6 +94,7 @@ QImage GrabWithTitle(QWidget& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ks::ui::InstallPlatformNoticeFilter();
   QApplication app(argc, argv);
   QApplication::setApplicationName("kestrosim");
   QApplication::setQuitOnLastWindowClosed(true);

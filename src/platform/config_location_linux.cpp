@@ -9,12 +9,19 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/install_dirs.hpp"
+
 namespace ks {
 namespace {
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
   return v ? std::string(v) : std::string();
+}
+
+// The manufacturer file is the one data file the program cannot start without.
+bool HoldsDataFiles(const std::string& folder) {
+  return ::access((folder + "/sim.mfr").c_str(), R_OK) == 0;
 }
 
 bool MakeFolder(const std::string& path) {
@@ -70,7 +77,8 @@ void CopyWhenMissing(const std::string& from, const std::string& to) {
 ConfigLocation PrepareConfigLocation(
     const ConfigLocationInputs& in,
     const std::function<bool(const std::string&)>& folder_writable) {
-  ConfigLocation loc = ResolveConfigLocation(in, folder_writable, IsRegularFile);
+  ConfigLocation loc = ResolveConfigLocation(
+      in, folder_writable, DataFolderLookup{InstalledDataFolder, &HoldsDataFiles}, IsRegularFile);
   if (loc.per_user) {
     const std::string folder = loc.file.substr(0, loc.file.rfind('/'));
     MakeFolder(folder.substr(0, folder.rfind('/')));

@@ -8,7 +8,9 @@
 namespace ks {
 
 // Where this process keeps its configuration (and finds its data files),
-// from /proc/self/exe, KESTROSIM_HOME, XDG_CONFIG_HOME and HOME. Creates the
+// from /proc/self/exe, KESTROSIM_HOME, XDG_CONFIG_HOME and HOME; an installed
+// program without data files beside it finds them in the installed data
+// folder (<prefix>/share/kestrosim beside <prefix>/bin). Creates the
 // per-user configuration folder (mode 0700) when that is the one chosen.
 ConfigLocation CurrentConfigLocation();
 

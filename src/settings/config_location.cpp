@@ -1,5 +1,7 @@
 #include "settings/config_location.hpp"
 
+#include <filesystem>
+
 namespace ks {
 namespace {
 
@@ -23,16 +25,35 @@ std::string IniName(const std::string& program_path) {
   return name + ".INI";
 }
 
+// The installed data folder seen from `program_folder`, when it holds the
+// data files and the program folder does not.
+std::string InstalledDataFolder(const std::string& program_folder, const DataFolderLookup& data) {
+  if (data.installed.empty() || !data.holds_data_files || data.holds_data_files(program_folder))
+    return {};
+  std::filesystem::path installed(data.installed);
+  if (installed.is_relative()) installed = std::filesystem::path(program_folder) / installed;
+  std::string folder = installed.lexically_normal().string();
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return data.holds_data_files(folder) ? folder : std::string();
+}
+
 }  // namespace
 
 ConfigLocation ResolveConfigLocation(const ConfigLocationInputs& in,
                                      const std::function<bool(const std::string&)>& folder_writable,
+                                     const DataFolderLookup& data,
                                      const std::function<bool(const std::string&)>& file_exists) {
   ConfigLocation loc;
-  loc.program_folder = !in.home_override.empty() ? in.home_override : FolderOf(in.program_path);
+  const std::string config_folder =
+      !in.home_override.empty() ? in.home_override : FolderOf(in.program_path);
+  loc.program_folder = config_folder;
+  if (in.home_override.empty()) {
+    if (std::string installed = InstalledDataFolder(config_folder, data); !installed.empty())
+      loc.program_folder = std::move(installed);
+  }
   const std::string name = IniName(in.program_path);
-  if (folder_writable(loc.program_folder)) {
-    loc.file = Join(loc.program_folder, name);
+  if (folder_writable(config_folder)) {
+    loc.file = Join(config_folder, name);
     return loc;
   }
   std::string user;
@@ -41,12 +62,12 @@ ConfigLocation ResolveConfigLocation(const ConfigLocationInputs& in,
   else if (!in.home.empty())
     user = Join(Join(in.home, ".config"), "kestrosim");
   if (user.empty()) {
-    loc.file = Join(loc.program_folder, name);  // nowhere better: reads work, writes fail quietly
+    loc.file = Join(config_folder, name);  // nowhere better: reads work, writes fail quietly
     return loc;
   }
   loc.file = Join(user, name);
   loc.per_user = true;
-  const std::string beside = Join(loc.program_folder, name);
+  const std::string beside = Join(config_folder, name);
   if (file_exists && !file_exists(loc.file) && file_exists(beside)) loc.seed = beside;
   return loc;
 }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/config_location_linux.hpp"
 #include "temp_folder.hpp"
@@ -107,7 +109,7 @@ TEST(ConfigLocation, PerUserFileStartsFromTheOneBesideTheProgram) {
     const std::string writable = c.writable;
     const ConfigLocation loc = ResolveConfigLocation(
         {"/usr/bin/kestrosim", "", "", "/home/u"},
-        [&](const std::string& f) { return f == writable; },
+        [&](const std::string& f) { return f == writable; }, {},
         [&](const std::string& f) { return c.existing.count(f) != 0; });
     EXPECT_EQ(loc.seed, c.seed);
   }
@@ -136,6 +138,52 @@ TEST(ConfigLocation, PrepareCopiesTheProgramFoldersFileOnce) {
   test::WriteBytes(loc.file, "[Other options]\r\nSound=1\r\n");
   PrepareConfigLocation(in, read_only);
   EXPECT_EQ(test::ReadBytes(loc.file), "[Other options]\r\nSound=1\r\n");
+}
+
+// An installed program (<prefix>/bin) finds its data files in
+// <prefix>/share/kestrosim when they are not beside it; the configuration
+// file does not move with them.
+TEST(ConfigLocation, DataFilesBesideTheProgramOrInTheInstalledDataFolder) {
+  struct Case {
+    const char* what;
+    const char* program;
+    const char* home_override;
+    const char* installed;  // the data folder as seen from the program's folder
+    const char* data;       // the one folder that holds data files ("" none)
+    const char* writable;   // the one writable folder
+    const char* folder;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"installed in /usr", "/usr/bin/kestrosim", "", "../share/kestrosim", "/usr/share/kestrosim",
+       "", "/usr/share/kestrosim", "/home/u/.config/kestrosim/kestrosim.INI"},
+      {"installed under a writable prefix", "/tmp/root/usr/bin/kestrosim", "", "../share/kestrosim",
+       "/tmp/root/usr/share/kestrosim", "/tmp/root/usr/bin", "/tmp/root/usr/share/kestrosim",
+       "/tmp/root/usr/bin/kestrosim.INI"},
+      {"data files beside the program win", "/opt/ks/bin/kestrosim", "", "../share/kestrosim",
+       "/opt/ks/bin", "", "/opt/ks/bin", "/home/u/.config/kestrosim/kestrosim.INI"},
+      {"data files nowhere: the program folder", "/usr/bin/kestrosim", "", "../share/kestrosim", "",
+       "", "/usr/bin", "/home/u/.config/kestrosim/kestrosim.INI"},
+      {"an absolute data folder", "/opt/ks/kestrosim", "", "/usr/share/kestrosim/",
+       "/usr/share/kestrosim", "/opt/ks", "/usr/share/kestrosim", "/opt/ks/kestrosim.INI"},
+      {"KESTROSIM_HOME is the data folder even without data files", "/usr/bin/kestrosim", "/srv/ks",
+       "../share/kestrosim", "/usr/share/kestrosim", "/srv/ks", "/srv/ks", "/srv/ks/kestrosim.INI"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string data = c.data, writable = c.writable;
+    ConfigLocationInputs in{c.program, c.home_override, "", "/home/u"};
+    std::vector<std::string> asked;
+    const ConfigLocation loc = ResolveConfigLocation(
+        in, [&](const std::string& f) { return f == writable; },
+        DataFolderLookup{c.installed, [&](const std::string& f) {
+                           asked.push_back(f);
+                           return f == data;
+                         }});
+    EXPECT_EQ(loc.program_folder, c.folder);
+    EXPECT_EQ(loc.file, c.file);
+    for (const std::string& f : asked) EXPECT_EQ(f.find(".."), std::string::npos) << f;
+  }
 }
 
 // The running program: KESTROSIM_HOME names a writable folder, so the file

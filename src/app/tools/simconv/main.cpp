@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "buffer/buffer_state.hpp"
-#include "common/version.hpp"
+#include "common/tool_help.hpp"
 #include "files/data_files.hpp"
 #include "platform/posix_file_system.hpp"
 #include "platform/system_clock.hpp"
@@ -132,30 +132,33 @@ int AtNeedsBinary() {
   return kExitUsage;
 }
 
+constexpr const char* kHelp =
+    "usage: simconv [--from FORMAT] [--at HEX] IN --to FORMAT [--start HEX] [--end HEX] OUT\n"
+    "Converts the data file IN to OUT through the program's own loaders and savers.\n"
+    "\n"
+    "  --from FORMAT  format of IN (default: recognised from its contents)\n"
+    "  --at HEX       buffer address of the first byte of a binary IN (default 0);\n"
+    "                 refused for text formats, which carry their addresses\n"
+    "  --to FORMAT    format of OUT\n"
+    "  --start HEX    first address saved (default 0)\n"
+    "  --end HEX      last address saved (default: the highest address loaded)\n"
+    "  --help         show this help and exit\n"
+    "  --version      show the version and exit\n"
+    "\n"
+    "FORMAT: binary, intelhex, tektronix, motorola, exormax, mos, asciispace\n"
+    "Exit code: 0 converted whole, 1 load or save failed, 2 wrong command line,\n"
+    "3 internal error, 4 data of IN left out (OUT holds what was loaded).\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AnswerHelpOrVersion(argc, argv, "simconv", kHelp)) return 0;
   std::optional<FileFormat> from, to;
   std::optional<std::int32_t> at, start, end;
   std::string in, out;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (a == "--help") {
-      std::fputs(kUsage, stdout);
-      std::fputs(
-          "Converts IN to OUT through the program's loaders and savers; without --from the\n"
-          "format of IN is recognised. --at: where binary input starts in the buffer.\n"
-          "--start/--end: the range saved (default 0 to the highest address loaded).\n"
-          "Exit codes: 0 converted whole, 1 load or save failed, 2 bad arguments,\n"
-          "3 internal error, 4 data of IN left out (OUT holds what was loaded).\n",
-          stdout);
-      return 0;
-    }
-    if (a == "--version") {
-      std::printf("simconv %s\n", ProgramVersion);
-      return 0;
-    }
     if (a == "--from" || a == "--to") {
       auto f = next ? ParseFormat(next) : std::nullopt;
       if (!f) return Usage();

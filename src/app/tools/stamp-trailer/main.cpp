@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/tool_help.hpp"
 #include "common/trailer_check.hpp"
 
 namespace {
@@ -40,9 +41,22 @@ std::vector<std::uint8_t> ToCrLf(const std::vector<std::uint8_t>& in) {
   return out;
 }
 
+constexpr const char* kHelp =
+    "usage: stamp-trailer [--crlf] IN OUT\n"
+    "       stamp-trailer --check FILE\n"
+    "Copies IN to OUT with the 4-byte trailer check value appended, or checks FILE.\n"
+    "\n"
+    "  --crlf     turn bare line feeds of IN into CR LF first\n"
+    "  --check    print the check result of FILE: 0 (matches), -2 (differs), 11 (unreadable)\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Exit code: 0 written or matching, 1 not matching, 2 wrong command line or file error.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (ks::AnswerHelpOrVersion(argc, argv, "stamp-trailer", kHelp)) return 0;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 2 && args[0] == "--check") {
     std::ifstream probe(args[1], std::ios::binary);

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "common/tool_help.hpp"
 #include "emu/torvan_b_core.hpp"
 #include "emu/virtual_unit.hpp"
 
@@ -118,9 +119,28 @@ void SleepUntil(std::int64_t ns) {
   }
 }
 
+constexpr const char* kHelp =
+    "usage: torvan-emu [--memory 256K|512K] [--pace 57600|115200] [--link PATH]\n"
+    "                  [--dump FILE] [--fault FAULTS]\n"
+    "A second-generation simulator unit behind a pseudo-terminal: prints the terminal's\n"
+    "path, answers like a unit on a serial line, and at the end (SIGTERM, SIGINT, or the\n"
+    "end of standard input when that is a pipe) prints a one-line summary.\n"
+    "\n"
+    "  --memory 256K|512K    unit memory (default 512K)\n"
+    "  --pace 57600|115200   take as long per byte as a line of that rate\n"
+    "  --link PATH           make PATH a symbolic link to the terminal\n"
+    "  --dump FILE           write the unit memory to FILE at the end\n"
+    "  --fault FAULTS        comma-separated list of refuse:K (refuse packet K's checksum),\n"
+    "                        drop:K (no answer to packet K), silence:N (nothing after N)\n"
+    "  --help                show this help and exit\n"
+    "  --version             show the version and exit\n"
+    "\n"
+    "Exit code: 0 ended normally, 1 no terminal or link, 2 wrong command line.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (ks::AnswerHelpOrVersion(argc, argv, "torvan-emu", kHelp)) return 0;
   const Options opt = Parse(argc, argv);
 
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
