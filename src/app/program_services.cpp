@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -30,12 +32,27 @@ std::optional<std::string> Env(const char* name) {
   return std::string(v);
 }
 
+// KESTROSIM_REGISTRY gives the shared registry a name of its own: processes
+// with different names never meet (test runs side by side use it). A value
+// that could not be part of a shared-memory object's name is ignored.
+PosixRegistryOptions RegistryOptions() {
+  PosixRegistryOptions options;
+  const std::string tag = Env("KESTROSIM_REGISTRY").value_or("");
+  const bool usable = tag.size() <= 64 && std::all_of(tag.begin(), tag.end(), [](char c) {
+                        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' ||
+                               c == '.' || c == '_';
+                      });
+  if (usable && !tag.empty()) options.tag = tag + ".";
+  return options;
+}
+
 }  // namespace
 
 ProgramServices::ProgramServices(ProgramParts parts)
     : p_(parts),
       ports_(std::make_unique<PortSystem>(parts.clock,
-                                          ChoosePortDriver(std::getenv("KESTROSIM_VIRTUAL_HW"), parts.clock))),
+                                          ChoosePortDriver(std::getenv("KESTROSIM_VIRTUAL_HW"), parts.clock),
+                                          RegistryOptions())),
       system_serial_(EnumerateSerialDevices()),
       serial_names_({}, Env("KESTROSIM_SERIAL_PORTS"), system_serial_),
       serial_([this](const std::string& name) { return serial_names_.DevicePath(name); }),

@@ -63,7 +63,14 @@ class ProgramHome {
     }
     hex << ":00000001FF\r\n";
   }
-  ~ProgramHome() { fs::remove_all(dir_); }
+  ~ProgramHome() {
+    fs::remove_all(dir_);
+    // The objects of this home's own registry.
+    const std::string prefix = "ks" + std::to_string(geteuid()) + "_" + registry_;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/dev/shm", ec))
+      if (e.path().filename().string().rfind(prefix, 0) == 0) fs::remove(e.path(), ec);
+  }
 
   // Runs kestrosim with `args` and extra environment; returns its exit code
   // and keeps its log (standard error).
@@ -84,6 +91,7 @@ class ProgramHome {
       setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
       setenv("KESTROSIM_SERIAL_PORTS", "", 1);
       setenv("KESTROSIM_UNATTENDED", "1", 1);
+      setenv("KESTROSIM_REGISTRY", registry_.c_str(), 1);
       unsetenv("KESTROSIM_VIRTUAL_HW");
       for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
       std::freopen(log.c_str(), "w", stderr);
@@ -134,6 +142,10 @@ class ProgramHome {
   }
 
  private:
+  // A registry of its own: tests running side by side each see their own
+  // virtual ports as free.
+  std::string registry_ = "e2e" + std::to_string(getpid()) + "-" +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
   fs::path dir_;
   Bytes image_;
   std::string log_;
