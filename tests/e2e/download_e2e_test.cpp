@@ -160,8 +160,8 @@ TEST(EndToEnd, SerialUnitReceivesTheDeviceWindowOnEitherLine) {
 // A block the unit refuses is sent again, and only the repetition lands.
 TEST(EndToEnd, RefusedSerialBlockIsSentAgain) {
   ProgramHome home;
-  // Packets: identify, reset on, EPROM type, configuration, segment, then the
-  // first data block (6) and the second (7).
+  // Packets: the baud probe, identify, reset on, EPROM type, configuration,
+  // segment, then the first data block (7).
   SerialUnit unit(home.Dir() / "unit.bin", {"--line", "57600N", "--fault", "refuse:7"});
   const int rc = home.Run({"/TVBCOM", home.FileSwitch(), "/DOWNLOAD"},
                           {"KESTROSIM_SERIAL_PORTS=COM1=" + unit.Path()});
