@@ -1,7 +1,8 @@
 // Download throughput of the whole protocol path:
-//  - serial: DownloadSequence -> TermiosSerialPort -> pty -> torvan-emu, with
-//    and without line-rate pacing; the paced run is reported against the wire
-//    time of the protocol's bytes (counter "x_wire");
+//  - serial: DownloadSequence -> TermiosSerialPort -> pty -> torvan-emu, on
+//    the 57600 8N1 and the 115200 8E1 line, with and without line-rate
+//    pacing; a paced run is reported against the wire time of the protocol's
+//    bytes on its line (counter "line_x_wire");
 //  - parallel: the same sequence on the virtual LPT bus with a TORVAN-B unit,
 //    with the register accesses per payload byte.
 #include <benchmark/benchmark.h>
@@ -65,11 +66,18 @@ std::string BinDir() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
 
+// A unit that answers only on `line` ("57600N" or "115200E").
 class Emulator : public test::EmulatorProcess {
  public:
-  explicit Emulator(const char* pace)
-      : EmulatorProcess(BinDir() + "/torvan-emu",
-                        pace != nullptr ? std::vector<std::string>{"--pace", pace} : std::vector<std::string>{}) {}
+  Emulator(const char* line, bool pace)
+      : EmulatorProcess(BinDir() + "/torvan-emu", Args(line, pace)) {}
+
+ private:
+  static std::vector<std::string> Args(const char* line, bool pace) {
+    std::vector<std::string> a = {"--line", line};
+    if (pace) a.push_back("--pace");
+    return a;
+  }
 };
 
 struct Rig {
@@ -102,16 +110,17 @@ struct Rig {
   }
 };
 
-void SerialDownload(benchmark::State& state, const char* pace, std::int32_t bytes) {
-  Emulator emu(pace);
+void SerialDownload(benchmark::State& state, std::uint32_t baud, bool pace, std::int32_t bytes) {
+  const bool fast = baud == 115200;
+  Emulator emu(fast ? "115200E" : "57600N", pace);
   Rig rig;
   TermiosSerialPort serial([&](const std::string&) { return emu.Path(); });
   presenttype& unit = rig.sims.FSim[1];
   unit.Model = kModelSecondGen;
   unit.Port.Kind = kPortCom;
   unit.Port.Name = "COM1";
-  unit.Port.BaudRate = 115200;
-  unit.Port.Parity = 'E';
+  unit.Port.BaudRate = baud;
+  unit.Port.Parity = fast ? 'E' : 'N';
   rig.Logical(bytes);
   ProtocolContext ctx{rig.io, serial, rig.clock, Pump{}, rig.log, rig.dialogs, rig.texts,
                       rig.buffer, rig.progress, rig.sims};
@@ -121,9 +130,9 @@ void SerialDownload(benchmark::State& state, const char* pace, std::int32_t byte
     if (!sequence.Download()) state.SkipWithError("download failed");
   }
   // What the line carries: 68 bytes out and 1 back per 64-byte block, three
-  // commands of 4 + 1 bytes, 11 bits a byte at 8E1.
+  // commands of 4 + 1 bytes; 11 bits a byte at 8E1, 10 at 8N1.
   const double blocks = bytes / 64.0;
-  const double wire = (blocks * 69 + 3 * 5) * 11 / 115200.0;
+  const double wire = (blocks * 69 + 3 * 5) * (fast ? 11 : 10) / static_cast<double>(baud);
   state.counters["wire_s"] = wire;
   // The unit's own view: seconds from the first to the last byte it received,
   // that is the transfer without the fixed waits of the command around it.
@@ -137,11 +146,25 @@ void SerialDownload(benchmark::State& state, const char* pace, std::int32_t byte
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-void BM_Serial64KPaced115200(benchmark::State& state) { SerialDownload(state, "115200", 0x10000); }
-BENCHMARK(BM_Serial64KPaced115200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+void BM_Serial64KPaced115200E(benchmark::State& state) {
+  SerialDownload(state, 115200, true, 0x10000);
+}
+BENCHMARK(BM_Serial64KPaced115200E)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_Serial512KUnpaced(benchmark::State& state) { SerialDownload(state, nullptr, 0x80000); }
-BENCHMARK(BM_Serial512KUnpaced)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+void BM_Serial64KPaced57600N(benchmark::State& state) {
+  SerialDownload(state, 57600, true, 0x10000);
+}
+BENCHMARK(BM_Serial64KPaced57600N)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_Serial512KUnpaced115200E(benchmark::State& state) {
+  SerialDownload(state, 115200, false, 0x80000);
+}
+BENCHMARK(BM_Serial512KUnpaced115200E)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_Serial512KUnpaced57600N(benchmark::State& state) {
+  SerialDownload(state, 57600, false, 0x80000);
+}
+BENCHMARK(BM_Serial512KUnpaced57600N)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_VirtualLpt512K(benchmark::State& state) {
   Rig rig;

@@ -27,6 +27,7 @@ TorvanBCore::Verdict TorvanBCore::Feed(std::uint8_t byte) {
   if (length_ < expected_) return Verdict::More;
 
   const int n = length_;
+  last_length_ = n;
   Abort();
   last_checksum_ = byte;
   bool ok = PacketChecksum(packet_.data(), static_cast<std::size_t>(n - 1)) == byte;

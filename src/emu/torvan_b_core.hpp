@@ -39,6 +39,11 @@ class TorvanBCore {
   }
   // Checksum byte of the last complete packet.
   std::uint8_t LastChecksum() const { return last_checksum_; }
+  // The last complete packet as it was received, checksum included (until
+  // the next packet begins).
+  std::vector<std::uint8_t> LastPacket() const {
+    return {packet_.begin(), packet_.begin() + last_length_};
+  }
 
   const std::vector<std::uint8_t>& Memory() const { return memory_; }
   std::uint32_t MemorySize() const { return static_cast<std::uint32_t>(memory_.size()); }
@@ -52,14 +57,15 @@ class TorvanBCore {
   std::uint64_t PacketsRefused() const { return refused_; }
   std::uint64_t DataBytes() const { return data_bytes_; }
 
-  // Fault injection: refuse the checksum of the next `times` packets.
+  // Fault injection: refuse the checksum of the next `times` packets. A
+  // refused packet is not carried out.
   void RefuseChecksum(int times = 1) { refuse_checksum_ = times; }
 
  private:
   void Execute();
 
   std::array<std::uint8_t, 68> packet_{};
-  int length_ = 0, expected_ = 0;
+  int length_ = 0, expected_ = 0, last_length_ = 0;
   std::array<std::uint8_t, 4> reply_{};
   bool reply_pending_ = false;
   std::uint8_t last_checksum_ = 0;

@@ -368,9 +368,12 @@ bool Detection::ScanCom(fsimtype& result) {
     p.SerialParity = 'E';
     p.ApplySerialSettings();
     p.CheckAttentionCom(255);
-    if (p.ProbeSerialBaud() && p.IdentifyCom()) {
+    const bool found = p.ProbeSerialBaud() && p.IdentifyCom();
+    Log(found ? " - found," : " - not found,");
+    if (!found && !s.LastError().empty()) LogText(" " + s.LastError());  // settings refused
+    if (const std::string notice = s.TakeNotice(); !notice.empty()) LogText(" " + notice);
+    if (found) {
       any = true;
-      Log(" - found,");
       const int slot = FirstFreeSlot(result);
       if (slot == 0) continue;  // four units are kept
       presenttype& u = result[slot];
@@ -384,7 +387,6 @@ bool Detection::ScanCom(fsimtype& result) {
       u.Port.Parity = p.SerialParity;
       u.Port.Name = name;
     } else {
-      Log(" - not found,");
       s.Close();
     }
   }

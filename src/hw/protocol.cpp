@@ -387,6 +387,13 @@ bool DownloadProtocol::OpenSerialFor(const presenttype& unit) {
     return false;
   }
   ApplySerialSettings();
+  if (!s.LastError().empty()) {  // the unit's rate or parity was refused
+    ctx_.log.LogLine(ctx_.texts.Translate("Serial port cannot be opened: ") + s.DisplayName() +
+                     " " + s.LastError());
+    s.Close();
+    return false;
+  }
+  if (const std::string notice = s.TakeNotice(); !notice.empty()) ctx_.log.LogLine(notice);
   BindComTransport();
   return true;
 }

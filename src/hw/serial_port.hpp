@@ -36,8 +36,12 @@ class SerialPort {
   virtual bool Open() = 0;
   virtual void Close() = 0;
   virtual bool Connected() const = 0;
-  // Why the last Open failed, for the log ("" when it did not).
+  // Why the last Open failed, or why the line refused the settings last
+  // applied, for the log ("" when neither happened).
   virtual std::string LastError() const = 0;
+  // A remark about the line worth one log line (a line that cannot carry
+  // the parity asked for); given once per device, "" afterwards.
+  virtual std::string TakeNotice() { return {}; }
 
   virtual void BeginUpdate() = 0;
   virtual void EndUpdate() = 0;

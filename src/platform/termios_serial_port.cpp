@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -58,8 +60,7 @@ bool TermiosSerialPort::Open() {
   queue_.clear();
   mark_state_ = 0;
   errors_ = {};
-  if (!ApplySettings()) {
-    last_error_ = device_ + ": settings refused: " + std::strerror(errno);
+  if (!ApplySettings()) {  // says why in last_error_
     Close();
     return false;
   }
@@ -77,6 +78,12 @@ void TermiosSerialPort::Close() {
   fd_ = -1;
   queue_.clear();
   counters_ok_ = false;
+}
+
+std::string TermiosSerialPort::TakeNotice() {
+  std::string n;
+  n.swap(notice_);
+  return n;
 }
 
 void TermiosSerialPort::Changed() {
@@ -117,9 +124,61 @@ speed_t SpeedOf(std::uint32_t baud) {
 
 }  // namespace
 
+namespace {
+
+std::uint32_t BaudOf(speed_t s) {
+  switch (s) {
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return 0;
+  }
+}
+
+// Slaves of the Unix 98 pseudo-terminals (majors 136..143) and the old BSD ones (3).
+bool IsPseudoTerminal(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned m = major(st.st_rdev);
+  return (m >= 136 && m <= 143) || m == 3;
+}
+
+}  // namespace
+
+LineCheck CheckLineSettings(const termios& wanted, const termios& got, bool pseudo_terminal) {
+  LineCheck c;
+  auto refuse = [&c](std::string why) {
+    if (c.accepted) c.reason = std::move(why);
+    c.accepted = false;
+  };
+  if (cfgetospeed(&wanted) != cfgetospeed(&got)) {
+    const std::uint32_t baud = BaudOf(cfgetospeed(&wanted));
+    refuse(baud != 0 ? std::to_string(baud) + " baud not taken" : "line rate not taken");
+  }
+  if ((wanted.c_cflag & CSIZE) != (got.c_cflag & CSIZE))
+    refuse(std::string((wanted.c_cflag & CSIZE) == CS7 ? "7" : "8") + " data bits not taken");
+  if ((wanted.c_cflag & CSTOPB) != (got.c_cflag & CSTOPB))
+    refuse(std::string((wanted.c_cflag & CSTOPB) != 0 ? "2" : "1") + " stop bits not taken");
+  const bool want_parity = (wanted.c_cflag & PARENB) != 0;
+  if (want_parity != ((got.c_cflag & PARENB) != 0)) {
+    if (want_parity && pseudo_terminal)
+      c.parity_dropped = true;
+    else
+      refuse(want_parity ? "even parity not taken" : "parity cannot be switched off");
+  }
+  if (!c.accepted) c.parity_dropped = false;
+  return c;
+}
+
 bool TermiosSerialPort::ApplySettings() {
+  last_error_.clear();
   termios t{};
-  if (tcgetattr(fd_, &t) != 0) return false;
+  if (tcgetattr(fd_, &t) != 0) {
+    last_error_ = device_ + ": settings cannot be read: " + std::strerror(errno);
+    return false;
+  }
   cfmakeraw(&t);
   t.c_cflag |= CLOCAL | CREAD;
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CRTSCTS);
@@ -137,7 +196,26 @@ bool TermiosSerialPort::ApplySettings() {
     cfsetispeed(&t, s);
     cfsetospeed(&t, s);
   }
-  if (tcsetattr(fd_, TCSANOW, &t) != 0) return false;
+  // The C library reads the settings back and answers EINVAL when the driver
+  // dropped parity or the character size, even though the rest took effect;
+  // what the line really holds decides, the same way at every call.
+  if (tcsetattr(fd_, TCSANOW, &t) != 0 && errno != EINVAL) {
+    last_error_ = device_ + ": settings refused: " + std::strerror(errno);
+    return false;
+  }
+  termios got{};
+  if (tcgetattr(fd_, &got) != 0) {
+    last_error_ = device_ + ": settings cannot be read: " + std::strerror(errno);
+    return false;
+  }
+  const LineCheck check = CheckLineSettings(t, got, IsPseudoTerminal(fd_));
+  if (!check.accepted) {
+    last_error_ = device_ + ": settings refused: " + check.reason;
+    return false;
+  }
+  if (check.parity_dropped && noticed_.insert(device_).second)
+    notice_ =
+        DisplayName() + " is a pseudo-terminal: it carries no parity, the bytes go without it.";
   // RTS stays asserted while the line is open: the unit reads it as "ready".
   int rts = TIOCM_RTS;
   if (rts_handshake_ || flow_ == SerialFlow::Hardware) ::ioctl(fd_, TIOCMBIS, &rts);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <termios.h>
+
 #include <deque>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@ class TermiosSerialPort final : public SerialPort {
   void Close() override;
   bool Connected() const override { return fd_ >= 0; }
   std::string LastError() const override { return last_error_; }
+  std::string TakeNotice() override;
 
   void BeginUpdate() override { ++updates_; }
   void EndUpdate() override;
@@ -58,6 +62,8 @@ class TermiosSerialPort final : public SerialPort {
   std::string name_ = "COM1";
   std::string device_;
   std::string last_error_;
+  std::string notice_;             // pending remark about the line
+  std::set<std::string> noticed_;  // devices whose remark was given
   int fd_ = -1;
   int updates_ = 0;
   bool dirty_ = false;
@@ -77,6 +83,17 @@ class TermiosSerialPort final : public SerialPort {
   } counters_;
   std::function<void()> on_break_;
 };
+
+// What the line took of the settings asked for. A pseudo-terminal keeps the
+// rate but never carries parity (the kernel clears PARENB and the C library
+// then reports EINVAL when nothing else changed): that line is usable, with a
+// remark. Anything else that differs is a refusal, with its reason.
+struct LineCheck {
+  bool accepted = true;
+  bool parity_dropped = false;  // accepted without the parity asked for
+  std::string reason;           // why the settings were refused
+};
+LineCheck CheckLineSettings(const termios& wanted, const termios& got, bool pseudo_terminal);
 
 // The system's serial devices in a stable order: ttyS* (ports the driver
 // found hardware for), then ttyUSB*, ttyACM*, and others, by number.

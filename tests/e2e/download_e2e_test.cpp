@@ -165,19 +165,49 @@ class SerialUnit : public ks::test::EmulatorProcess {
   }
 };
 
-TEST(EndToEnd, SerialUnitReceivesTheDeviceWindow) {
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A unit on either serial line: found by the baud probe, downloaded on its
+// line. A pseudo-terminal carries no parity: the scan asks for it first, the
+// download of a 115200 8E1 unit again; it is said once.
+TEST(EndToEnd, SerialUnitReceivesTheDeviceWindowOnEitherLine) {
+  for (const char* line : {"57600N", "115200E"}) {
+    SCOPED_TRACE(line);
+    ProgramHome home;
+    SerialUnit unit(home.Dir() / "unit.bin", {"--line", line});
+    ASSERT_FALSE(unit.Path().empty());
+    const int rc = home.Run({"/TVBCOM", home.FileSwitch(), "/DOWNLOAD"},
+                            {"KESTROSIM_SERIAL_PORTS=COM1=" + unit.Path()});
+    const std::string summary = unit.Stop();
+    EXPECT_EQ(rc, 0) << home.Log();
+    EXPECT_NE(home.Log().find("Download complete "), std::string::npos) << home.Log();
+    EXPECT_EQ(Count(home.Log(), "carries no parity"), 1u) << home.Log();
+    // 27040 (size code 0x80), 32 pins, both levels low.
+    EXPECT_NE(summary.find("eprom-type=0x80"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("configuration=0xD8"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("resets=on,off line=" + std::string(line)), std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("packets-refused=0 repeats=0"), std::string::npos) << summary;
+    EXPECT_EQ(ReadFile(home.Dir() / "unit.bin"), home.Expected(524288));
+  }
+}
+
+// A block the unit refuses is sent again, and only the repetition lands.
+TEST(EndToEnd, RefusedSerialBlockIsSentAgain) {
   ProgramHome home;
-  SerialUnit unit(home.Dir() / "unit.bin");
-  ASSERT_FALSE(unit.Path().empty());
+  // Packets: the baud probe, identify, reset on, EPROM type, configuration,
+  // segment, then the first data block (7).
+  SerialUnit unit(home.Dir() / "unit.bin", {"--line", "57600N", "--fault", "refuse:7"});
   const int rc = home.Run({"/TVBCOM", home.FileSwitch(), "/DOWNLOAD"},
                           {"KESTROSIM_SERIAL_PORTS=COM1=" + unit.Path()});
   const std::string summary = unit.Stop();
   EXPECT_EQ(rc, 0) << home.Log();
   EXPECT_NE(home.Log().find("Download complete "), std::string::npos) << home.Log();
-  // 27040 (size code 0x80), 32 pins, both levels low.
-  EXPECT_NE(summary.find("eprom-type=0x80"), std::string::npos) << summary;
-  EXPECT_NE(summary.find("configuration=0xD8"), std::string::npos) << summary;
-  EXPECT_NE(summary.find("resets=on,off"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("packets-refused=1 repeats=1"), std::string::npos) << summary;
   EXPECT_EQ(ReadFile(home.Dir() / "unit.bin"), home.Expected(524288));
 }
 

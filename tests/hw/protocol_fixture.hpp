@@ -36,6 +36,7 @@ class FakeSerialUnit final : public SerialPort {
   std::set<int> refuse;                            // packets (1-based) answered wrongly
   int silent_after = -1;                           // answer nothing after N packets
   std::vector<std::uint8_t> identify_reply;        // replaces the unit's reply when set
+  bool refuse_parity = false;                      // a line that will not take even parity
   int opens = 0;
 
   void SetPortName(const std::string& name) override { name_ = name; }
@@ -48,14 +49,18 @@ class FakeSerialUnit final : public SerialPort {
   }
   void Close() override { open_ = false; }
   bool Connected() const override { return open_; }
-  std::string LastError() const override { return {}; }
+  std::string LastError() const override { return settings_error_; }
   void BeginUpdate() override {}
   void EndUpdate() override {}
   void SetBaudRate(std::uint32_t b) override { baud_ = b; }
   std::uint32_t BaudRate() const override { return baud_; }
   void SetDataBits(int) override {}
   void SetStopBits(int) override {}
-  void SetParity(SerialParity p) override { parity_ = p; }
+  void SetParity(SerialParity p) override {
+    parity_ = p;
+    settings_error_ =
+        refuse_parity && p == SerialParity::Even ? "settings refused: even parity not taken" : "";
+  }
   SerialParity Parity() const override { return parity_; }
   void SetFlowControl(SerialFlow) override {}
   void SetRtsHandshake(bool) override {}
@@ -106,6 +111,7 @@ class FakeSerialUnit final : public SerialPort {
   std::string name_ = "COM1";
   std::uint32_t baud_ = 9600;
   SerialParity parity_ = SerialParity::None;
+  std::string settings_error_;
   bool open_ = false;
   std::vector<std::uint8_t> current_;
   std::deque<std::uint8_t> in_;

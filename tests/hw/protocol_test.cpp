@@ -166,6 +166,17 @@ TEST_F(Protocol, WindowBeyondTheBufferIsFittedBeforeTheReset) {
   }
 }
 
+TEST_F(Protocol, LineThatRefusesTheUnitsParityFailsBeforeAnyPacket) {
+  SerialUnit(1);
+  Logical(bajt, {1}, 8);
+  serial.refuse_parity = true;
+  EXPECT_FALSE(sequence.Download());
+  EXPECT_TRUE(serial.packets.empty());
+  EXPECT_TRUE(
+      Logged("Serial port cannot be opened: COM1 (fake) settings refused: even parity not taken"));
+  EXPECT_FALSE(serial.Connected());
+}
+
 TEST_F(Protocol, IdentificationRepliesOverTheSerialLine) {
   struct Case {
     Bytes reply;

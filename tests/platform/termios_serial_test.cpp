@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -111,6 +112,75 @@ TEST(TermiosSerialPort, OpenFailuresSayWhy) {
   second.SetPortName("COM7");
   EXPECT_FALSE(second.Open());
   EXPECT_NE(second.LastError().find("in use"), std::string::npos);
+}
+
+// The kernel clears PARENB on a pseudo-terminal; when parity is the only
+// change asked for, the C library then answers EINVAL. The line works all the
+// same, at every open and every change of settings, with one remark.
+TEST(TermiosSerialPort, PseudoTerminalWithoutParityStaysUsable) {
+  Pty pty;
+  auto port = PortFor(pty);
+  port.SetPortName("COM7");
+  port.SetBaudRate(115200);
+  port.SetParity(SerialParity::Even);
+  ASSERT_TRUE(port.Open()) << port.LastError();
+  EXPECT_NE(port.TakeNotice().find("carries no parity"), std::string::npos);
+  port.Close();
+  ASSERT_TRUE(port.Open()) << port.LastError();  // the line is already at 115200
+  port.BeginUpdate();
+  port.SetBaudRate(115200);
+  port.SetParity(SerialParity::Even);
+  port.EndUpdate();
+  EXPECT_FALSE(port.TakeErrors().mode);
+  EXPECT_EQ(port.LastError(), "");
+  EXPECT_EQ(port.TakeNotice(), "");  // said once for the device
+  const std::uint8_t byte = 0x5A;
+  EXPECT_EQ(port.Write(&byte, 1), 1);
+  EXPECT_EQ(pty.ReadMaster(1), std::vector<std::uint8_t>{0x5A});
+}
+
+TEST(TermiosSerialPort, WhatTheLineTookDecides) {
+  termios wanted{};
+  cfmakeraw(&wanted);
+  wanted.c_cflag = (wanted.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8 | PARENB | CREAD | CLOCAL;
+  cfsetispeed(&wanted, B115200);
+  cfsetospeed(&wanted, B115200);
+  auto with = [&](tcflag_t clear, tcflag_t set, speed_t speed) {
+    termios t = wanted;
+    t.c_cflag = (t.c_cflag & ~clear) | set;
+    cfsetispeed(&t, speed);
+    cfsetospeed(&t, speed);
+    return t;
+  };
+  termios no_parity_wanted = wanted;
+  no_parity_wanted.c_cflag &= ~static_cast<tcflag_t>(PARENB);
+  struct Case {
+    const char* what;
+    termios wanted, got;
+    bool pty, accepted, parity_dropped;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"all taken", wanted, wanted, false, true, false, ""},
+      {"pty drops parity", wanted, with(PARENB, 0, B115200), true, true, true, ""},
+      {"uart drops parity", wanted, with(PARENB, 0, B115200), false, false, false,
+       "even parity not taken"},
+      {"rate not taken", wanted, with(0, 0, B57600), true, false, false, "115200 baud not taken"},
+      {"rate and parity", wanted, with(PARENB, 0, B9600), true, false, false,
+       "115200 baud not taken"},
+      {"character size", wanted, with(CSIZE, CS7, B115200), false, false, false,
+       "8 data bits not taken"},
+      {"stop bits", wanted, with(0, CSTOPB, B115200), false, false, false, "1 stop bits not taken"},
+      {"parity forced on", no_parity_wanted, wanted, true, false, false,
+       "parity cannot be switched off"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LineCheck r = CheckLineSettings(c.wanted, c.got, c.pty);
+    EXPECT_EQ(r.accepted, c.accepted);
+    EXPECT_EQ(r.parity_dropped, c.parity_dropped);
+    EXPECT_EQ(r.reason, c.reason);
+  }
 }
 
 TEST(TermiosSerialPort, PeerThatGoesAwayIsAnIoError) {

@@ -1,7 +1,7 @@
 // torvan-emu: a second-generation simulator unit behind a pseudo-terminal.
 //
-//   torvan-emu [--memory 256K|512K] [--pace 57600|115200] [--link PATH]
-//              [--dump FILE] [--fault FAULTS]
+//   torvan-emu [--memory 256K|512K] [--line 57600N|115200E|auto] [--pace]
+//              [--link PATH] [--dump FILE] [--fault FAULTS]
 //
 // Prints the path of the terminal the program should open, answers packets
 // the way a unit on a serial line does (checksum echo, identification,
@@ -9,9 +9,16 @@
 // standard input when that is a pipe), writes the unit memory to FILE and
 // prints a one-line summary.
 //
+// A real unit listens on one line: 57600 baud 8N1 or 115200 baud 8E1. What
+// the host sends at another rate reaches it as noise and gets no answer. The
+// rate the host set is read from the terminal's settings (a pseudo-terminal
+// keeps the rate but not the parity, so the rate tells the two lines apart);
+// `auto` answers on either. --pace holds every byte for the time its frame
+// takes on the line the host set: 10 bits at 57600, 11 bits at 115200.
+//
 // FAULTS is a comma-separated list: refuse:K (refuse the checksum of the
-// K-th packet), drop:K (send no answer to the K-th packet), silence:N (answer
-// nothing after N packets).
+// K-th packet; the packet is not carried out), drop:K (carry out the K-th
+// packet but send no answer), silence:N (answer nothing after N packets).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -38,21 +45,56 @@ namespace {
 volatile sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
+// The two lines a unit can listen on.
+enum class Line { None, N57600, E115200 };
+
+const char* LineName(Line l) {
+  return l == Line::N57600 ? "57600N" : l == Line::E115200 ? "115200E" : "none";
+}
+
 struct Options {
   std::uint32_t memory = 524288;
-  std::uint32_t pace = 0;
+  bool any_line = true;  // --line auto
+  Line line = Line::None;
+  bool pace = false;
   std::string link, dump;
   std::set<std::uint64_t> refuse, drop;
   std::uint64_t silence_after = 0;  // 0 = never
 };
 
+// Exit codes: 0 done, 1 no pseudo-terminal, 2 bad command line, 3 the link
+// cannot be made.
+constexpr int kExitNoTerminal = 1, kExitUsage = 2, kExitLink = 3;
+
+const char kUsage[] =
+    "usage: torvan-emu [--memory 256K|512K] [--line 57600N|115200E|auto] [--pace]\n"
+    "                  [--link PATH] [--dump FILE] [--fault refuse:K,drop:K,silence:N]\n"
+    "       torvan-emu --help | --version\n";
+
+constexpr const char* kHelp =
+    "usage: torvan-emu [--memory 256K|512K] [--line 57600N|115200E|auto] [--pace]\n"
+    "                  [--link PATH] [--dump FILE] [--fault FAULTS]\n"
+    "A TORVAN-B(L) simulator unit behind a pseudo-terminal: prints the terminal's\n"
+    "path, answers like a unit on a serial line, and at the end (SIGTERM, SIGINT, or the\n"
+    "end of standard input when that is a pipe) prints a one-line summary.\n"
+    "\n"
+    "  --memory 256K|512K  unit memory (default 512K)\n"
+    "  --line LINE         the line the unit answers on: 57600N (57600 baud 8N1),\n"
+    "                      115200E (115200 baud 8E1) or auto (either; the default)\n"
+    "  --pace              hold every byte for its frame time on the line in use\n"
+    "  --link PATH         make PATH a symbolic link to the terminal\n"
+    "  --dump FILE         write the unit memory to FILE at the end\n"
+    "  --fault FAULTS      comma-separated list of refuse:K (refuse packet K's checksum),\n"
+    "                      drop:K (no answer to packet K), silence:N (nothing after N)\n"
+    "  --help              show this help and exit\n"
+    "  --version           show the version and exit\n"
+    "\n"
+    "Exit code: 0 ended normally, 1 no pseudo-terminal, 2 wrong command line,\n"
+    "3 the link cannot be made.\n";
+
 [[noreturn]] void Usage(const char* why) {
-  std::fprintf(stderr,
-               "torvan-emu: %s\n"
-               "usage: torvan-emu [--memory 256K|512K] [--pace 57600|115200] [--link PATH]\n"
-               "                  [--dump FILE] [--fault refuse:K,drop:K,silence:N]\n",
-               why);
-  std::exit(2);
+  std::fprintf(stderr, "torvan-emu: %s\n%s", why, kUsage);
+  std::exit(kExitUsage);
 }
 
 bool ParseNumber(const std::string& s, std::uint64_t& out) {
@@ -69,16 +111,26 @@ Options Parse(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--pace") {
+      o.pace = true;
+      continue;
+    }
+    if (a != "--memory" && a != "--line" && a != "--link" && a != "--dump" && a != "--fault")
+      Usage(("unknown option " + a).c_str());
     if (i + 1 >= argc) Usage(("missing value after " + a).c_str());
     const std::string v = argv[++i];
     if (a == "--memory") {
       if (v == "256K" || v == "256k") o.memory = 262144;
       else if (v == "512K" || v == "512k") o.memory = 524288;
       else Usage("--memory takes 256K or 512K");
-    } else if (a == "--pace") {
-      if (v == "57600") o.pace = 57600;
-      else if (v == "115200") o.pace = 115200;
-      else Usage("--pace takes 57600 or 115200");
+    } else if (a == "--line") {
+      o.any_line = v == "auto";
+      if (v == "57600N")
+        o.line = Line::N57600;
+      else if (v == "115200E")
+        o.line = Line::E115200;
+      else if (v != "auto")
+        Usage("--line takes 57600N, 115200E or auto");
     } else if (a == "--link") {
       o.link = v;
     } else if (a == "--dump") {
@@ -100,8 +152,6 @@ Options Parse(int argc, char** argv) {
         else Usage(("bad fault " + item).c_str());
         start = end + 1;
       }
-    } else {
-      Usage(("unknown option " + a).c_str());
     }
   }
   return o;
@@ -119,23 +169,26 @@ void SleepUntil(std::int64_t ns) {
   }
 }
 
-constexpr const char* kHelp =
-    "usage: torvan-emu [--memory 256K|512K] [--pace 57600|115200] [--link PATH]\n"
-    "                  [--dump FILE] [--fault FAULTS]\n"
-    "A second-generation simulator unit behind a pseudo-terminal: prints the terminal's\n"
-    "path, answers like a unit on a serial line, and at the end (SIGTERM, SIGINT, or the\n"
-    "end of standard input when that is a pipe) prints a one-line summary.\n"
-    "\n"
-    "  --memory 256K|512K    unit memory (default 512K)\n"
-    "  --pace 57600|115200   take as long per byte as a line of that rate\n"
-    "  --link PATH           make PATH a symbolic link to the terminal\n"
-    "  --dump FILE           write the unit memory to FILE at the end\n"
-    "  --fault FAULTS        comma-separated list of refuse:K (refuse packet K's checksum),\n"
-    "                        drop:K (no answer to packet K), silence:N (nothing after N)\n"
-    "  --help                show this help and exit\n"
-    "  --version             show the version and exit\n"
-    "\n"
-    "Exit code: 0 ended normally, 1 no terminal or link, 2 wrong command line.\n";
+// The line the host has set on the terminal. The master side reads the
+// settings of the terminal the host opened.
+Line HostLine(int master, speed_t& speed) {
+  termios t{};
+  speed = tcgetattr(master, &t) == 0 ? cfgetospeed(&t) : B0;
+  return speed == B57600 ? Line::N57600 : speed == B115200 ? Line::E115200 : Line::None;
+}
+
+// Nanoseconds one frame takes: 8N1 at 57600, 8E1 at 115200; 10 bits at any
+// other rate.
+std::int64_t FrameNs(speed_t speed) {
+  switch (speed) {
+    case B57600: return 10 * 1000000000LL / 57600;
+    case B115200: return 11 * 1000000000LL / 115200;
+    case B9600: return 10 * 1000000000LL / 9600;
+    case B19200: return 10 * 1000000000LL / 19200;
+    case B38400: return 10 * 1000000000LL / 38400;
+    default: return 0;
+  }
+}
 
 }  // namespace
 
@@ -146,7 +199,7 @@ int main(int argc, char** argv) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
     std::fprintf(stderr, "torvan-emu: cannot create a pseudo-terminal: %s\n", std::strerror(errno));
-    return 1;
+    return kExitNoTerminal;
   }
   const std::string slave_path = ptsname(master);
   // Hold the terminal open ourselves so the program may open and close it as
@@ -163,7 +216,7 @@ int main(int argc, char** argv) {
     if (lstat(opt.link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(opt.link.c_str());
     if (symlink(slave_path.c_str(), opt.link.c_str()) != 0) {
       std::fprintf(stderr, "torvan-emu: cannot create %s: %s\n", opt.link.c_str(), std::strerror(errno));
-      return 1;
+      return kExitLink;
     }
   }
   std::printf("%s\n", slave_path.c_str());
@@ -178,12 +231,15 @@ int main(int argc, char** argv) {
   const bool watch_stdin = fstat(0, &in_st) == 0 && S_ISFIFO(in_st.st_mode);
 
   ks::emu::TorvanBCore unit(opt.memory);
-  // Time one byte occupies the line: 8E1 at 115200, 8N1 at 57600.
-  const std::int64_t byte_ns = opt.pace == 0 ? 0 : (opt.pace == 115200 ? 11 : 10) * 1000000000LL / opt.pace;
+  std::int64_t byte_ns = 0;  // frame time on the line in use, when pacing
   std::int64_t rx_line_free = 0, tx_line_free = 0, last_byte = 0;
   std::int64_t first_rx = -1, last_rx = -1;
-  std::uint64_t received = 0, packets = 0, refused = 0;
+  std::uint64_t received = 0, packets = 0, refused = 0, repeats = 0, wrong_rate = 0;
+  Line answered_on = Line::None;
   bool discarding = false;
+  // The last packet that was refused or went unanswered: the host sends it
+  // again, and that repetition is counted.
+  std::vector<std::uint8_t> failed;
 
   auto send = [&](const std::uint8_t* bytes, std::size_t n, std::int64_t ready) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -219,6 +275,16 @@ int main(int argc, char** argv) {
     if (n <= 0) continue;
     const std::int64_t now = NowNs();
     last_byte = now;
+    speed_t speed = B0;
+    const Line line = HostLine(master, speed);
+    if (!opt.any_line && line != opt.line) {
+      // Sent at a rate the unit does not listen on: noise to it.
+      wrong_rate += static_cast<std::uint64_t>(n);
+      unit.Abort();
+      discarding = false;
+      continue;
+    }
+    byte_ns = opt.pace ? FrameNs(speed) : 0;
     for (ssize_t i = 0; i < n && !g_stop; ++i) {
       if (byte_ns != 0) {
         rx_line_free = std::max(rx_line_free, now) + byte_ns;
@@ -236,13 +302,26 @@ int main(int argc, char** argv) {
         ++refused;
         continue;
       }
+      // A packet to refuse is refused before it is carried out.
+      if (unit.InPacket() && unit.Received() + 1 == unit.Expected() &&
+          opt.refuse.count(packets + 1) != 0)
+        unit.RefuseChecksum(1);
       const auto verdict = unit.Feed(byte);
       if (verdict == ks::emu::TorvanBCore::Verdict::More) continue;
       ++packets;
-      if (opt.drop.count(packets) != 0) continue;
-      const bool accepted =
-          verdict == ks::emu::TorvanBCore::Verdict::Accepted && opt.refuse.count(packets) == 0;
-      if (!accepted) ++refused;
+      std::vector<std::uint8_t> packet = unit.LastPacket();
+      if (!failed.empty() && packet == failed) ++repeats;
+      failed.clear();
+      answered_on = line;
+      if (opt.drop.count(packets) != 0) {
+        failed = std::move(packet);
+        continue;
+      }
+      const bool accepted = verdict == ks::emu::TorvanBCore::Verdict::Accepted;
+      if (!accepted) {
+        ++refused;
+        failed = std::move(packet);
+      }
       if (accepted && unit.ReplyPending()) {
         const auto reply = unit.TakeReply();
         send(reply.data(), reply.size(), last_rx);
@@ -266,11 +345,14 @@ int main(int argc, char** argv) {
   char type[16] = "none", config[16] = "none";
   if (unit.EpromType() >= 0) std::snprintf(type, sizeof type, "0x%02X", unit.EpromType());
   if (unit.Configuration() >= 0) std::snprintf(config, sizeof config, "0x%02X", unit.Configuration());
-  std::printf("eprom-type=%s configuration=%s reset=%s resets=%s bytes-received=%llu "
-              "packets-refused=%llu seconds=%.3f\n",
-              type, config, unit.ResetOn() ? "on" : "off", ks::emu::ResetChangesText(unit.ResetChanges()).c_str(),
-              static_cast<unsigned long long>(received),
-              static_cast<unsigned long long>(refused), seconds);
+  std::printf(
+      "eprom-type=%s configuration=%s reset=%s resets=%s line=%s bytes-received=%llu "
+      "packets-refused=%llu repeats=%llu wrong-rate=%llu seconds=%.3f\n",
+      type, config, unit.ResetOn() ? "on" : "off",
+      ks::emu::ResetChangesText(unit.ResetChanges()).c_str(), LineName(answered_on),
+      static_cast<unsigned long long>(received), static_cast<unsigned long long>(refused),
+      static_cast<unsigned long long>(repeats), static_cast<unsigned long long>(wrong_rate),
+      seconds);
   std::fflush(stdout);
   if (!opt.link.empty()) unlink(opt.link.c_str());
   if (slave >= 0) close(slave);
