@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   ks::UnattendedAnswers unattended_answers(log);
   if (unattended) window.SetBoxRunner(&unattended_answers);
   ks::BoxRunner& boxes = unattended ? static_cast<ks::BoxRunner&>(unattended_answers) : window;
-  ks::ProgressCore progress(texts, pump, boxes);
+  ks::ProgressCore progress(texts, pump, boxes, clock);
   ks::ui::ProgressWindow progress_window(progress, &window);
   ks::ui::MessageWindow message_window(&window, &progress_window);
   ks::MessageWindowRunner& message_runner =

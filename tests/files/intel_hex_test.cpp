@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "file_fixture.hpp"
+#include "shell/progress_state.hpp"
 
 namespace ks::test {
 namespace {
@@ -156,6 +157,41 @@ TEST_F(FilesTest, IntelHexLoadCancelAndEraseBeforeLoad) {
   EXPECT_TRUE(StatusShown("Erase buffer before HEX load"));
   EXPECT_EQ(files.loaded.lowest, 0x10);  // erasing is not part of the loaded range
   EXPECT_EQ(files.loaded.highest, 0x13);
+}
+
+// The program's progress window on a clock that moves 1 ms per reading: it
+// processes messages only every few milliseconds, yet the user's cancel,
+// pending until they are processed, still stops a long load.
+TEST_F(FilesTest, IntelHexLoadSeesACancelPendingInTheThrottledPump) {
+  struct NoBoxes final : BoxRunner {
+    int MessageBox(BoxIcon, std::string_view, std::string_view, BoxButtons) override {
+      return kIdOk;
+    }
+  } boxes;
+  struct Events {
+    ProgressCore* core = nullptr;
+    int pumps = 0;
+  } events;
+  // The click on Cancel is delivered with the third round of messages.
+  Pump pump{[](void* ctx) {
+              auto* e = static_cast<Events*>(ctx);
+              if (++e->pumps == 3) e->core->UserChcePrerusitCinnost();
+            },
+            &events};
+  FakeClock ticking;
+  ticking.SetAutoAdvance(1);
+  ProgressCore core{texts, pump, boxes, ticking};
+  events.core = &core;
+  FileServices sv{buffer, core, dialogs, messages, texts, clock, Pump{}, fs, nullptr, {}};
+  DataFiles loader{sv, log, host, options};
+
+  std::string file;
+  for (std::uint16_t a = 0; a < 0x8000; a += 4) file += Rec(a, k4);
+  ASSERT_EQ(loader.LoadFileIntoBuffer(Write("long.hex", file), kFormatIntelHex, 0, 0x7FFF),
+            kTransferCancelled);
+  EXPECT_EQ(events.pumps, 3);
+  EXPECT_EQ(Bytes(0, 4), k4);
+  EXPECT_LT(loader.loaded.highest, 0x400);  // soon after the click
 }
 
 TEST_F(FilesTest, IntelHexSaveLayout) {
