@@ -48,8 +48,8 @@ class ProgressCore final : public ProgressService {
   static constexpr std::size_t kMaxLabel = 38;
 
   // Without a clock every sixth poll processes messages; with one, every
-  // sixth poll reads the clock and messages are processed when at least
-  // kPumpIntervalMs passed since they last were.
+  // sixth poll reads its coarse counter and messages are processed when at
+  // least kPumpIntervalMs passed since they last were.
   ProgressCore(const TextService& texts, const Pump& pump, BoxRunner& boxes)
       : texts_(texts), pump_(pump), boxes_(boxes) {}
   ProgressCore(const TextService& texts, const Pump& pump, BoxRunner& boxes, Clock& clock)
@@ -110,7 +110,7 @@ class ProgressCore final : public ProgressService {
   void ShowPointers();
   void SetGauge(int percent, bool text);
   bool IntervalPassed() {
-    const std::uint32_t now = clock_->Ticks();
+    const std::uint32_t now = clock_->CoarseTicks();
     if (pumped_ && TicksSince(last_pump_, now) < kPumpIntervalMs) return false;
     pumped_ = true;
     last_pump_ = now;

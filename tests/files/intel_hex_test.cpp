@@ -159,6 +159,41 @@ TEST_F(FilesTest, IntelHexLoadCancelAndEraseBeforeLoad) {
   EXPECT_EQ(files.loaded.highest, 0x13);
 }
 
+// An occupant of WBUFFER without a block function gets the bytes one by one,
+// and a buffer error it raises ends the load at that byte.
+TEST_F(FilesTest, LoadThroughAByteOnlyOccupantStopsAtItsError) {
+  struct Case {
+    const char* name;
+    FileFormat format;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"Intel HEX", kFormatIntelHex, Rec(0x10, k4) + Rec(0x20, k4)},
+      {"binary", kFormatBinary, std::string(0x40, '\x5A')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.boxes.clear();
+    struct Refusing {
+      BufferState* buffer;
+      WriteByteSlot next;
+      std::vector<std::int32_t> seen;
+      static void Write(void* ctx, std::int32_t addr, std::uint8_t value) {
+        auto* self = static_cast<Refusing*>(ctx);
+        self->seen.push_back(addr);
+        self->next.fn(self->next.ctx, addr, value);
+        if (addr == 0x12) self->buffer->BUFFERR = kBuffAllocRefused;
+      }
+    } refusing{&buffer, buffer.GetWBUFFER(), {}};
+    ScopedWriteSlot slot(buffer, WriteByteSlot{&Refusing::Write, &refusing});
+    Load(Write("r", c.file), c.format, 0x10, 0x7FF);
+    EXPECT_EQ(refusing.seen, (std::vector<std::int32_t>{0x10, 0x11, 0x12}));
+    std::vector<std::string> captions;
+    for (const auto& box : messages.boxes) captions.push_back(box.caption);
+    EXPECT_EQ(captions, std::vector<std::string>{"Create buffer error"});
+  }
+}
+
 // The program's progress window on a clock that moves 1 ms per reading: it
 // processes messages only every few milliseconds, yet the user's cancel,
 // pending until they are processed, still stops a long load.
