@@ -18,6 +18,7 @@
 #include "common/pump.hpp"
 #include "common/sinks.hpp"
 #include "platform/config_location_linux.hpp"
+#include "platform/large_pages.hpp"
 #include "platform/runtime_dir.hpp"
 #include "platform/system_clock.hpp"
 #include "platform/system_info.hpp"
@@ -149,6 +150,7 @@ int main(int argc, char** argv) {
       QDir(QString::fromStdString(controller.ProgramDir())).filePath("kestro.tpf").toStdString());
   messages.SetSoundOption(&controller.Options().SoundType);
   progress.SetWordOrganisation(&controller.Buffer().CURRVIEW);
+  controller.Buffer().SetStorageAdvice(&ks::AdviseLargePages);
 
   // KESTROSIM_SCREENSHOT=file: once the deferred start is done, save a grab
   // of the main window there and close without saving.

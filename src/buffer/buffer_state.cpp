@@ -164,6 +164,7 @@ void BufferState::SETBUFFSIZE(std::int64_t size) {
       if (cap > std::size_t{1} << 20) cap = kLargest;
       if (cap > kLargest) cap = kLargest;
       data.reserve(cap);
+      if (cap == kLargest && storage_advice_ != nullptr) storage_advice_(data.data(), cap);
     }
     data.resize(static_cast<std::size_t>(size), static_cast<std::uint8_t>(BLANKCONST & 0xFF));
   } catch (const std::bad_alloc&) {
