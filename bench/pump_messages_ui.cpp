@@ -1,11 +1,12 @@
-// PumpMessages and PollCancel as loaders call them (once per byte), with the
-// pump bound to QCoreApplication::processEvents as in the program and no
-// events pending; against calling processEvents on every byte and against an
-// unbound pump.
+// PumpMessages and PollCancel as loaders call them (once per record or line),
+// with the pump bound to QCoreApplication::processEvents and the system clock
+// as in the program and no events pending; against processing events on every
+// sixth call (no clock), on every call, and against an unbound pump.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
+#include "platform/system_clock.hpp"
 #include "shell/progress_state.hpp"
 #include "shell/ui/main_window.hpp"
 
@@ -24,8 +25,9 @@ void ProcessEvents(void*) {
 struct Setup {
   ks::TextService texts;
   NoBoxes boxes;
+  ks::SystemClock clock;
   ks::Pump pump{&ProcessEvents, nullptr};
-  ks::ProgressCore core{texts, pump, boxes};
+  ks::ProgressCore core{texts, pump, boxes, clock};
   ks::ProgressService& service = core;  // called through the interface, as loaders do
 };
 
@@ -40,6 +42,16 @@ void BM_PollCancel(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(s.service.PollCancel());
 }
 BENCHMARK(BM_PollCancel);
+
+void BM_PumpMessagesEverySixthCall(benchmark::State& state) {
+  ks::TextService texts;
+  NoBoxes boxes;
+  ks::Pump pump{&ProcessEvents, nullptr};
+  ks::ProgressCore core{texts, pump, boxes};  // no clock: no throttling
+  ks::ProgressService& service = core;
+  for (auto _ : state) service.PumpMessages();
+}
+BENCHMARK(BM_PumpMessagesEverySixthCall);
 
 void BM_ProcessEventsEveryCall(benchmark::State& state) {
   for (auto _ : state) QCoreApplication::processEvents();

@@ -21,6 +21,7 @@
 #include "common/sinks.hpp"
 #include "common/ui/qt_text.hpp"
 #include "platform/config_location_linux.hpp"
+#include "platform/large_pages.hpp"
 #include "platform/runtime_dir.hpp"
 #include "platform/system_clock.hpp"
 #include "platform/system_info.hpp"
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
   ks::UnattendedAnswers unattended_answers(log);
   if (unattended) window.SetBoxRunner(&unattended_answers);
   ks::BoxRunner& boxes = unattended ? static_cast<ks::BoxRunner&>(unattended_answers) : window;
-  ks::ProgressCore progress(texts, pump, boxes);
+  ks::ProgressCore progress(texts, pump, boxes, clock);
   ks::ui::ProgressWindow progress_window(progress, &window);
   ks::ui::MessageWindow message_window(&window, &progress_window);
   ks::MessageWindowRunner& message_runner =
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
   messages.SetSoundOption(&controller.Options().SoundType);
   progress.SetWordOrganisation(&controller.Buffer().CURRVIEW);
   progress.SetScanSwitches(&services.Switches());
+  controller.Buffer().SetStorageAdvice(&ks::AdviseLargePages);
 
   // KESTROSIM_SCREENSHOT=file: once the deferred start is done, save a grab
   // of the main window there and close without saving.

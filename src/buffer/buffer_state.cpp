@@ -153,12 +153,18 @@ void BufferState::SETBUFFSIZE(std::int64_t size) {
   try {
     // Loaders grow in small steps: keep the capacity geometric, but never
     // above the largest possible buffer, so that growth stays linear in time
-    // and a full-size buffer costs its size and no more.
+    // and a full-size buffer costs its size and no more. Past 1 MiB the
+    // largest buffer is reserved at once: that is address space only (pages
+    // are taken when first written), and it spares the copies and the fresh
+    // pages of every further reallocation.
     if (static_cast<std::size_t>(size) > data.capacity()) {
+      constexpr std::size_t kLargest = kMaxBufferSize - 15;
       std::size_t cap = data.capacity() + data.capacity() / 2;
       if (cap < static_cast<std::size_t>(size)) cap = static_cast<std::size_t>(size);
-      if (cap > static_cast<std::size_t>(kMaxBufferSize - 15)) cap = kMaxBufferSize - 15;
+      if (cap > std::size_t{1} << 20) cap = kLargest;
+      if (cap > kLargest) cap = kLargest;
       data.reserve(cap);
+      if (cap == kLargest && storage_advice_ != nullptr) storage_advice_(data.data(), cap);
     }
     data.resize(static_cast<std::size_t>(size), static_cast<std::uint8_t>(BLANKCONST & 0xFF));
   } catch (const std::bad_alloc&) {

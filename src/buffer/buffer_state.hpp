@@ -212,6 +212,11 @@ class BufferState {
   // Largest total number of bytes the four buffers may hold; growth past it is
   // refused like a failed allocation. Unlimited by default; tests lower it.
   void SetAllocationLimit(std::uint64_t bytes) { allocation_limit_ = bytes; }
+  // Called with the storage of a buffer once the largest size is reserved
+  // for it, so that the platform can back it with large pages. None by
+  // default.
+  using StorageAdvice = void (*)(void* data, std::size_t bytes);
+  void SetStorageAdvice(StorageAdvice advice) { storage_advice_ = advice; }
 
   // The halt message of a failed index check.
   std::string IndexHaltMessage(std::int32_t addr, std::string_view label) const;
@@ -262,6 +267,7 @@ class BufferState {
   std::uint8_t* data_ = nullptr;  // current_->Data.data()
   std::int32_t announced_ = 0;    // logical simulator last announced in the log
   std::uint64_t allocation_limit_ = UINT64_MAX;
+  StorageAdvice storage_advice_ = nullptr;
 
   // The short paths of RBUFFER / WBUFFER apply (see there).
   bool fast_read_ = false;

@@ -12,6 +12,10 @@ class Clock {
   virtual ~Clock() = default;
   // Milliseconds since an arbitrary start, wrapping at 2^32.
   virtual std::uint32_t Ticks() = 0;
+  // The same counter where a few milliseconds of lag do not matter and the
+  // read must be cheap (throttling checks in hot loops). A clock whose
+  // Ticks() is cheap already keeps this default.
+  virtual std::uint32_t CoarseTicks() { return Ticks(); }
   // Let up to `ms` milliseconds pass while waiting for something to happen.
   // A real clock sleeps briefly (it may return early); a fake clock jumps.
   virtual void Idle(std::uint32_t ms) = 0;

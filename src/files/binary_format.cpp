@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "files/record_placer.hpp"
+
 namespace ks {
 namespace {
 
@@ -29,12 +31,20 @@ TransferResult LoadBinary(Transfer& t, std::int64_t& loaded_size) {
 
   TransferResult result = kTransferFailed;
   std::vector<std::uint8_t> data(kReadBlock);
-  std::uint8_t block[kBlock];
+  std::uint8_t gathered[kBlock];
   std::size_t have = 0, pos = 0;
   bool file_end = false;
-  // The next block of up to 2048 bytes; a shorter one is the last.
-  auto next_block = [&](std::size_t& len) -> bool {
+  // The next block of up to 2048 bytes (a shorter one is the last): in place
+  // in the read buffer when it lies there whole, else gathered.
+  auto next_block = [&](const std::uint8_t*& block, std::size_t& len) -> bool {
     len = 0;
+    if (have - pos >= kBlock) {
+      block = data.data() + pos;
+      len = kBlock;
+      pos += kBlock;
+      return true;
+    }
+    block = gathered;
     while (len < kBlock) {
       if (pos >= have) {
         if (file_end) break;
@@ -46,17 +56,24 @@ TransferResult LoadBinary(Transfer& t, std::int64_t& loaded_size) {
         }
         have = static_cast<std::size_t>(n);
         pos = 0;
+        if (len == 0 && have >= kBlock) {
+          block = data.data();
+          len = kBlock;
+          pos = kBlock;
+          return true;
+        }
       }
       const std::size_t k = std::min(kBlock - len, have - pos);
-      std::memcpy(block + len, data.data() + pos, k);
+      std::memcpy(gathered + len, data.data() + pos, k);
       len += k;
       pos += k;
     }
     return true;
   };
   for (;;) {
+    const std::uint8_t* block = nullptr;
     std::size_t len = 0;
-    const bool read_ok = next_block(len);
+    const bool read_ok = next_block(block, len);
     if (t.CancelPending()) {
       t.CancelPause();
       result = kTransferCancelled;
@@ -68,7 +85,7 @@ TransferResult LoadBinary(Transfer& t, std::int64_t& loaded_size) {
       return kTransferFailed;
     }
     bool stop = false, buffer_error = false;
-    for (std::size_t i = 0; i < len; ++i) {
+    for (std::size_t i = 0; i < len;) {
       if (s.pointer > s.range_end || s.pointer >= b.CBSIZE) {
         if (s.pointer < b.CBSIZE) {
           s.range_end = b.CBSIZE - 1;
@@ -88,14 +105,18 @@ TransferResult LoadBinary(Transfer& t, std::int64_t& loaded_size) {
           s.range_end = b.CBSIZE - 1;
         }
       }
-      b.WBUFFER(s.pointer, block[i]);
-      if (b.BUFFERR != kBuffOk) {
+      // The bytes up to the range end or the buffer end, whichever is first.
+      const std::int64_t room = std::int64_t{std::min(s.range_end, b.CBSIZE - 1)} - s.pointer + 1;
+      const auto run = static_cast<std::int32_t>(std::min<std::int64_t>(room, len - i));
+      const std::int32_t written = WriteRun(b, s.pointer, block + i, run);
+      s.pointer += written;
+      s.byte_count += written;
+      i += static_cast<std::size_t>(written);
+      if (b.BUFFERR != kBuffOk) {  // set by the write that ended the run early
         b.REPORTBUFFERR();
         buffer_error = true;
         break;
       }
-      ++s.pointer;
-      ++s.byte_count;
     }
     t.ShowPointers();
     if (buffer_error) {

@@ -27,6 +27,15 @@ struct AddressTracker {
     if (addr > self->state->highest) self->state->highest = addr;
     if (addr < self->state->lowest) self->state->lowest = addr;
   }
+  // A run of bytes: offered only when the next occupant has a block function.
+  static void WriteBlock(void* ctx, std::int32_t addr, const std::uint8_t* in, std::int32_t count) {
+    auto* self = static_cast<AddressTracker*>(ctx);
+    self->next.block(self->next.ctx, addr, in, count);
+    if (count <= 0) return;
+    const std::int32_t last = addr + (count - 1);
+    if (last > self->state->highest) self->state->highest = last;
+    if (addr < self->state->lowest) self->state->lowest = addr;
+  }
 };
 
 bool TracksAddresses(FileFormat f) {
@@ -58,7 +67,10 @@ TransferResult DataFiles::LoadFileIntoBuffer(const std::string& name, FileFormat
   {
     AddressTracker tracker{&state, b.GetWBUFFER()};
     std::optional<ScopedWriteSlot> wrap;
-    if (TracksAddresses(format)) wrap.emplace(b, WriteByteSlot{&AddressTracker::Write, &tracker});
+    if (TracksAddresses(format))
+      wrap.emplace(
+          b, WriteByteSlot{&AddressTracker::Write, &tracker,
+                           tracker.next.block != nullptr ? &AddressTracker::WriteBlock : nullptr});
     if (wrap) tracker.next = wrap->Previous();
     switch (format) {
       case kFormatBinary: result = LoadBinary(t, binary_size); break;

@@ -4,11 +4,23 @@
 
 namespace ks {
 
-std::uint32_t SystemClock::Ticks() {
+namespace {
+
+std::uint32_t Milliseconds(clockid_t id) {
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(id, &ts);
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
                                     static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u);
+}
+
+}  // namespace
+
+std::uint32_t SystemClock::Ticks() {
+  return Milliseconds(CLOCK_MONOTONIC);
+}
+
+std::uint32_t SystemClock::CoarseTicks() {
+  return Milliseconds(CLOCK_MONOTONIC_COARSE);
 }
 
 void SystemClock::Idle(std::uint32_t ms) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/clock.hpp"
 #include "common/progress.hpp"
 #include "common/pump.hpp"
 #include "shell/command_line.hpp"
@@ -41,10 +42,19 @@ class ProgressCore final : public ProgressService {
  public:
   static constexpr int kTimerMs = 20;
   static constexpr int kPumpEvery = 6;
+  // Pending messages are processed at most this often: a load polls once per
+  // record or line, millions of times, and each processEvents costs
+  // microseconds even with nothing pending.
+  static constexpr std::uint32_t kPumpIntervalMs = 5;
   static constexpr std::size_t kMaxLabel = 38;
 
+  // Without a clock every sixth poll processes messages; with one, every
+  // sixth poll reads its coarse counter and messages are processed when at
+  // least kPumpIntervalMs passed since they last were.
   ProgressCore(const TextService& texts, const Pump& pump, BoxRunner& boxes)
       : texts_(texts), pump_(pump), boxes_(boxes) {}
+  ProgressCore(const TextService& texts, const Pump& pump, BoxRunner& boxes, Clock& clock)
+      : texts_(texts), pump_(pump), boxes_(boxes), clock_(&clock) {}
 
   void SetView(ProgressView* view) { view_ = view; }
   // The 16-bit buffer organisation halves the percentage of buffer-range
@@ -69,7 +79,7 @@ class ProgressCore final : public ProgressService {
     if (!pumping_) return;
     if (++pump_counter_ >= kPumpEvery) {
       pump_counter_ = 0;
-      pump_();
+      if (clock_ == nullptr || IntervalPassed()) pump_();
     }
   }
   bool PollCancel() override {
@@ -109,10 +119,18 @@ class ProgressCore final : public ProgressService {
   void OnClose();
   void ShowPointers();
   void SetGauge(int percent, bool text);
+  bool IntervalPassed() {
+    const std::uint32_t now = clock_->CoarseTicks();
+    if (pumped_ && TicksSince(last_pump_, now) < kPumpIntervalMs) return false;
+    pumped_ = true;
+    last_pump_ = now;
+    return true;
+  }
 
   const TextService& texts_;
   const Pump& pump_;
   BoxRunner& boxes_;
+  Clock* clock_ = nullptr;
   ProgressView* view_ = nullptr;
   const std::uint8_t* currview_ = nullptr;
   const StartupSwitches* switches_ = nullptr;
@@ -121,6 +139,8 @@ class ProgressCore final : public ProgressService {
   bool break_ = false;
   bool held_ = false;
   int pump_counter_ = 0;
+  bool pumped_ = false;          // messages were processed at last_pump_
+  std::uint32_t last_pump_ = 0;  // clock ticks
   bool pumping_ = true;
   bool visible_ = false;
   bool close_allowed_ = true;

@@ -176,6 +176,33 @@ TEST_F(BufferTest, SmallStepGrowthStaysWithinTheLargestBuffer) {
   EXPECT_LE(buf.CURRBUFF()->Data.capacity(), std::size_t{0xFFFFF0});
 }
 
+// A load grows the buffer 2048 bytes at a time. Past 1 MiB the largest buffer
+// is reserved once, offered to the platform's storage advice, and the
+// storage stays put from there on: no more copies of everything loaded so far.
+TEST_F(BufferTest, GrowthPastOneMebibyteReservesTheLargestBufferOnce) {
+  static std::vector<std::pair<void*, std::size_t>> advised;
+  advised.clear();
+  buf.SetStorageAdvice([](void* data, std::size_t bytes) { advised.emplace_back(data, bytes); });
+  const std::uint8_t* settled = nullptr;
+  std::int64_t moves_after = 0;
+  for (std::int64_t size = 2048; size <= 0x300000; size += 2048) {
+    buf.SETBUFFSIZE(size);
+    ASSERT_EQ(buf.CBSIZE, size);
+    buf.WBUFFER(static_cast<std::int32_t>(size - 1), 0x5A);
+    const std::uint8_t* data = buf.CURRBUFF()->Data.data();
+    if (size > 0x100000) {
+      if (settled != nullptr && data != settled) ++moves_after;
+      settled = data;
+    }
+  }
+  EXPECT_EQ(moves_after, 0);
+  ASSERT_EQ(advised.size(), 1u);
+  EXPECT_EQ(advised[0].first, settled);
+  EXPECT_EQ(advised[0].second, std::size_t{0xFFFFF0});
+  EXPECT_EQ(buf.RBUFFER(0x2FFFFF), 0x5A);
+  EXPECT_EQ(buf.RBUFFER(0x2FFFFE), 0xFF);
+}
+
 TEST_F(BufferTest, SelectBufferKeepsEachBuffersContentsAndChangeFlag) {
   Load({0xAA});
   buf.BUFFCHANGED = true;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "file_fixture.hpp"
+#include "shell/progress_state.hpp"
 
 namespace ks::test {
 namespace {
@@ -156,6 +157,76 @@ TEST_F(FilesTest, IntelHexLoadCancelAndEraseBeforeLoad) {
   EXPECT_TRUE(StatusShown("Erase buffer before HEX load"));
   EXPECT_EQ(files.loaded.lowest, 0x10);  // erasing is not part of the loaded range
   EXPECT_EQ(files.loaded.highest, 0x13);
+}
+
+// An occupant of WBUFFER without a block function gets the bytes one by one,
+// and a buffer error it raises ends the load at that byte.
+TEST_F(FilesTest, LoadThroughAByteOnlyOccupantStopsAtItsError) {
+  struct Case {
+    const char* name;
+    FileFormat format;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"Intel HEX", kFormatIntelHex, Rec(0x10, k4) + Rec(0x20, k4)},
+      {"binary", kFormatBinary, std::string(0x40, '\x5A')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.boxes.clear();
+    struct Refusing {
+      BufferState* buffer;
+      WriteByteSlot next;
+      std::vector<std::int32_t> seen;
+      static void Write(void* ctx, std::int32_t addr, std::uint8_t value) {
+        auto* self = static_cast<Refusing*>(ctx);
+        self->seen.push_back(addr);
+        self->next.fn(self->next.ctx, addr, value);
+        if (addr == 0x12) self->buffer->BUFFERR = kBuffAllocRefused;
+      }
+    } refusing{&buffer, buffer.GetWBUFFER(), {}};
+    ScopedWriteSlot slot(buffer, WriteByteSlot{&Refusing::Write, &refusing});
+    Load(Write("r", c.file), c.format, 0x10, 0x7FF);
+    EXPECT_EQ(refusing.seen, (std::vector<std::int32_t>{0x10, 0x11, 0x12}));
+    std::vector<std::string> captions;
+    for (const auto& box : messages.boxes) captions.push_back(box.caption);
+    EXPECT_EQ(captions, std::vector<std::string>{"Create buffer error"});
+  }
+}
+
+// The program's progress window on a clock that moves 1 ms per reading: it
+// processes messages only every few milliseconds, yet the user's cancel,
+// pending until they are processed, still stops a long load.
+TEST_F(FilesTest, IntelHexLoadSeesACancelPendingInTheThrottledPump) {
+  struct NoBoxes final : BoxRunner {
+    int MessageBox(BoxIcon, std::string_view, std::string_view, BoxButtons) override {
+      return kIdOk;
+    }
+  } boxes;
+  struct Events {
+    ProgressCore* core = nullptr;
+    int pumps = 0;
+  } events;
+  // The click on Cancel is delivered with the third round of messages.
+  Pump pump{[](void* ctx) {
+              auto* e = static_cast<Events*>(ctx);
+              if (++e->pumps == 3) e->core->UserChcePrerusitCinnost();
+            },
+            &events};
+  FakeClock ticking;
+  ticking.SetAutoAdvance(1);
+  ProgressCore core{texts, pump, boxes, ticking};
+  events.core = &core;
+  FileServices sv{buffer, core, dialogs, messages, texts, clock, Pump{}, fs, nullptr, {}};
+  DataFiles loader{sv, log, host, options};
+
+  std::string file;
+  for (std::uint16_t a = 0; a < 0x8000; a += 4) file += Rec(a, k4);
+  ASSERT_EQ(loader.LoadFileIntoBuffer(Write("long.hex", file), kFormatIntelHex, 0, 0x7FFF),
+            kTransferCancelled);
+  EXPECT_EQ(events.pumps, 3);
+  EXPECT_EQ(Bytes(0, 4), k4);
+  EXPECT_LT(loader.loaded.highest, 0x400);  // soon after the click
 }
 
 TEST_F(FilesTest, IntelHexSaveLayout) {

@@ -210,6 +210,45 @@ TEST_F(ProgressFixture, PumpsEverySixthCallWhileEnabled) {
   EXPECT_EQ(pumped, 3);
 }
 
+// With a clock, every sixth poll only reads it: messages are processed when
+// the interval has passed since they last were, so a load that polls millions
+// of times processes them a few hundred times a second.
+TEST_F(ProgressFixture, WithAClockPumpsAtMostOncePerInterval) {
+  struct Case {
+    const char* name;
+    std::uint32_t start;  // clock at the first poll
+    int polls_per_ms;     // 0: the clock stands still
+    int pumps;            // of 600 polls
+  };
+  const Case cases[] = {
+      {"time stands still", 0, 0, 1},
+      {"every sixth poll is 6 ms after the last", 100, 1, 100},
+      {"every sixth poll is 3 ms after the last", 0, 2, 50},
+      {"ten polls per millisecond", 0, 10, 12},
+      {"across the tick wrap", 0xFFFFFFF0u, 1, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeClock clock(c.start);
+    int pumped_here = 0;
+    Pump counting{[](void* ctx) { ++*static_cast<int*>(ctx); }, &pumped_here};
+    ProgressCore core{texts, counting, boxes, clock};
+    for (int i = 1; i <= 600; ++i) {
+      if (i % 2 == 0)
+        core.PumpMessages();
+      else
+        core.PollCancel();
+      if (c.polls_per_ms > 0 && i % c.polls_per_ms == 0) clock.Advance(1);
+    }
+    EXPECT_EQ(pumped_here, c.pumps);
+    // Switched off, polls count nothing and read no clock.
+    core.EnableMessagePump(false);
+    clock.Advance(1000);
+    for (int i = 0; i < 60; ++i) core.PumpMessages();
+    EXPECT_EQ(pumped_here, c.pumps);
+  }
+}
+
 TEST_F(ProgressFixture, GaugeRules) {
   progress.SetWordOrganisation(&currview);
   struct Case {

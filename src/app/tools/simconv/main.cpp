@@ -19,6 +19,7 @@
 #include "buffer/buffer_state.hpp"
 #include "common/tool_help.hpp"
 #include "files/data_files.hpp"
+#include "platform/large_pages.hpp"
 #include "platform/posix_file_system.hpp"
 #include "platform/system_clock.hpp"
 
@@ -187,6 +188,7 @@ int main(int argc, char** argv) {
   ConsoleMessages messages;
   TextService texts;
   BufferState buffer(halt, log, messages, texts);
+  buffer.SetStorageAdvice(&AdviseLargePages);
   buffer.SETBUFFSIZE(2048);
   buffer.BSIZE = buffer.CBSIZE;
   buffer.BEND = buffer.CBSIZE - 1;
