@@ -3,6 +3,9 @@
 // The subsystems the main controller reaches, one small interface each,
 // owned by the subsystem that serves it.
 
+#include <string>
+#include <vector>
+
 #include "common/progress.hpp"
 #include "common/system_description.hpp"
 #include "files/files_role.hpp"
@@ -30,5 +33,11 @@ struct ShellRoles {
   OperationCancel& cancel;
   SystemDescription& system;
 };
+
+// The names of the roles served by a null object (a subsystem that is not
+// plugged in), in the order of ShellRoles: "command line", "port driver",
+// "configuration", "languages", "menus", "commands", "files", "simulators",
+// "companion channel", "operation cancel", "system description".
+std::vector<std::string> NullRoleNames(const ShellRoles& roles);
 
 }  // namespace ks
