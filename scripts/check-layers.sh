@@ -18,8 +18,9 @@ declare -A allowed=(
   [emu]="common hw emu"
   [shell]="common texts buffer sim settings files hw ipc shell"
   [platform]="common texts buffer sim settings files hw ipc shell platform"
-  [ui]="common texts buffer sim settings files hw ipc shell platform ui"
-  [app]="common texts buffer sim settings files hw ipc shell emu platform ui app"
+  [program]="common texts buffer sim settings files hw ipc shell emu platform program"
+  [ui]="common texts buffer sim settings files hw ipc shell platform program ui"
+  [app]="common texts buffer sim settings files hw ipc shell emu platform program ui app"
 )
 
 # The layer of a path below src/: ui folders form one layer above the core.

@@ -16,17 +16,19 @@
 #include <string>
 #include <vector>
 
-#include "app/program_services.hpp"
 #include "common/pump.hpp"
 #include "common/sinks.hpp"
 #include "common/ui/qt_text.hpp"
 #include "platform/config_location_linux.hpp"
 #include "platform/large_pages.hpp"
+#include "platform/pc_speaker.hpp"
 #include "platform/runtime_dir.hpp"
 #include "platform/system_clock.hpp"
 #include "platform/system_info.hpp"
 #include "platform/termination_signals.hpp"
 #include "platform/wall_clock_system.hpp"
+#include "program/program.hpp"
+#include "program/ui/qt_program_window.hpp"
 #include "shell/command_line.hpp"
 #include "shell/exit_codes.hpp"
 #include "shell/log_model.hpp"
@@ -34,14 +36,13 @@
 #include "shell/message_services.hpp"
 #include "shell/process_entry.hpp"
 #include "shell/progress_state.hpp"
-#include "shell/shell_services.hpp"
-#include "shell/unattended.hpp"
 #include "shell/ui/desktop_sound.hpp"
 #include "shell/ui/log_pane.hpp"
 #include "shell/ui/main_window.hpp"
 #include "shell/ui/message_window.hpp"
 #include "shell/ui/platform_notices.hpp"
 #include "shell/ui/progress_window.hpp"
+#include "shell/unattended.hpp"
 #include "texts/text_service.hpp"
 
 namespace {
@@ -129,8 +130,8 @@ int main(int argc, char** argv) {
   log.SetView(window.LogPaneWidget());
   // KESTROSIM_UNATTENDED: nobody is there to answer; boxes go to the log.
   const char* unattended_env = std::getenv("KESTROSIM_UNATTENDED");
-  const bool unattended = unattended_env != nullptr && unattended_env[0] != '\0' &&
-                          std::string(unattended_env) != "0";
+  const bool unattended =
+      unattended_env != nullptr && unattended_env[0] != '\0' && std::string(unattended_env) != "0";
   ks::UnattendedAnswers unattended_answers(log);
   if (unattended) window.SetBoxRunner(&unattended_answers);
   ks::BoxRunner& boxes = unattended ? static_cast<ks::BoxRunner&>(unattended_answers) : window;
@@ -139,13 +140,14 @@ int main(int argc, char** argv) {
   ks::ui::MessageWindow message_window(&window, &progress_window);
   ks::MessageWindowRunner& message_runner =
       unattended ? static_cast<ks::MessageWindowRunner&>(unattended_answers) : message_window;
-  ks::ui::DesktopSound sound;
+  ks::ui::DesktopSound sound(&ks::PcSpeakerTone);
   ks::MessageServices messages(texts, message_runner, boxes, sound, clock, pump);
   messages.SetProgress(&progress);
   messages.SetLog(&log);
-  ks::ProgramServices services(ks::ProgramParts{texts, clock, pump, log, messages, messages,
-                                                progress, window, config_location.program_folder,
-                                                info.args, unattended});
+  ks::ui::QtProgramWindow program_window(window, texts);
+  ks::Program program(ks::ProgramParts{texts, clock, pump, log, messages, messages, progress,
+                                       program_window, config_location.program_folder, info.args,
+                                       unattended});
   ks::PosixRunMarker marker;
   // Nobody would click the halt's error box away: the text goes to the log
   // (and to stderr unless the log goes there already) and the program ends.
@@ -155,16 +157,16 @@ int main(int argc, char** argv) {
   ks::HaltHandler& halt = unattended ? static_cast<ks::HaltHandler&>(unattended_halt)
                                      : static_cast<ks::HaltHandler&>(interactive_halt);
 
-  ks::MainController controller(ks::ShellParts{window, services, log, messages, messages, texts,
-                                               halt, marker, clock, pump, wall},
+  ks::MainController controller(ks::ShellParts{window, program.Roles(), log, messages, messages,
+                                               texts, halt, marker, clock, pump, wall},
                                 info);
   window.AttachController(&controller);
-  services.Attach(controller);
+  program.Attach(controller);
   messages.SetPictureFile(
       ks::ui::ToCore(QDir(ks::ui::FromCore(controller.ProgramDir())).filePath("kestro.tpf")));
   messages.SetSoundOption(&controller.Options().SoundType);
   progress.SetWordOrganisation(&controller.Buffer().CURRVIEW);
-  progress.SetScanSwitches(&services.Switches());
+  progress.SetScanSwitches(&program.Switches());
   controller.Buffer().SetStorageAdvice(&ks::AdviseLargePages);
 
   // KESTROSIM_SCREENSHOT=file: once the deferred start is done, save a grab
@@ -209,7 +211,7 @@ int main(int argc, char** argv) {
   }
   if (controller.Stopped() && !controller.Ready() && !controller.Closed())
     rc = ks::kExitStartFailed;
-  if (rc == ks::kExitOk) rc = services.SwitchExitCode();
+  if (rc == ks::kExitOk) rc = program.SwitchExitCode();
   controller.FormDestroy();
   entry.CloseRunningSemaphore();
   return rc;

@@ -4,6 +4,7 @@
 
 #include "common/progress.hpp"
 #include "common/sinks.hpp"
+#include "common/startup_switches.hpp"
 #include "hw/lpt_ports.hpp"
 #include "hw/lpt_probe.hpp"
 #include "hw/protocol.hpp"
@@ -12,7 +13,6 @@
 #include "settings/config_store.hpp"
 #include "settings/config_text.hpp"
 #include "settings/program_options.hpp"
-#include "shell/command_line.hpp"
 #include "texts/text_service.hpp"
 
 namespace ks {

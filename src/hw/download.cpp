@@ -16,14 +16,17 @@ namespace {
 constexpr std::uint32_t kIdentifyRetryMs = 550;
 }
 
-DownloadSequence::DownloadSequence(ProtocolContext ctx, DownloadProtocol& protocol, LptArbiter* arbiter)
+DownloadSequence::DownloadSequence(ProtocolContext ctx, DownloadProtocol& protocol,
+                                   LptArbiter* arbiter)
     : ctx_(ctx), p_(protocol), arbiter_(arbiter) {}
 
-void DownloadSequence::Show(const char* english) { ctx_.dialogs.Inform(ctx_.texts.Translate(english)); }
+void DownloadSequence::Show(const char* english) {
+  ctx_.dialogs.Inform(ctx_.texts.Translate(english));
+}
 
 void DownloadSequence::SetReset(bool on) {
   SimulatorState& s = ctx_.sims;
-  if (s.ActiveLSim < 1 || s.ActiveLSim > 4) return;
+  if (!s.Active()) return;
   logsimtype& l = s.LSim[s.ActiveLSim];
   if (!s.DemoMode) {
     const int n = UnitsPerWidth(l.Width);
@@ -141,7 +144,7 @@ bool DownloadSequence::Download() {
     Show("Download not allowed in demo mode");
     return false;
   }
-  if (s.ActiveLSim < 1 || s.ActiveLSim > 4) {
+  if (!s.Active()) {
     Show("No logical simulator is assigned.");
     return false;
   }
@@ -205,7 +208,8 @@ bool DownloadSequence::Download() {
   ctx_.progress.CloseProgress();
   // Closing the progress display after a failed unit counts as a stop.
   const bool cancelled = ptr.cancel || !ok;
-  ctx_.log.LogLine(ctx_.texts.Translate(cancelled ? "Download canceled by user " : "Download complete "));
+  ctx_.log.LogLine(
+      ctx_.texts.Translate(cancelled ? "Download canceled by user " : "Download complete "));
   return ok;
 }
 

@@ -5,7 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "shell/shell_services.hpp"
+#include "files/files_role.hpp"
+#include "hw/simulators_role.hpp"
 #include "shell/view.hpp"
 
 namespace ks {

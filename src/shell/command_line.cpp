@@ -3,13 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <filesystem>
 #include <limits>
 
+#include "common/strings.hpp"
 #include "hw/lpt_ports.hpp"
 #include "sim/eprom_catalogue.hpp"
-#include "common/strings.hpp"
 
 namespace ks {
 namespace {
@@ -35,25 +34,6 @@ std::int32_t WindowValue(std::string_view rest) {
 }
 
 }  // namespace
-
-bool ParseSwitchHex(std::string_view text, std::int32_t& out) {
-  if (text.empty() || text.size() > 8) return false;
-  std::uint32_t v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 16);
-  if (ec != std::errc{} || end != text.data() + text.size()) return false;
-  out = static_cast<std::int32_t>(v);  // eight digits wrap, as a 32-bit word does
-  return true;
-}
-
-bool ParseSwitchDecimal(std::string_view text, std::int32_t& out) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return false;
-  std::int32_t v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 10);
-  if (ec != std::errc{} || end != text.data() + text.size()) return false;
-  out = v;
-  return true;
-}
 
 void CommandLine::FillTable() {
   const int count = static_cast<int>(std::min<std::size_t>(args_.size(), kMaxParams));

@@ -4,12 +4,12 @@
 #include <cctype>
 #include <filesystem>
 
+#include "common/strings.hpp"
 #include "common/trailer_check.hpp"
 #include "common/version.hpp"
 #include "common/wait.hpp"
 #include "shell/address_info.hpp"
 #include "shell/command_line.hpp"
-#include "common/strings.hpp"
 
 namespace ks {
 namespace {
@@ -57,11 +57,11 @@ void MainController::Terminate() {
 // --- FormCreate ---------------------------------------------------------------
 
 void MainController::FormCreate() {
-  // C1: fresh state.
+  // A fresh state; a start that the framework already ended stays stopped.
   stop_ = info_.terminated;
   close_mode_ = CloseMode::None;
 
-  // C2: the manufacturer information. Without it there is nothing to show.
+  // The manufacturer information. Without it there is nothing to show.
   mfr_result_ = ReadManufacturerInfo(InDir("sim.mfr"), ProgramVersion, mfr_);
   if (mfr_result_ != kMfrOk) {
     p_.view.MessageBox(
@@ -74,33 +74,36 @@ void MainController::FormCreate() {
     return;
   }
 
-  // C3: language test mode.
+  // Language test mode, from the command line.
   language_test_ = HasIgnoreLanguageCrc(info_.args);
 
-  // C4: the icon, only when it passes the trailer check.
+  // The icon, only when it passes the trailer check.
   if (!mfr_.icon.empty() && TrailerCheckFile(InDir(mfr_.icon)) == kTrailerOk)
     p_.view.LoadIcon(InDir(mfr_.icon));
 
-  // C5: the logo likewise; otherwise hidden.
+  // The logo likewise; otherwise hidden.
   if (!mfr_.logo.empty() && TrailerCheckFile(InDir(mfr_.logo)) == kTrailerOk) {
     if (!p_.view.LoadLogo(InDir(mfr_.logo))) p_.view.ShowLogo(false);
   } else {
     p_.view.ShowLogo(false);
   }
-  // C6: the fallback logo, without a check.
+  // The fallback logo, without a check.
   if (!p_.view.LogoVisible()) p_.view.ShowLogo(p_.view.LoadLogo(InDir("tamrik.bmp")));
 
-  // C7-C9: command line, registry and driver, port routines.
-  p_.services.ParseCommandLine(true);
-  driver_active_ = p_.services.RegisterApplication();
-  if (!driver_active_ && p_.services.IsNtFamily()) {
-    p_.services.UseInertPortRoutines();
-    p_.services.UnregisterApplication();
+  // The command line, the registry entry and the port driver; without the
+  // driver the port routines read 0 and write nothing, and the registry
+  // entry goes again. The switches are read once more once the ports are
+  // known.
+  p_.roles.command_line.ParseCommandLine(true);
+  driver_active_ = p_.roles.port_driver.RegisterApplication();
+  if (!driver_active_ && p_.roles.port_driver.IsNtFamily()) {
+    p_.roles.port_driver.UseInertPortRoutines();
+    p_.roles.port_driver.UnregisterApplication();
   }
-  p_.services.InitPortRoutines();
-  p_.services.ParseCommandLine(false);
+  p_.roles.port_driver.InitPortRoutines();
+  p_.roles.command_line.ParseCommandLine(false);
 
-  // C10.
+  // No close mode chosen yet; the logo's size limits.
   close_mode_ = CloseMode::None;
   p_.view.SetLogoLimits(79, 35);
 }
@@ -114,7 +117,7 @@ void MainController::FormShow() {
 void MainController::InicializujProgram() {
   // The splash wait processes events: a close request waits for the end.
   OperationScope operation(*this);
-  // I1: off screen while initialising.
+  // Off screen while initialising.
   p_.view.SetGeometry({8000, 7000, 800, 600});
   InitialiseSteps();
   if (splash_open_) {
@@ -131,7 +134,7 @@ void MainController::InicializujProgram() {
 }
 
 bool MainController::InitialiseSteps() {
-  // I2: splash window, unless the first parameter is exactly "nosplash".
+  // The splash window, unless the first parameter is exactly "nosplash".
   if (info_.args.empty() || info_.args[0] != "nosplash") {
     const std::string picture = mfr_.splash.empty() ? std::string() : InDir(mfr_.splash);
     if (!picture.empty() && TrailerCheckFile(picture) == kTrailerOk &&
@@ -141,26 +144,27 @@ bool MainController::InitialiseSteps() {
     }
   }
 
-  // I3: configuration, then the buffer.
+  // The configuration, then the buffer.
   const std::string config = ConfigFileName();
-  p_.services.LoadOptions(config, options_);
-  if (std::filesystem::exists(config)) p_.services.ReadCommonBlock(config);
+  p_.roles.config.LoadOptions(config, options_);
+  if (std::filesystem::exists(config)) p_.roles.config.ReadCommonBlock(config);
   if (!buffer_.INITBUFFER(program_name_)) {
     Terminate();
     return false;
   }
 
-  // I4-I9: languages.
-  if (language_test_) p_.services.UseLanguageTestNames();
+  // Languages: the English file must pass its check; the configured
+  // language is loaded, falling back to English where it cannot be used.
+  if (language_test_) p_.roles.languages.UseLanguageTestNames();
   const std::string english = InDir(language_test_ ? "siml_en.tst" : "siml_en.msg");
   const std::string language_missing = p_.texts.Translate(
       "Language file is missing or corrupted!\\nReinstall KESTRO software pack.");
-  if (!p_.services.CheckLanguageFile(english, language_test_)) {
+  if (!p_.roles.languages.CheckLanguageFile(english, language_test_)) {
     p_.view.MessageBox(BoxIcon::Error, program_name_, language_missing, BoxButtons::Ok);
     Terminate();
     return false;
   }
-  switch (p_.services.LoadLanguages()) {
+  switch (p_.roles.languages.LoadLanguages()) {
     case LanguageLoad::Ok: break;
     case LanguageLoad::FellBackToEnglish:
       p_.view.MessageBox(BoxIcon::Error, program_name_,
@@ -175,19 +179,20 @@ bool MainController::InitialiseSteps() {
       return false;
   }
 
-  // I10: texts, language report, help file, menus; disabled until ready.
-  p_.services.ApplyInterfaceTexts();
-  p_.services.OpenLanguageReport();
-  p_.services.SelectHelpFile();
-  p_.services.BuildMenus();
+  // Interface texts, language report, help file, menus; the window stays
+  // disabled until the deferred start is done.
+  p_.roles.menus.ApplyInterfaceTexts();
+  p_.roles.languages.OpenLanguageReport();
+  p_.roles.menus.SelectHelpFile();
+  p_.roles.menus.BuildMenus();
   p_.view.EnableWindow(false);
 
-  // I11: title.
+  // The title.
   title_ = BuildTitle();
   p_.view.SetCaption(title_);
   p_.view.SetApplicationTitle(title_);
 
-  // I12: size limits, wider with large fonts.
+  // Size limits, wider with large fonts.
   int columns = 247 + 179 + 220;
   min_height_ = 468;
   if (p_.view.TextWidth("WW") > 24) {
@@ -198,10 +203,10 @@ bool MainController::InitialiseSteps() {
   const ScreenSize screen = p_.view.Screen();
   p_.view.SetSizeLimits(min_width_, min_height_, screen.width, screen.height);
 
-  // I13: file dialog, "/A" switches, splash closed after its minimum time,
+  // File dialog, "/A" switches, splash closed after its minimum time,
   // then the deferred start on the first timer tick.
-  p_.services.CreateFileDialog();
-  p_.services.ReadAutoSwitches();
+  p_.roles.files.CreateFileDialog();
+  p_.roles.command_line.ReadAutoSwitches();
   if (splash_open_) {
     const std::uint32_t shown = TicksSince(splash_shown_at_, p_.clock.Ticks());
     if (shown < kSplashMinimumMs) WaitMs(p_.clock, p_.pump, kSplashMinimumMs - shown);
@@ -223,7 +228,7 @@ std::string MainController::BuildTitle() const {
 
 void MainController::HandleTimer() {
   if (stop_) return;  // a tick that was already queued when the window closed
-  // R1: the run marker.
+  // The run marker, on every tick until it exists.
   if (!p_.marker.IsOpen()) {
     const std::string path = RunMarkerPath();
     if (!p_.marker.Create(path))
@@ -231,7 +236,7 @@ void MainController::HandleTimer() {
                          p_.texts.Translate("Can't create file ") + "\"" + path + "\"",
                          BoxButtons::Ok);
   }
-  // R2: only the first tick goes on.
+  // Only the first tick goes on to the deferred start.
   if (!deferred_pending_) return;
   // The scan, and the load and download of the start-up switches, run here.
   OperationScope operation(*this);
@@ -239,26 +244,27 @@ void MainController::HandleTimer() {
   p_.view.StopTimer(TimerId::Main);
   p_.view.EnableWindow(false);
 
-  // R3-R4: the welcome block.
+  // The welcome block, and a note when the port driver is not active.
   LogWelcome();
   if (!driver_active_) {
     p_.log.LogLine(p_.texts.Translate("Note: KESTRO LPT port driver is not active."));
     p_.log.LogLine("");
   }
-  // R5-R7: companion channel, simulators, companion polling.
-  p_.services.OpenCommandChannel();
-  p_.services.ScanForSimulators();
-  if (p_.services.CompanionSwitchGiven())
+  // Companion channel, simulator scan, and the companion poll timer when
+  // a companion switch was given.
+  p_.roles.companion.OpenCommandChannel();
+  p_.roles.simulators.ScanForSimulators();
+  if (p_.roles.command_line.CompanionSwitchGiven())
     p_.view.StartTimer(TimerId::CheckOtherApp, kCheckOtherAppMs);
 
-  // R8: ready.
+  // Ready: the window enabled, panels and menu items brought up to date.
   p_.view.EnableWindow(true);
   busy_ = false;
   ready_ = true;
   RefreshSimPanels();
-  p_.services.UpdateLogSimMenuItems();
+  p_.roles.menus.UpdateLogSimMenuItems();
   p_.view.Refresh();
-  // R9.
+  // Application hooks (hints, help, activation) once everything is ready.
   p_.view.InstallApplicationHooks();
 }
 
@@ -270,15 +276,16 @@ void MainController::LogWelcome() {
   p_.log.LogLine(std::string("Version ... ") + ProgramVersion);
   p_.log.LogLine(rule, false, true);
   p_.log.LogLine(FormatText(p_.texts.Translate("Today is %s, %s."), DateText(now), TimeText(now)));
-  p_.log.LogLine(p_.services.ProcessorText());
-  p_.log.LogLine(FormatText(p_.texts.Translate("Operating system: %s."), p_.services.SystemText()));
+  p_.log.LogLine(p_.roles.system.ProcessorText());
+  p_.log.LogLine(
+      FormatText(p_.texts.Translate("Operating system: %s."), p_.roles.system.SystemText()));
   p_.log.LogLine(rule, false, true);
 }
 
 void MainController::CheckOtherAppTimer() {
   OperationScope operation(*this);
   p_.view.StopTimer(TimerId::CheckOtherApp);
-  p_.services.PollCommandChannel();
+  p_.roles.companion.PollCommandChannel();
   if (!stop_) p_.view.StartTimer(TimerId::CheckOtherApp, kCheckOtherAppMs);
 }
 
@@ -291,21 +298,21 @@ void MainController::HandleMenuItemClick(int id) {
     return;
   }
   OperationScope operation(*this);
-  p_.services.DispatchCommand(id);
+  p_.roles.commands.DispatchCommand(id);
 }
 
 void MainController::HandleAppMessage(std::int32_t token, std::int32_t value) {
   OperationScope operation(*this);
-  p_.services.HandleAppMessage(forward_, token, value);
+  p_.roles.companion.HandleAppMessage(forward_, token, value);
 }
 
 void MainController::HandleAppActivate() {
-  p_.services.RefreshCurrentFileInfo();
-  p_.services.StoreActiveFileInfo();
+  p_.roles.files.RefreshCurrentFileInfo();
+  p_.roles.files.StoreActiveFileInfo();
   if (!language_test_) return;
   p_.view.Refresh();
-  if (p_.services.ReloadChangedLanguage()) {
-    p_.services.ApplyInterfaceTexts();
+  if (p_.roles.languages.ReloadChangedLanguage()) {
+    p_.roles.menus.ApplyInterfaceTexts();
     title_ = BuildTitle();
     p_.view.SetCaption(title_);
     p_.view.SetApplicationTitle(title_);
@@ -318,7 +325,7 @@ void MainController::ShowHint(std::string_view hint) {
 }
 
 void MainController::HelpRequest(int data) {
-  if (data == kHelpOnLastCommand) p_.services.ShowHelp(last_command_);
+  if (data == kHelpOnLastCommand) p_.roles.menus.ShowHelp(last_command_);
 }
 
 std::string MainController::AboutText() const {
@@ -367,15 +374,15 @@ void MainController::Notice(BoxIcon icon, std::string_view caption, const std::s
 }
 
 void MainController::RefreshSimPanels() {
-  p_.services.RefreshSimPanels();
+  p_.roles.simulators.RefreshSimPanels();
   RefreshAddressInfo();
 }
 
 void MainController::RefreshAddressInfo() {
   ActiveSimulatorInfo sim;
-  if (!p_.services.DescribeActiveSimulator(sim)) return;
+  if (!p_.roles.simulators.DescribeActiveSimulator(sim)) return;
   CurrentFileSummary file;
-  p_.services.DescribeCurrentFile(file);
+  p_.roles.files.DescribeCurrentFile(file);
   const AddressDisplay d =
       ComputeAddressDisplay(sim, buffer_.CBSIZE, buffer_.CURRVIEW, file, buffer_.BUFFCHANGED);
   for (const auto& [name, text] : d.labels) p_.view.SetLabel(name, text);
@@ -388,9 +395,9 @@ void MainController::RefreshAddressInfo() {
 void MainController::SaveSettings() {
   options_.Window = p_.view.Geometry();
   const std::string config = ConfigFileName();
-  bool ok = p_.services.SaveOptions(config, options_);
+  bool ok = p_.roles.config.SaveOptions(config, options_);
   // The simulator setup of a run with parameters is that run's own.
-  if (ok && info_.args.empty()) ok = p_.services.SaveSimulatorConfig(config);
+  if (ok && info_.args.empty()) ok = p_.roles.config.SaveSimulatorConfig(config);
   if (!ok)
     Notice(BoxIcon::Error, "ZELKOR",
            p_.texts.Translate("Fatal error occured, program can not save configuration files..."));
@@ -403,7 +410,7 @@ bool MainController::FormCloseQuery() {
     close_pending_ = true;
     if (!cancel_held_) {
       cancel_held_ = true;
-      p_.services.HoldCancel(true);
+      p_.roles.cancel.HoldCancel(true);
     }
     return false;
   }
@@ -411,19 +418,21 @@ bool MainController::FormCloseQuery() {
   if (!allowed && cancel_held_) {
     // The user kept the program open: operations run again.
     cancel_held_ = false;
-    p_.services.HoldCancel(false);
+    p_.roles.cancel.HoldCancel(false);
   }
   return allowed;
 }
 
 bool MainController::CloseQuery() {
-  p_.services.WriteLanguageReport();  // Q1
+  p_.roles.languages.WriteLanguageReport();
   switch (close_mode_) {
-    case CloseMode::WithoutSave: return true;               // Q2
-    case CloseMode::WithSave: SaveSettings(); return true;  // Q3
+    // A close chosen by command decides on its own.
+    case CloseMode::WithoutSave: return true;
+    case CloseMode::WithSave: SaveSettings(); return true;
     case CloseMode::None: break;
   }
-  switch (options_.SaveOptionsOnExit) {  // Q4
+  // Otherwise the save-on-exit option: 1 saves, 2 asks, anything else closes.
+  switch (options_.SaveOptionsOnExit) {
     case 1: SaveSettings(); return true;
     case 2: {
       if (no_questions_) return true;  // nobody to ask: as No
@@ -443,23 +452,25 @@ bool MainController::CloseQuery() {
 }
 
 void MainController::FormClose() {
-  p_.view.StopTimer(TimerId::Main);                                 // X1
-  const std::string statistics = p_.texts.Translate("Statistics");  // X2
+  p_.view.StopTimer(TimerId::Main);
+  // The statistics heading closes the log.
+  const std::string statistics = p_.texts.Translate("Statistics");
   p_.log.LogLine("");
   p_.log.LogLine(statistics);
   p_.log.LogLine(std::string(statistics.size(), '-'));
-  buffer_.FREEBUFFER();                                   // X3
-  if (p_.marker.IsOpen() && !p_.marker.CloseAndDelete())  // X4
+  buffer_.FREEBUFFER();
+  // The run marker goes; a failure is reported, the close goes on.
+  if (p_.marker.IsOpen() && !p_.marker.CloseAndDelete())
     Notice(BoxIcon::Information, program_name_,
            p_.texts.Translate("File ") + "\"" + RunMarkerPath() + "\"" +
                p_.texts.Translate(" can't be close."));
-  stop_ = true;  // X5
+  stop_ = true;
   closed_ = true;
 }
 
 void MainController::FormDestroy() {
-  p_.services.CloseChannels();
-  p_.services.UnregisterApplication();
+  p_.roles.companion.CloseChannels();
+  p_.roles.port_driver.UnregisterApplication();
 }
 
 }  // namespace ks

@@ -10,10 +10,10 @@
 #include "common/progress.hpp"
 #include "common/pump.hpp"
 #include "common/sinks.hpp"
+#include "shell/command_ids.hpp"
 #include "shell/manufacturer_info.hpp"
 #include "shell/run_marker.hpp"
-#include "shell/command_ids.hpp"
-#include "shell/shell_services.hpp"
+#include "shell/shell_roles.hpp"
 #include "shell/view.hpp"
 #include "shell/wall_clock.hpp"
 #include "texts/text_service.hpp"
@@ -32,7 +32,7 @@ struct StartupInfo {
 // Everything the controller talks to.
 struct ShellParts {
   View& view;
-  ShellServices& services;
+  ShellRoles roles;
   LogSink& log;
   MessageSink& messages;
   DialogService& dialogs;
@@ -51,7 +51,7 @@ inline constexpr const char* kRunMarkerName = "simu$$0~.tmp";
 
 // The main window's controller: start-up, the deferred start, commands it
 // handles itself, the address display and the close sequence. It owns the
-// buffers; other subsystems are reached through ShellServices and the window
+// buffers; other subsystems are reached through their roles and the window
 // through View.
 class MainController {
  public:
@@ -109,17 +109,22 @@ class MainController {
   const std::string& ProgramName() const { return program_name_; }
   std::string ConfigFileName() const;
   std::string RunMarkerPath() const;
-  // The size limits of I12 (for the resize rules of the window).
+  // The window's minimum size, set during initialisation (for its resize
+  // rules).
   int MinWidth() const { return min_width_; }
   int MinHeight() const { return min_height_; }
   const ForwardReceiver& Forwarding() const { return forward_; }
 
  private:
-  bool InitialiseSteps();  // I2..I13; false when start-up must end
+  // Splash, configuration, languages, menus, title, size limits, and the
+  // deferred start's timer; false when start-up must end.
+  bool InitialiseSteps();
   void Terminate();
   std::string BuildTitle() const;
   void SaveSettings();
-  bool CloseQuery();  // Q1..Q5
+  // Language report, then the close mode or the save-on-exit option
+  // decides whether settings are saved and whether the close goes on.
+  bool CloseQuery();
   void LogWelcome();
   std::string InDir(std::string_view name) const;
   // Information or error notice: a message box, or a log line when nobody

@@ -7,7 +7,7 @@
 #include "common/clock.hpp"
 #include "common/progress.hpp"
 #include "common/pump.hpp"
-#include "shell/command_line.hpp"
+#include "common/startup_switches.hpp"
 #include "shell/view.hpp"
 #include "texts/text_service.hpp"
 
@@ -38,7 +38,7 @@ class ProgressView {
 // State and rules of the progress window and of the polling services of long
 // operations. The window is a view of this object: it shows what it is told
 // and reports the user's cancel and the timer ticks back.
-class ProgressCore final : public ProgressService {
+class ProgressCore final : public ProgressService, public OperationCancel {
  public:
   static constexpr int kTimerMs = 20;
   static constexpr int kPumpEvery = 6;
@@ -99,7 +99,7 @@ class ProgressCore final : public ProgressService {
   // While held, the running operation is cancelled as by the Cancel button
   // and every operation that starts is cancelled at once: the program is
   // closing and waits for the operation to end.
-  void HoldCancel(bool on);
+  void HoldCancel(bool on) override;
   bool CancelHeld() const { return held_; }
   // The window asks whether it may close: only through CloseProgress.
   bool CanClose() const { return close_allowed_; }

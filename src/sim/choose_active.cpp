@@ -5,7 +5,7 @@
 namespace ks {
 
 int ChooseActive(SimulatorState& sims, BufferState& buffer) {
-  if (sims.ActiveLSim == 0 || sims.ActiveLSim > 4 || !sims.LSim[sims.ActiveLSim].Complete) {
+  if (!sims.Active() || !sims.LSim[sims.ActiveLSim].Complete) {
     sims.ActiveLSim = 0;
     for (int n = 1; n <= 4; ++n)
       if (sims.LSim[n].Complete) {

@@ -97,6 +97,8 @@ struct SimulatorState {
 
   // Every physical and logical slot back to its default record.
   void ResetRecords();
+  // A logical simulator (1..4) is active.
+  bool Active() const { return ActiveLSim >= 1 && ActiveLSim <= 4; }
 };
 
 // The delays a logical simulator may wait after a reset switch, in ms.

@@ -122,9 +122,24 @@ class RecordingView final : public View {
   Trace& trace_;
 };
 
-class RecordingServices final : public ShellServices {
+// Every role of the controller, recorded in one trace.
+class RecordingServices final : public CommandLineRole,
+                                public PortDriverRole,
+                                public ConfigRole,
+                                public LanguagesRole,
+                                public MenusRole,
+                                public CommandsRole,
+                                public FilesRole,
+                                public SimulatorsRole,
+                                public CompanionRole,
+                                public OperationCancel,
+                                public SystemDescription {
  public:
   explicit RecordingServices(Trace& trace) : trace_(trace) {}
+  ShellRoles Roles() {
+    return ShellRoles{*this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this};
+  }
+
   void ParseCommandLine(bool refill) override {
     Note(refill ? "ParseCommandLine" : "ParseCommandLine again");
   }
@@ -137,6 +152,7 @@ class RecordingServices final : public ShellServices {
   void UnregisterApplication() override { Note("UnregisterApplication"); }
   void UseInertPortRoutines() override { Note("UseInertPortRoutines"); }
   void InitPortRoutines() override { Note("InitPortRoutines"); }
+  bool IsNtFamily() override { return true; }
   bool LoadOptions(const std::string& file, ProgramOptions& s) override {
     Note("LoadOptions");
     loaded_from = file;
@@ -158,8 +174,10 @@ class RecordingServices final : public ShellServices {
   }
   bool CheckLanguageFile(const std::string& path, bool test_mode) override {
     Note("CheckLanguageFile " + std::filesystem::path(path).filename().string());
-    return ShellServices::CheckLanguageFile(path, test_mode);
+    return TrailerCheckLanguageFile(path, test_mode);
   }
+  void UseLanguageTestNames() override {}
+  bool ReloadChangedLanguage() override { return false; }
   LanguageLoad LoadLanguages() override {
     Note("LoadLanguages");
     return language;
@@ -170,6 +188,7 @@ class RecordingServices final : public ShellServices {
   void SelectHelpFile() override { Note("SelectHelpFile"); }
   void BuildMenus() override { Note("BuildMenus"); }
   void UpdateLogSimMenuItems() override { Note("UpdateLogSimMenuItems"); }
+  void ShowHelp(int) override {}
   void DispatchCommand(int id) override {
     Note("DispatchCommand " + std::to_string(id));
     Operation();
@@ -177,8 +196,10 @@ class RecordingServices final : public ShellServices {
   }
   void CreateFileDialog() override { Note("CreateFileDialog"); }
   void RefreshCurrentFileInfo() override { Note("RefreshCurrentFileInfo"); }
+  void StoreActiveFileInfo() override {}
   void OpenCommandChannel() override { Note("OpenCommandChannel"); }
   void CloseChannels() override { Note("CloseChannels"); }
+  void HandleAppMessage(ForwardReceiver&, std::int32_t, std::int32_t) override {}
   void PollCommandChannel() override {
     Note("PollCommandChannel");
     Operation();
@@ -331,10 +352,10 @@ class HeadlessProgram {
       info.program_path = (dir.path() / "kestrosim").string();
       info.args = args_;
       info.temp_dir = (dir.path() / "tmp").string();
-      controller =
-          std::make_unique<MainController>(ShellParts{view, services, log, messages, dialogs, texts,
-                                                      halt, marker, clock, pump, wall},
-                                           std::move(info));
+      controller = std::make_unique<MainController>(
+          ShellParts{view, services.Roles(), log, messages, dialogs, texts, halt, marker, clock,
+                     pump, wall},
+          std::move(info));
     }
     return *controller;
   }

@@ -4,6 +4,7 @@
 
 #include "buffer/buffer_state.hpp"
 #include "headless_driver.hpp"
+#include "shell/command_line.hpp"
 #include "shell/progress_state.hpp"
 
 namespace ks::test {

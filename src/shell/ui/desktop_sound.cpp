@@ -2,8 +2,6 @@
 
 #include <QApplication>
 
-#include "platform/pc_speaker.hpp"
-
 namespace ks::ui {
 
 void DesktopSound::Beep(int) {
@@ -11,7 +9,7 @@ void DesktopSound::Beep(int) {
 }
 
 void DesktopSound::ToneOn(int hz) {
-  if (!speaker_failed_ && PcSpeakerTone(hz)) return;
+  if (!speaker_failed_ && tone_(hz)) return;
   speaker_failed_ = true;
   if (!bell_rung_) QApplication::beep();
   bell_rung_ = true;
@@ -19,7 +17,7 @@ void DesktopSound::ToneOn(int hz) {
 
 void DesktopSound::ToneOff() {
   if (!speaker_failed_)
-    PcSpeakerTone(0);
+    tone_(0);
   else
     bell_rung_ = false;
 }

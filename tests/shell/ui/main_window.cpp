@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include "shell/command_ids.hpp"
+#include "shell/command_line.hpp"
 #include "shell/headless_driver.hpp"
 #include "shell/progress_state.hpp"
 #include "shell/ui/log_pane.hpp"
@@ -43,8 +44,8 @@ struct WindowProgram {
     window.SetBoxRunner(&boxes);
     log.SetView(window.LogPaneWidget());
     controller = std::make_unique<MainController>(
-        ShellParts{window, services, log, messages, dialogs, texts, halt, marker, clock, pump,
-                   wall},
+        ShellParts{window, services.Roles(), log, messages, dialogs, texts, halt, marker, clock,
+                   pump, wall},
         StartupInfo{(dir.path() / "kestrosim").string(), std::move(args), dir.path().string(),
                     false, ""});
     window.AttachController(controller.get());

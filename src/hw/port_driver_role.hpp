@@ -1,0 +1,20 @@
+#pragma once
+
+namespace ks {
+
+// The shared registry entry and the port driver, at start and end.
+class PortDriverRole {
+ public:
+  virtual ~PortDriverRole() = default;
+  // Registers in the shared registry and activates the port driver; the
+  // result is the driver-active flag.
+  virtual bool RegisterApplication() = 0;
+  virtual void UnregisterApplication() = 0;
+  // Binds the port routines that read 0 and write nothing.
+  virtual void UseInertPortRoutines() = 0;
+  virtual void InitPortRoutines() = 0;
+  // Port access needs the driver (always so on Linux).
+  virtual bool IsNtFamily() = 0;
+};
+
+}  // namespace ks

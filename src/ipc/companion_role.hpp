@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+#include "common/null_role.hpp"
+
+namespace ks {
+
+// What the controller keeps for forwarded command lines.
+struct ForwardReceiver {
+  std::int32_t last_token = 0;
+  bool busy = false;     // a forwarded command line is being executed
+  bool pending = false;  // another one arrived meanwhile
+};
+
+// The companion program's command channel, and command lines forwarded by
+// later starts of the program.
+class CompanionRole {
+ public:
+  virtual ~CompanionRole() = default;
+  virtual void OpenCommandChannel() = 0;
+  virtual void CloseChannels() = 0;
+  virtual void PollCommandChannel() = 0;
+  // A forwarded command line announced by a later start (the application
+  // message with its token and value); `receiver` is the controller's
+  // receiver state (last accepted token, busy and pending flags).
+  virtual void HandleAppMessage(ForwardReceiver& receiver, std::int32_t token,
+                                std::int32_t value) = 0;
+};
+
+// Companion channel not plugged in: no channel opens, nothing arrives, and
+// forwarded command lines are dropped.
+class NullCompanionChannel final : public CompanionRole, public NullRole {
+ public:
+  void OpenCommandChannel() override {}
+  void CloseChannels() override {}
+  void PollCommandChannel() override {}
+  void HandleAppMessage(ForwardReceiver&, std::int32_t, std::int32_t) override {}
+};
+
+}  // namespace ks

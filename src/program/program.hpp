@@ -1,0 +1,100 @@
+#pragma once
+
+// The subsystems of the program plugged into the main controller: the
+// configuration file, parallel ports and the shared registry, the serial
+// line, data files and the download. Each role the controller reaches is
+// served by its own small object; the subsystems not plugged in yet stand in
+// with their null objects, listed in UnpluggedRoles.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/clock.hpp"
+#include "common/progress.hpp"
+#include "common/pump.hpp"
+#include "common/sinks.hpp"
+#include "common/startup_switches.hpp"
+#include "shell/shell_roles.hpp"
+#include "sim/sim_records.hpp"
+#include "texts/text_service.hpp"
+
+namespace ks {
+
+class MainController;
+class ProgramWindow;
+class ProgressCore;
+class PortSystem;
+class DataFiles;
+class DownloadSequence;
+
+// Objects the program's subsystems reach that the program's main builds.
+struct ProgramParts {
+  const TextService& texts;
+  Clock& clock;
+  const Pump& pump;
+  LogSink& log;
+  MessageSink& messages;
+  DialogService& dialogs;
+  ProgressCore& progress;
+  ProgramWindow& window;
+  std::string program_dir;
+  std::vector<std::string> args;  // the command line, without the program
+  bool unattended = false;        // nobody answers dialogs: detection scans without asking
+};
+
+// Subsystems not plugged into the program yet, each standing in with its
+// null object. This is the one list of them.
+struct UnpluggedRoles {
+  NullLanguages languages;
+  NullMenus menus;
+  NullCompanionChannel companion;
+};
+
+class Program {
+ public:
+  explicit Program(ProgramParts parts);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // The roles the controller is built with.
+  ShellRoles Roles();
+
+  // The controller owns the buffers; the subsystems that work on them are
+  // built once it exists.
+  void Attach(MainController& controller);
+
+  SimulatorState& Simulators();
+  const StartupSwitches& Switches() const;
+  PortSystem& Ports();
+  DataFiles& Files();
+  DownloadSequence& Sequence();
+
+  // The exit code the start-up switches' load and download call for
+  // (kExitOk when they did their job or were not given).
+  int SwitchExitCode() const;
+
+ private:
+  struct Subsystems;
+  class CommandLinePart;
+  class PortDriverPart;
+  class ConfigPart;
+  class CommandsPart;
+  class FilesPart;
+  class SimulatorsPart;
+  class SystemPart;
+
+  std::unique_ptr<Subsystems> s_;
+  std::unique_ptr<CommandLinePart> command_line_;
+  std::unique_ptr<PortDriverPart> port_driver_;
+  std::unique_ptr<ConfigPart> config_;
+  std::unique_ptr<CommandsPart> commands_;
+  std::unique_ptr<FilesPart> files_;
+  std::unique_ptr<SimulatorsPart> simulators_;
+  std::unique_ptr<SystemPart> system_;
+  UnpluggedRoles unplugged_;
+};
+
+}  // namespace ks
