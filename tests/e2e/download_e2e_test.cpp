@@ -352,7 +352,7 @@ TEST(EndToEnd, TerminationSignalRunsTheCloseSequence) {
 // then does the program close.
 TEST(EndToEnd, TerminationDuringADownloadCancelsItAndReleasesTheReset) {
   ProgramHome home;
-  SerialUnit unit(home.Dir() / "unit.bin", {"--pace", "57600"});
+  SerialUnit unit(home.Dir() / "unit.bin", {"--pace"});
   const pid_t pid = home.Start({"/TVBCOM", home.FileSwitch(), "/DOWNLOAD"},
                                {"KESTROSIM_SERIAL_PORTS=COM1=" + unit.Path()});
   ASSERT_TRUE(home.WaitForLog(pid, "Starting Download ")) << home.Log();
