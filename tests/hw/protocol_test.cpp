@@ -202,7 +202,7 @@ TEST_F(Protocol, IdentificationRepliesOverTheSerialLine) {
     else
       EXPECT_EQ(protocol.Com().IdentifyError(), c.reason);
   }
-  serial.silent_after = static_cast<int>(serial.packets.size());
+  serial.Faults().silence_after = serial.packets.size();
   EXPECT_FALSE(protocol.Com().Identify());
   EXPECT_EQ(protocol.Com().IdentifyError(), 1);
 }
@@ -248,7 +248,7 @@ TEST_F(Protocol, FourFailuresOfABlockAreACommunicationFailure) {
   l.DevStart = 0;
   l.DevEnd = 200;
   l.ResetBeforeEnabled = l.ResetAfterEnabled = false;
-  serial.refuse = {4, 5, 6, 7};  // EPROM type, configuration, segment pass; the first block fails
+  serial.Faults("refuse:4,refuse:5,refuse:6,refuse:7");  // EPROM type, configuration, segment pass; the first block fails
   EXPECT_FALSE(sequence.Download());
   EXPECT_NE(std::find(dialogs.shown.begin(), dialogs.shown.end(),
                       "Communication line is wrong probably."),
@@ -267,7 +267,7 @@ TEST_F(Protocol, ThreeRepetitionsOfABlockStillSucceed) {
   l.DevStart = 0;
   l.DevEnd = 63;
   l.ResetBeforeEnabled = l.ResetAfterEnabled = false;
-  serial.refuse = {4, 5, 6};
+  serial.Faults("refuse:4,refuse:5,refuse:6");
   EXPECT_TRUE(sequence.Download());
   EXPECT_TRUE(Logged("Download complete "));
 }
@@ -277,7 +277,7 @@ TEST_F(Protocol, RestrictedScanReportsTheFailureToTheCompanion) {
   logsimtype& l = Logical(bajt, {1}, 8);
   l.DevEnd = 63;
   l.ResetBeforeEnabled = l.ResetAfterEnabled = false;
-  serial.refuse = {4, 5, 6, 7};
+  serial.Faults("refuse:4,refuse:5,refuse:6,refuse:7");
   protocol.AllScanKindsEnabled = false;
   EXPECT_FALSE(sequence.Download());
   EXPECT_EQ(protocol.CompanionMessage, "Download_error:Communication_line_is_wrong_probably.");
@@ -288,7 +288,7 @@ TEST_F(Protocol, RestrictedScanReportsTheFailureToTheCompanion) {
 
 TEST_F(Protocol, FailedCommandsShowTheirMessageAndStopTheSequence) {
   struct Case {
-    int refused_packet;  // counted with reset before
+    std::uint64_t refused_packet;  // counted with reset before
     const char* message;
   };
   for (auto c : {Case{2, "Error was occurred in download of EPROM type."},
@@ -306,7 +306,7 @@ TEST_F(Protocol, FailedCommandsShowTheirMessageAndStopTheSequence) {
     f.sims.LSim[1].DevEnd = 63;
     f.sims.ActiveLSim = 1;
     f.buffer.ACTIVATEBUFFER(1, 0x80000, bajt);
-    f.serial.refuse = {c.refused_packet, c.refused_packet + 1};  // the command and its repetition
+    f.serial.Faults().refuse = {c.refused_packet, c.refused_packet + 1};  // the command and its repetition
     EXPECT_FALSE(f.sequence.Download());
     EXPECT_NE(std::find(f.dialogs.shown.begin(), f.dialogs.shown.end(), c.message),
               f.dialogs.shown.end());
