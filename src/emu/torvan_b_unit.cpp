@@ -11,7 +11,8 @@ TorvanBUnit::TorvanBUnit(int channel, std::uint32_t memory_size, Clock& clock)
       core_(memory_size) {}
 
 void TorvanBUnit::UpdateLines() {
-  pulled_low_ = static_cast<std::uint8_t>((clock_high_ ? 0 : clock_pin_) | (data_high_ ? 0 : data_pin_));
+  pulled_low_ =
+      static_cast<std::uint8_t>((clock_high_ ? 0 : clock_pin_) | (data_high_ ? 0 : data_pin_));
 }
 
 void TorvanBUnit::BeginBusy(bool ack) {
@@ -21,8 +22,10 @@ void TorvanBUnit::BeginBusy(bool ack) {
 }
 
 void TorvanBUnit::PresentReplyBit() {
-  if (reply_bit_ < 32) data_high_ = ((reply_[static_cast<std::size_t>(reply_bit_ / 8)] >> (reply_bit_ % 8)) & 1u) != 0;
-  else data_high_ = true;
+  if (reply_bit_ < 32)
+    data_high_ = ((reply_[static_cast<std::size_t>(reply_bit_ / 8)] >> (reply_bit_ % 8)) & 1u) != 0;
+  else
+    data_high_ = true;
   clock_high_ = (reply_bit_ % 2) == 0;
 }
 
@@ -39,8 +42,10 @@ void TorvanBUnit::Step(std::uint8_t data, std::uint8_t control) {
       clock_high_ = data_high_ = true;
       countdown_ = 0;
       if (untouched && select) {
-        if (TicksSince(strobe_start_, clock_.Ticks()) >= kAttentionMs) ResetPacket();
-        else ByteStrobe(data);
+        if (TicksSince(strobe_start_, clock_.Ticks()) >= kAttentionMs)
+          ResetPacket();
+        else
+          ByteStrobe(data);
       }
     } else if (select != prev_select_ && reply_bit_ < 32) {
       ++reply_bit_;
@@ -77,8 +82,10 @@ void TorvanBUnit::Step(std::uint8_t data, std::uint8_t control) {
   prev_strobe_ = strobe;
   prev_select_ = select;
   // An unselected unit lets its lines float high, except while it replies.
-  if (!select && !replying_ && countdown_ == 0) pulled_low_ = 0;
-  else UpdateLines();
+  if (!select && !replying_ && countdown_ == 0)
+    pulled_low_ = 0;
+  else
+    UpdateLines();
 }
 
 void TorvanBUnit::ByteStrobe(std::uint8_t byte) {
@@ -99,12 +106,23 @@ void TorvanBUnit::ByteStrobe(std::uint8_t byte) {
     await_abort_ = index + 1 < expected;
     return;
   }
+  const std::uint64_t complete = core_.PacketsAccepted() + core_.PacketsRefused();
+  if (faults_.Silent(complete)) {
+    BeginBusy(true);
+    countdown_ = -1;
+    return;
+  }
+  if (core_.InPacket() && index + 1 == core_.Expected() && faults_.Refuses(complete + 1))
+    core_.RefuseChecksum(1);
   switch (core_.Feed(byte)) {
-    case TorvanBCore::Verdict::More:
-      BeginBusy(true);
-      return;
+    case TorvanBCore::Verdict::More: BeginBusy(true); return;
     case TorvanBCore::Verdict::Accepted:
       BeginBusy(true);
+      if (faults_.Drops(complete + 1)) {
+        countdown_ = -1;
+        core_.TakeReply();
+        return;
+      }
       if (core_.ReplyPending()) {
         reply_ = core_.TakeReply();
         reply_armed_ = true;

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "common/clock.hpp"
+#include "emu/fault_plan.hpp"
 #include "emu/torvan_b_core.hpp"
 #include "emu/virtual_unit.hpp"
 
@@ -54,6 +56,11 @@ class TorvanBUnit final : public VirtualUnit {
   }
   // The next `times` packets are refused at their checksum.
   void RefuseChecksum(int times = 1) { core_.RefuseChecksum(times); }
+  // Faults by packet number (counted from the unit's first complete packet):
+  // a refused packet is not carried out and is answered with a low data
+  // line; a dropped packet is carried out but the unit does not come ready
+  // after it; once silent, the unit never comes ready again.
+  void SetFaults(FaultPlan plan) { faults_ = std::move(plan); }
   // From the next strobe on the unit never becomes ready again (and sends no reply).
   void StopAnswering(bool on = true) { stopped_ = on; }
   // Port accesses the unit stays busy after each byte (at least 1).
@@ -91,6 +98,7 @@ class TorvanBUnit final : public VirtualUnit {
   int refuse_index_ = -1, refuse_times_ = 0;
   std::uint64_t injected_refusals_ = 0;
   bool stopped_ = false;
+  FaultPlan faults_;
 };
 
 }  // namespace ks::emu

@@ -350,7 +350,7 @@ bool Detection::ScanCom(fsimtype& result) {
   LogText(" ");
   Log("TORVAN-B(L) on COM ...");
   SerialPort& s = ctx_.serial;
-  DownloadProtocol& p = ctx_.protocol;
+  ComLink& link = ctx_.protocol.Com();
   bool any = false;
   const std::vector<std::string> system_ports = ctx_.serial_names.Ports();
   for (std::size_t i = 0; i < system_ports.size(); ++i) {
@@ -364,11 +364,10 @@ bool Detection::ScanCom(fsimtype& result) {
       LogText(ctx_.texts.Translate(" - cannot be opened: ") + s.LastError());
       continue;
     }
-    p.SerialBaud = 115200;
-    p.SerialParity = 'E';
-    p.ApplySerialSettings();
-    p.CheckAttentionCom(255);
-    const bool found = p.ProbeSerialBaud() && p.IdentifyCom();
+    link.UseSettings({115200, 'E'});
+    link.ApplySettings();
+    link.CheckAttention(false);
+    const bool found = link.ProbeRate() && link.Identify();
     Log(found ? " - found," : " - not found,");
     if (!found && !s.LastError().empty()) LogText(" " + s.LastError());  // settings refused
     if (const std::string notice = s.TakeNotice(); !notice.empty()) LogText(" " + notice);
@@ -380,11 +379,11 @@ bool Detection::ScanCom(fsimtype& result) {
       u = presenttype{};
       u.Present = true;
       u.Model = kModelSecondGen;
-      u.MemorySize = static_cast<std::int32_t>(p.ReportedSize);
+      u.MemorySize = static_cast<std::int32_t>(link.ReportedSize());
       u.Port.Kind = kPortCom;
       u.Port.LptAddress = static_cast<std::uint16_t>(i + 1);
-      u.Port.BaudRate = p.SerialBaud;
-      u.Port.Parity = p.SerialParity;
+      u.Port.BaudRate = link.Settings().baud;
+      u.Port.Parity = link.Settings().parity;
       u.Port.Name = name;
     } else {
       s.Close();

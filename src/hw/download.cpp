@@ -64,26 +64,19 @@ bool DownloadSequence::ResetCommandB(bool on, int index) {
   const int f = index + 1;
   const presenttype& unit = ctx_.sims.FSim[f];
   const bool serial = unit.Port.Kind == kPortCom;
-  const std::uint8_t select = unit.Channel == 2 ? 0x01 : 0x08;
-  bool ok = true;
-
-  if (serial) {
-    p_.SerialParity = unit.Port.Parity;
-    ok = p_.OpenSerialFor(unit);
-  } else {
-    p_.CurrentLpt = unit.Port.LptAddress;
-    p_.BindLptTransport();
-    ctx_.io.PortOut(p_.CurrentLpt + 2, ctx_.io.PortIn(p_.CurrentLpt + 2) | select);
-    p_.CheckAttention(unit.Channel);
-    ok = p_.IdentifyLpt(unit.Channel);
+  UnitLink& link = p_.LinkFor(unit);
+  bool ok = link.Open(unit);
+  if (!serial) {
+    link.CheckAttention();
+    ok = link.Identify();
     const std::uint32_t start = ctx_.clock.Ticks();
     while (!ok && TicksSince(start, ctx_.clock.Ticks()) < kIdentifyRetryMs) {
-      if (p_.CheckAttention(unit.Channel)) ok = p_.IdentifyLpt(unit.Channel);
+      if (link.CheckAttention()) ok = link.Identify();
       ctx_.pump();
     }
     if (ok) p_.WaitMs(1);
   }
-  p_.CurrentChannel = unit.Channel;
+  if (ok) p_.UseLink(link);
 
   if (ok) {
     p_.PacketLength = 4;
@@ -93,15 +86,15 @@ bool DownloadSequence::ResetCommandB(bool on, int index) {
     p_.Packet[3] = p_.Checksum(3);
     bool repeated = false;
     for (;;) {
-      const int r = p_.SendPacket(unit.Channel);
+      const SendOutcome r = p_.SendPacket();
       if (p_.Cancelled()) return true;
-      if (r != kSendOk) ctx_.log.LogLine(ctx_.texts.Translate("Error in rst02 "));
-      if (r == kSendOk) break;
-      if (r == kSendNotReady) {
+      if (r != SendOutcome::Ok) ctx_.log.LogLine(ctx_.texts.Translate("Error in rst02 "));
+      if (r == SendOutcome::Ok) break;
+      if (r == SendOutcome::NotReady) {
         ok = false;
         const std::uint32_t start = ctx_.clock.Ticks();
         while (TicksSince(start, ctx_.clock.Ticks()) < kIdentifyRetryMs) {
-          if (p_.CheckAttention(unit.Channel)) {
+          if (p_.CheckAttention()) {
             if (logsimtype* l = p_.AssignedLsim(index)) {
               l->Complete = true;
               l->ResetOn = false;
@@ -113,7 +106,7 @@ bool DownloadSequence::ResetCommandB(bool on, int index) {
         }
         break;
       }
-      if ((r == kSendNoReady || r == kSendRefused) && !repeated) {
+      if (r == SendOutcome::Repeat && !repeated) {
         repeated = true;
         continue;
       }
@@ -125,7 +118,7 @@ bool DownloadSequence::ResetCommandB(bool on, int index) {
   if (serial)
     p_.WaitMs(1);
   else
-    ctx_.io.PortOut(p_.CurrentLpt + 2, ctx_.io.PortIn(p_.CurrentLpt + 2) & ~select);
+    link.Close();
   if (!ok) p_.WaitMs(1);
   return ok;
 }

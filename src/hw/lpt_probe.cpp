@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "hw/lpt_link.hpp"
 #include "hw/port_io.hpp"
 #include "hw/protocol.hpp"
 
@@ -57,16 +58,17 @@ PortProbe ProbeLptB(PortIo& io, DownloadProtocol& protocol, std::uint16_t port, 
   const std::uint8_t data = io.PortIn(port);
   const std::uint8_t c = io.PortIn(control);
   io.PortOut(port, 0);
-  protocol.CurrentLpt = port;
   for (int channel = 1; channel <= 2; ++channel) {
     const std::uint8_t select = channel == 1 ? 0x08 : 0x01;
     const std::uint8_t other = channel == 1 ? 0x01 : 0x08;
     io.PortOut(control, static_cast<std::uint8_t>((io.PortIn(control) | select) & ~other));
     protocol.WaitMs(5);
-    protocol.CheckAttentionLpt(channel);
-    if (protocol.IdentifyLpt(channel))
+    LptLink& link = protocol.Lpt();
+    link.Bind(port, channel);
+    link.CheckAttention();
+    if (link.Identify())
       probe.units[channel] = FoundUnit(
-          kModelSecondGen, static_cast<std::int32_t>(protocol.ReportedSize), port, entry, channel);
+          kModelSecondGen, static_cast<std::int32_t>(link.ReportedSize()), port, entry, channel);
   }
   io.PortOut(control, c);
   io.PortOut(port, data);

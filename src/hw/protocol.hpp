@@ -7,6 +7,8 @@
 #include "common/clock.hpp"
 #include "common/pump.hpp"
 #include "common/types.hpp"
+#include "hw/com_link.hpp"
+#include "hw/lpt_link.hpp"
 
 namespace ks {
 
@@ -35,44 +37,21 @@ struct ProtocolContext {
   SimulatorState& sims;
 };
 
-// Results of SendPacket.
-enum SendResult : int {
-  kSendOk = 0,
-  kSendNotReady = 1,     // COM: output queue not empty
-  kSendNoReady = 2,      // LPT: no ready level in time; COM: answer missing or wrong
-  kSendRefused = 3,      // LPT: a byte before the last was refused; COM: parity error
-  kSendChecksum = 4,     // LPT: the last byte (checksum) was refused; COM: overrun
-  kSendFraming = 5,
-  kSendBreak = 6,
-  kSendIoError = 7,
-  kSendModeError = 8,
-  kSendRxOverflow = 9,
-  kSendTxFull = 10,
-};
-
 // Configuration byte of a logical simulator: pin count, CE and OE levels,
 // 27100 flag.
 std::uint8_t ConfigurationByte(int pin_count, lhtype ce, lhtype oe, bool is27100);
 
-// The packet protocol of second-generation units over a parallel or serial
-// line, and the byte-wise image transfer of first-generation units.
+// The packet and command layer for second-generation units, above the line
+// to the unit (a parallel channel or a serial device), and the byte-wise
+// image transfer of first-generation units.
 class DownloadProtocol {
  public:
   explicit DownloadProtocol(ProtocolContext ctx);
 
-  // --- protocol state
+  // --- the packet being built and sent
   std::array<std::uint8_t, 2048> Packet{};
   std::uint16_t PacketLength = 0;
-  std::array<std::uint8_t, 4> Reply{};
-  std::uint16_t CurrentLpt = 0;
-  std::uint8_t CurrentChannel = 1;
-  std::uint32_t SerialBaud = 115200;
-  char SerialParity = 'E';
-  std::uint32_t ReportedSize = 0;
-  std::uint8_t IdentifyErrorLpt = 0;
-  std::uint8_t IdentifyErrorCom = 0;
   bool TransferBusy = false;
-  bool BreakSeen = false;
   // False when a start-up switch restricted the scan: failures then go to
   // the companion program instead of a message box.
   bool AllScanKindsEnabled = true;
@@ -85,27 +64,16 @@ class DownloadProtocol {
 
   std::uint8_t Checksum(int n) const;
 
-  // Transport slots, rebound before each unit.
-  enum class Transport { Lpt, Com };
-  void BindLptTransport() { transport_ = Transport::Lpt; }
-  void BindComTransport() { transport_ = Transport::Com; }
-  Transport BoundTransport() const { return transport_; }
-  int SendPacket(int channel) {
-    return transport_ == Transport::Lpt ? SendPacketLpt(channel) : SendPacketCom();
-  }
-  bool CheckAttention(int channel) {
-    return transport_ == Transport::Lpt ? CheckAttentionLpt(channel) : CheckAttentionCom(channel);
-  }
+  // The two lines, and the one packets go over now (rebound before each
+  // unit; the parallel line until then).
+  LptLink& Lpt() { return lpt_; }
+  ComLink& Com() { return com_; }
+  UnitLink& LinkFor(const presenttype& unit);
+  void UseLink(UnitLink& link) { link_ = &link; }
+  UnitLink& Link() { return *link_; }
+  SendOutcome SendPacket() { return link_->SendPacket(Packet.data(), PacketLength); }
+  bool CheckAttention() { return link_->CheckAttention(); }
 
-  int SendPacketLpt(int channel);
-  int ReceiveReplyLpt(int channel);
-  bool IdentifyLpt(int channel);
-  bool CheckAttentionLpt(int channel);
-  void ApplySerialSettings();
-  int SendPacketCom();
-  bool CheckAttentionCom(int mode);
-  bool IdentifyCom();
-  bool ProbeSerialBaud();
   bool SendCommand(int index);
   bool OpenUnit(int f);
   void CloseUnit(int f, bool reset_on);
@@ -113,9 +81,6 @@ class DownloadProtocol {
   void TransferUnitA(int f, int lane, int units);
   void WriteByteA(std::uint16_t address, std::uint8_t value);
 
-  // Opens the serial line of unit f with its port settings; false (and a
-  // log line) when the device cannot be opened.
-  bool OpenSerialFor(const presenttype& unit);
   // The logical simulator a physical unit is assigned to (nullptr if none).
   logsimtype* AssignedLsim(int index);
 
@@ -125,12 +90,14 @@ class DownloadProtocol {
   std::uint8_t In(std::uint16_t a) const;
   void Out(std::uint16_t a, std::uint8_t v) const;
   void Show(const std::string& english);
-  void SetIdentifyPacket();  // 0x00, 0x10, 0x00 and its checksum
   void CommunicationFailure();
 
   ProtocolContext ctx_;
-  Transport transport_ = Transport::Lpt;
-  std::uint8_t other_line_ = 0;  // first generation: the other channel's remembered line
+  LptLink lpt_;
+  ComLink com_;
+  UnitLink* link_ = &lpt_;
+  std::uint16_t first_gen_lpt_ = 0;  // first generation: the port of the unit being loaded
+  std::uint8_t other_line_ = 0;      // first generation: the other channel's remembered line
 };
 
 }  // namespace ks

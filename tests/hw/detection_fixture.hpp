@@ -5,6 +5,7 @@
 // windows detection opens.
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,12 +72,9 @@ struct DetectionRig : HardwareRig {
   RecordingShell shell;
   ScriptedPortDialog port_dialog;
   std::unique_ptr<Detection> detection;
-  std::vector<FakeSerialUnit> serial_units;
+  std::deque<FakeSerialUnit> serial_units;  // stays in place as it grows
 
-  DetectionRig() {
-    ports.SetArbiter(&arbiter);
-    serial_units.reserve(8);
-  }
+  DetectionRig() { ports.SetArbiter(&arbiter); }
 
   emu::TorvanAUnit& UnitA(std::uint16_t port, int channel, bool listed = true) {
     auto u = std::make_unique<emu::TorvanAUnit>(channel);

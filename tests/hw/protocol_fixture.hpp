@@ -8,13 +8,15 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <set>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "buffer/buffer_state.hpp"
 #include "common/progress.hpp"
-#include "emu/torvan_b_core.hpp"
+#include "emu/fault_plan.hpp"
+#include "emu/serial_unit_line.hpp"
 #include "emu/virtual_lpt_bus.hpp"
 #include "hw/download.hpp"
 #include "hw/port_io.hpp"
@@ -29,12 +31,19 @@ namespace ks::test {
 // its serial port. Every packet the program sends is recorded.
 class FakeSerialUnit final : public SerialPort {
  public:
-  explicit FakeSerialUnit(FakeClock& clock, std::uint32_t memory = 524288) : unit(memory), clock_(clock) {}
+  explicit FakeSerialUnit(FakeClock& clock, std::uint32_t memory = 524288)
+      : line_(memory), clock_(clock) {}
 
-  emu::TorvanBCore unit;
+ private:
+  emu::SerialUnitLine line_;
+
+ public:
+  FakeSerialUnit(const FakeSerialUnit&) = delete;
+  FakeSerialUnit& operator=(const FakeSerialUnit&) = delete;
+
+ public:
+  const emu::TorvanBCore& unit = line_.Core();
   std::vector<std::vector<std::uint8_t>> packets;  // complete packets received
-  std::set<int> refuse;                            // packets (1-based) answered wrongly
-  int silent_after = -1;                           // answer nothing after N packets
   std::vector<std::uint8_t> identify_reply;        // replaces the unit's reply when set
   bool refuse_parity = false;                      // a line that will not take even parity
   int opens = 0;
@@ -88,23 +97,20 @@ class FakeSerialUnit final : public SerialPort {
   void OnBreak(std::function<void()> handler) override { on_break = std::move(handler); }
   std::function<void()> on_break;  // what the program bound to the break event
 
+  // The faults the unit injects, written as for torvan-emu --fault.
+  void Faults(std::string_view text) {
+    std::string error;
+    if (!emu::ParseFaultPlan(text, line_.Faults(), error)) throw std::invalid_argument(error);
+  }
+  emu::FaultPlan& Faults() { return line_.Faults(); }
+
  private:
   void Take(std::uint8_t b) {
-    current_.push_back(b);
-    const auto verdict = unit.Feed(b);
-    if (verdict == emu::TorvanBCore::Verdict::More) return;
-    packets.push_back(current_);
-    current_.clear();
-    if (silent_after >= 0 && static_cast<int>(packets.size()) > silent_after) return;
-    const bool wrong = refuse.count(static_cast<int>(packets.size())) != 0 ||
-                       verdict != emu::TorvanBCore::Verdict::Accepted;
-    if (!wrong && unit.ReplyPending()) {
-      const auto r = unit.TakeReply();
-      if (!identify_reply.empty()) in_.insert(in_.end(), identify_reply.begin(), identify_reply.end());
-      else in_.insert(in_.end(), r.begin(), r.end());
-      return;
-    }
-    in_.push_back(wrong ? static_cast<std::uint8_t>(~b) : b);
+    std::vector<std::uint8_t> answer;
+    if (!line_.Receive(b, answer)) return;
+    packets.push_back(line_.LastPacket());
+    if (answer.size() == 4 && !identify_reply.empty()) answer = identify_reply;
+    in_.insert(in_.end(), answer.begin(), answer.end());
   }
 
   FakeClock& clock_;
@@ -113,7 +119,6 @@ class FakeSerialUnit final : public SerialPort {
   SerialParity parity_ = SerialParity::None;
   std::string settings_error_;
   bool open_ = false;
-  std::vector<std::uint8_t> current_;
   std::deque<std::uint8_t> in_;
 };
 
@@ -162,13 +167,17 @@ class SerialBench final : public SerialPort {
   void SetParity(SerialParity p) override {
     if (current_) current_->SetParity(p);
   }
-  SerialParity Parity() const override { return current_ ? current_->Parity() : SerialParity::None; }
+  SerialParity Parity() const override {
+    return current_ ? current_->Parity() : SerialParity::None;
+  }
   void SetFlowControl(SerialFlow) override {}
   void SetRtsHandshake(bool) override {}
   int InputCount() override { return current_ ? current_->InputCount() : 0; }
   int OutputCount() override { return 0; }
   int Read(std::uint8_t* out, int n) override { return current_ ? current_->Read(out, n) : 0; }
-  int Write(const std::uint8_t* in, int n) override { return current_ ? current_->Write(in, n) : n; }
+  int Write(const std::uint8_t* in, int n) override {
+    return current_ ? current_->Write(in, n) : n;
+  }
   bool WaitForInput(std::uint32_t ms) override {
     if (current_) return current_->WaitForInput(ms);
     clock_.Advance(ms);

@@ -87,8 +87,10 @@ class Protocol : public ::testing::Test, public test::ProtocolFixture {
   std::vector<std::pair<char, int>> Shape() const {
     std::vector<std::pair<char, int>> out;
     for (const auto& p : serial.packets) {
-      if (p[0] == 0 && p[1] == 0x02) out.push_back({'S', p[2]});
-      else if (p[0] != 0) out.push_back({'D', static_cast<int>(p.size())});
+      if (p[0] == 0 && p[1] == 0x02)
+        out.push_back({'S', p[2]});
+      else if (p[0] != 0)
+        out.push_back({'D', static_cast<int>(p.size())});
     }
     return out;
   }
@@ -101,11 +103,13 @@ TEST_F(Protocol, WindowAcrossA64KBoundarySendsOneSegmentEach) {
   l.DevEnd = 0x10000 + 16;
   FillPattern();
   ASSERT_TRUE(sequence.Download());
-  EXPECT_EQ(Shape(), (std::vector<std::pair<char, int>>{{'S', 0x00}, {'D', 68}, {'S', 0x10}, {'D', 21}}));
+  EXPECT_EQ(Shape(),
+            (std::vector<std::pair<char, int>>{{'S', 0x00}, {'D', 68}, {'S', 0x10}, {'D', 21}}));
   for (std::int32_t a = l.DevStart; a <= l.DevEnd; ++a)
     ASSERT_EQ(serial.unit.Memory()[static_cast<std::size_t>(a)], buffer.RBUFFER(a)) << a;
   EXPECT_EQ(serial.unit.EpromType(), EpromSizeCode(8));
-  EXPECT_EQ(serial.unit.Configuration(), ConfigurationByte(l.PinCount, l.CELevel, l.OELevel, l.Is27100));
+  EXPECT_EQ(serial.unit.Configuration(),
+            ConfigurationByte(l.PinCount, l.CELevel, l.OELevel, l.Is27100));
   EXPECT_TRUE(Logged("Download complete "));
   EXPECT_EQ(progress.messages.back(), "DOWNLOAD O.K.");
 }
@@ -185,41 +189,38 @@ TEST_F(Protocol, IdentificationRepliesOverTheSerialLine) {
     std::uint32_t size;
   };
   const std::vector<Case> cases = {
-      {{0x10, 0x10, 0x04, 0x24}, true, 0, 524288},
-      {{0x10, 0x10, 0x02, 0x22}, true, 0, 262144},
-      {{0x10, 0x10, 0x03, 0x23}, false, 5, 0},
-      {{0x11, 0x10, 0x04, 0x25}, false, 2, 0},
-      {{0x10, 0x11, 0x04, 0x25}, false, 3, 0},
-      {{0x10, 0x10, 0x04, 0x25}, false, 4, 0},
+      {{0x10, 0x10, 0x04, 0x24}, true, 0, 524288}, {{0x10, 0x10, 0x02, 0x22}, true, 0, 262144},
+      {{0x10, 0x10, 0x03, 0x23}, false, 5, 0},     {{0x11, 0x10, 0x04, 0x25}, false, 2, 0},
+      {{0x10, 0x11, 0x04, 0x25}, false, 3, 0},     {{0x10, 0x10, 0x04, 0x25}, false, 4, 0},
   };
   ASSERT_TRUE(serial.Open());
   for (const auto& c : cases) {
     serial.identify_reply = c.reply;
-    protocol.ReportedSize = 0;
-    EXPECT_EQ(protocol.IdentifyCom(), c.ok);
-    if (c.ok) EXPECT_EQ(protocol.ReportedSize, c.size);
-    else EXPECT_EQ(protocol.IdentifyErrorCom, c.reason);
+    EXPECT_EQ(protocol.Com().Identify(), c.ok);
+    if (c.ok)
+      EXPECT_EQ(protocol.Com().ReportedSize(), c.size);
+    else
+      EXPECT_EQ(protocol.Com().IdentifyError(), c.reason);
   }
-  serial.silent_after = static_cast<int>(serial.packets.size());
-  EXPECT_FALSE(protocol.IdentifyCom());
-  EXPECT_EQ(protocol.IdentifyErrorCom, 1);
+  serial.Faults().silence_after = serial.packets.size();
+  EXPECT_FALSE(protocol.Com().Identify());
+  EXPECT_EQ(protocol.Com().IdentifyError(), 1);
 }
 
 TEST_F(Protocol, IdentificationOverTheParallelPort) {
   auto& unit = LptUnitB(1, 2, 262144);
   (void)unit;
-  protocol.CurrentLpt = kLpt;
+  protocol.Lpt().Bind(kLpt, 2);
   io.PortOut(kLpt + 2, io.PortIn(kLpt + 2) | 0x01);  // select channel 2
-  ASSERT_TRUE(protocol.IdentifyLpt(2));
-  EXPECT_EQ(protocol.ReportedSize, 262144u);
-  EXPECT_EQ(protocol.Reply, (std::array<std::uint8_t, 4>{0x10, 0x10, 0x02, 0x22}));
+  ASSERT_TRUE(protocol.Lpt().Identify());
+  EXPECT_EQ(protocol.Lpt().ReportedSize(), 262144u);
+  EXPECT_EQ(protocol.Lpt().Reply(), (std::array<std::uint8_t, 4>{0x10, 0x10, 0x02, 0x22}));
 }
 
 TEST_F(Protocol, RefusedByteMidPacketIsAbortedAndRepeatedOnce) {
   auto& unit = LptUnitB(1, 1);
-  protocol.CurrentLpt = kLpt;
-  protocol.BindLptTransport();
-  protocol.CurrentChannel = 1;
+  protocol.Lpt().Bind(kLpt, 1);
+  protocol.UseLink(protocol.Lpt());
   io.PortOut(kLpt + 2, io.PortIn(kLpt + 2) | 0x08);
   unit.RefuseByte(1);
   std::vector<emu::BusAccess> trace;
@@ -247,9 +248,10 @@ TEST_F(Protocol, FourFailuresOfABlockAreACommunicationFailure) {
   l.DevStart = 0;
   l.DevEnd = 200;
   l.ResetBeforeEnabled = l.ResetAfterEnabled = false;
-  serial.refuse = {4, 5, 6, 7};  // EPROM type, configuration, segment pass; the first block fails
+  serial.Faults("refuse:4,refuse:5,refuse:6,refuse:7");  // EPROM type, configuration, segment pass; the first block fails
   EXPECT_FALSE(sequence.Download());
-  EXPECT_NE(std::find(dialogs.shown.begin(), dialogs.shown.end(), "Communication line is wrong probably."),
+  EXPECT_NE(std::find(dialogs.shown.begin(), dialogs.shown.end(),
+                      "Communication line is wrong probably."),
             dialogs.shown.end());
   EXPECT_TRUE(Logged("Download error: Communication_line_is_wrong_probably."));
   EXPECT_FALSE(Logged("Download complete "));
@@ -265,7 +267,7 @@ TEST_F(Protocol, ThreeRepetitionsOfABlockStillSucceed) {
   l.DevStart = 0;
   l.DevEnd = 63;
   l.ResetBeforeEnabled = l.ResetAfterEnabled = false;
-  serial.refuse = {4, 5, 6};
+  serial.Faults("refuse:4,refuse:5,refuse:6");
   EXPECT_TRUE(sequence.Download());
   EXPECT_TRUE(Logged("Download complete "));
 }
@@ -275,16 +277,18 @@ TEST_F(Protocol, RestrictedScanReportsTheFailureToTheCompanion) {
   logsimtype& l = Logical(bajt, {1}, 8);
   l.DevEnd = 63;
   l.ResetBeforeEnabled = l.ResetAfterEnabled = false;
-  serial.refuse = {4, 5, 6, 7};
+  serial.Faults("refuse:4,refuse:5,refuse:6,refuse:7");
   protocol.AllScanKindsEnabled = false;
   EXPECT_FALSE(sequence.Download());
   EXPECT_EQ(protocol.CompanionMessage, "Download_error:Communication_line_is_wrong_probably.");
-  EXPECT_EQ(std::count(dialogs.shown.begin(), dialogs.shown.end(), "Communication line is wrong probably."), 0);
+  EXPECT_EQ(std::count(dialogs.shown.begin(), dialogs.shown.end(),
+                       "Communication line is wrong probably."),
+            0);
 }
 
 TEST_F(Protocol, FailedCommandsShowTheirMessageAndStopTheSequence) {
   struct Case {
-    int refused_packet;  // counted with reset before
+    std::uint64_t refused_packet;  // counted with reset before
     const char* message;
   };
   for (auto c : {Case{2, "Error was occurred in download of EPROM type."},
@@ -302,10 +306,12 @@ TEST_F(Protocol, FailedCommandsShowTheirMessageAndStopTheSequence) {
     f.sims.LSim[1].DevEnd = 63;
     f.sims.ActiveLSim = 1;
     f.buffer.ACTIVATEBUFFER(1, 0x80000, bajt);
-    f.serial.refuse = {c.refused_packet, c.refused_packet + 1};  // the command and its repetition
+    f.serial.Faults().refuse = {c.refused_packet, c.refused_packet + 1};  // the command and its repetition
     EXPECT_FALSE(f.sequence.Download());
-    EXPECT_NE(std::find(f.dialogs.shown.begin(), f.dialogs.shown.end(), c.message), f.dialogs.shown.end());
-    EXPECT_NE(std::find(f.dialogs.shown.begin(), f.dialogs.shown.end(), "Line is wrong."), f.dialogs.shown.end());
+    EXPECT_NE(std::find(f.dialogs.shown.begin(), f.dialogs.shown.end(), c.message),
+              f.dialogs.shown.end());
+    EXPECT_NE(std::find(f.dialogs.shown.begin(), f.dialogs.shown.end(), "Line is wrong."),
+              f.dialogs.shown.end());
     // The reset after the download is not applied.
     EXPECT_TRUE(f.serial.unit.ResetOn());
   }
@@ -352,7 +358,7 @@ TEST_F(Protocol, FirstGenerationImageIsRepeatedOverTheUnit) {
   auto& unit = LptUnitA(1, 1);
   auto* port = bus.PortAt(kLpt);
   port->Preset(0xB6, port->Control(), port->ExtControl());  // as detection leaves it
-  logsimtype& l = Logical(bajt, {1}, 0);  // 2716: 2 KiB, 32 copies in 64 KiB
+  logsimtype& l = Logical(bajt, {1}, 0);                    // 2716: 2 KiB, 32 copies in 64 KiB
   l.DevStart = 0;
   l.DevEnd = EpromSize(0) - 1;
   FillPattern();
@@ -372,23 +378,23 @@ TEST_F(Protocol, DemoModeAndMissingSimulatorRefuseTheDownload) {
   sims.ActiveLSim = 0;
   EXPECT_FALSE(sequence.Download());
   EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"Download not allowed in demo mode",
-                                                      "No logical simulator is assigned."}));
+                                                     "No logical simulator is assigned."}));
   EXPECT_TRUE(serial.packets.empty());
   EXPECT_EQ(progress.opened, 0);
 }
 
 TEST_F(Protocol, SerialBreakEventReachesTheAttentionCheck) {
   ASSERT_TRUE(serial.on_break);
-  protocol.BreakSeen = false;
+  EXPECT_FALSE(protocol.Com().BreakSeen());
   serial.on_break();
-  EXPECT_TRUE(protocol.BreakSeen);
+  EXPECT_TRUE(protocol.Com().BreakSeen());
 }
 
 TEST_F(Protocol, CancelledSerialSendSendsNothing) {
   ASSERT_TRUE(serial.Open());
   progress.p.cancel = true;
   protocol.PacketLength = 4;
-  EXPECT_EQ(protocol.SendPacketCom(), kSendOk);
+  EXPECT_EQ(protocol.Com().Send(protocol.Packet.data(), protocol.PacketLength), ComSend::Ok);
   EXPECT_TRUE(serial.packets.empty());
 }
 

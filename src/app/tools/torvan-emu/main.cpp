@@ -37,13 +37,16 @@
 #include <vector>
 
 #include "common/tool_help.hpp"
-#include "emu/torvan_b_core.hpp"
+#include "emu/fault_plan.hpp"
+#include "emu/serial_unit_line.hpp"
 #include "emu/virtual_unit.hpp"
 
 namespace {
 
 volatile sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int) {
+  g_stop = 1;
+}
 
 // The two lines a unit can listen on.
 enum class Line { None, N57600, E115200 };
@@ -58,8 +61,7 @@ struct Options {
   Line line = Line::None;
   bool pace = false;
   std::string link, dump;
-  std::set<std::uint64_t> refuse, drop;
-  std::uint64_t silence_after = 0;  // 0 = never
+  ks::emu::FaultPlan faults;
 };
 
 // Exit codes: 0 done, 1 no pseudo-terminal, 2 bad command line, 3 the link
@@ -97,16 +99,6 @@ constexpr const char* kHelp =
   std::exit(kExitUsage);
 }
 
-bool ParseNumber(const std::string& s, std::uint64_t& out) {
-  if (s.empty() || s.size() > 12) return false;
-  out = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    out = out * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return true;
-}
-
 Options Parse(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
@@ -120,9 +112,12 @@ Options Parse(int argc, char** argv) {
     if (i + 1 >= argc) Usage(("missing value after " + a).c_str());
     const std::string v = argv[++i];
     if (a == "--memory") {
-      if (v == "256K" || v == "256k") o.memory = 262144;
-      else if (v == "512K" || v == "512k") o.memory = 524288;
-      else Usage("--memory takes 256K or 512K");
+      if (v == "256K" || v == "256k")
+        o.memory = 262144;
+      else if (v == "512K" || v == "512k")
+        o.memory = 524288;
+      else
+        Usage("--memory takes 256K or 512K");
     } else if (a == "--line") {
       o.any_line = v == "auto";
       if (v == "57600N")
@@ -136,22 +131,8 @@ Options Parse(int argc, char** argv) {
     } else if (a == "--dump") {
       o.dump = v;
     } else if (a == "--fault") {
-      std::size_t start = 0;
-      while (start < v.size()) {
-        std::size_t end = v.find(',', start);
-        if (end == std::string::npos) end = v.size();
-        const std::string item = v.substr(start, end - start);
-        const std::size_t colon = item.find(':');
-        std::uint64_t n = 0;
-        if (colon == std::string::npos || !ParseNumber(item.substr(colon + 1), n) || n == 0)
-          Usage(("bad fault " + item).c_str());
-        const std::string kind = item.substr(0, colon);
-        if (kind == "refuse") o.refuse.insert(n);
-        else if (kind == "drop") o.drop.insert(n);
-        else if (kind == "silence") o.silence_after = n;
-        else Usage(("bad fault " + item).c_str());
-        start = end + 1;
-      }
+      std::string error;
+      if (!ks::emu::ParseFaultPlan(v, o.faults, error)) Usage(error.c_str());
     }
   }
   return o;
@@ -212,34 +193,32 @@ int main(int argc, char** argv) {
     tcsetattr(slave, TCSANOW, &t);
   }
   if (!opt.link.empty()) {
-    struct stat st{};
+    struct stat st {};
     if (lstat(opt.link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(opt.link.c_str());
     if (symlink(slave_path.c_str(), opt.link.c_str()) != 0) {
-      std::fprintf(stderr, "torvan-emu: cannot create %s: %s\n", opt.link.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "torvan-emu: cannot create %s: %s\n", opt.link.c_str(),
+                   std::strerror(errno));
       return kExitLink;
     }
   }
   std::printf("%s\n", slave_path.c_str());
   std::fflush(stdout);
 
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
-  struct stat in_st{};
+  struct stat in_st {};
   const bool watch_stdin = fstat(0, &in_st) == 0 && S_ISFIFO(in_st.st_mode);
 
-  ks::emu::TorvanBCore unit(opt.memory);
+  ks::emu::SerialUnitLine unit(opt.memory, opt.faults);
   std::int64_t byte_ns = 0;  // frame time on the line in use, when pacing
   std::int64_t rx_line_free = 0, tx_line_free = 0, last_byte = 0;
   std::int64_t first_rx = -1, last_rx = -1;
-  std::uint64_t received = 0, packets = 0, refused = 0, repeats = 0, wrong_rate = 0;
+  std::uint64_t received = 0, wrong_rate = 0;
   Line answered_on = Line::None;
-  bool discarding = false;
-  // The last packet that was refused or went unanswered: the host sends it
-  // again, and that repetition is counted.
-  std::vector<std::uint8_t> failed;
+  std::vector<std::uint8_t> answer;
 
   auto send = [&](const std::uint8_t* bytes, std::size_t n, std::int64_t ready) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -254,7 +233,7 @@ int main(int argc, char** argv) {
   std::vector<std::uint8_t> buf(4096);
   while (!g_stop) {
     pollfd fds[2] = {{master, POLLIN, 0}, {watch_stdin ? 0 : -1, POLLIN, 0}};
-    const int r = poll(fds, 2, unit.InPacket() || discarding ? 50 : 500);
+    const int r = poll(fds, 2, unit.InPacket() ? 50 : 500);
     if (r < 0) {
       if (errno == EINTR) continue;
       break;
@@ -265,10 +244,7 @@ int main(int argc, char** argv) {
     }
     if (r == 0 || !(fds[0].revents & POLLIN)) {
       // A pause in the middle of a packet: the host gave up on it.
-      if (NowNs() - last_byte > 50'000'000LL) {
-        unit.Abort();
-        discarding = false;
-      }
+      if (NowNs() - last_byte > 50'000'000LL) unit.Pause();
       continue;
     }
     const ssize_t n = read(master, buf.data(), buf.size());
@@ -280,8 +256,7 @@ int main(int argc, char** argv) {
     if (!opt.any_line && line != opt.line) {
       // Sent at a rate the unit does not listen on: noise to it.
       wrong_rate += static_cast<std::uint64_t>(n);
-      unit.Abort();
-      discarding = false;
+      unit.Pause();
       continue;
     }
     byte_ns = opt.pace ? FrameNs(speed) : 0;
@@ -293,65 +268,35 @@ int main(int argc, char** argv) {
       ++received;
       last_rx = byte_ns != 0 ? rx_line_free : now;
       if (first_rx < 0) first_rx = last_rx;
-      if (discarding) continue;
-      if (opt.silence_after != 0 && packets >= opt.silence_after) continue;
-      const std::uint8_t byte = buf[static_cast<std::size_t>(i)];
-      if (!unit.InPacket() && byte > 64) {
-        // No packet starts with this: ignore the line until it pauses.
-        discarding = true;
-        ++refused;
-        continue;
-      }
-      // A packet to refuse is refused before it is carried out.
-      if (unit.InPacket() && unit.Received() + 1 == unit.Expected() &&
-          opt.refuse.count(packets + 1) != 0)
-        unit.RefuseChecksum(1);
-      const auto verdict = unit.Feed(byte);
-      if (verdict == ks::emu::TorvanBCore::Verdict::More) continue;
-      ++packets;
-      std::vector<std::uint8_t> packet = unit.LastPacket();
-      if (!failed.empty() && packet == failed) ++repeats;
-      failed.clear();
-      answered_on = line;
-      if (opt.drop.count(packets) != 0) {
-        failed = std::move(packet);
-        continue;
-      }
-      const bool accepted = verdict == ks::emu::TorvanBCore::Verdict::Accepted;
-      if (!accepted) {
-        ++refused;
-        failed = std::move(packet);
-      }
-      if (accepted && unit.ReplyPending()) {
-        const auto reply = unit.TakeReply();
-        send(reply.data(), reply.size(), last_rx);
-      } else {
-        const std::uint8_t answer = accepted ? byte : static_cast<std::uint8_t>(~byte);
-        send(&answer, 1, last_rx);
-      }
+      answer.clear();
+      if (unit.Receive(buf[static_cast<std::size_t>(i)], answer)) answered_on = line;
+      if (!answer.empty()) send(answer.data(), answer.size(), last_rx);
     }
   }
 
   if (!opt.dump.empty()) {
     const std::string tmp = opt.dump + ".tmp";
     FILE* f = std::fopen(tmp.c_str(), "wb");
-    const auto& mem = unit.Memory();
-    if (f == nullptr || std::fwrite(mem.data(), 1, mem.size(), f) != mem.size() || std::fclose(f) != 0 ||
-        std::rename(tmp.c_str(), opt.dump.c_str()) != 0) {
-      std::fprintf(stderr, "torvan-emu: cannot write %s: %s\n", opt.dump.c_str(), std::strerror(errno));
+    const auto& mem = unit.Core().Memory();
+    if (f == nullptr || std::fwrite(mem.data(), 1, mem.size(), f) != mem.size() ||
+        std::fclose(f) != 0 || std::rename(tmp.c_str(), opt.dump.c_str()) != 0) {
+      std::fprintf(stderr, "torvan-emu: cannot write %s: %s\n", opt.dump.c_str(),
+                   std::strerror(errno));
     }
   }
   const double seconds = first_rx < 0 ? 0.0 : static_cast<double>(last_rx - first_rx) / 1e9;
   char type[16] = "none", config[16] = "none";
-  if (unit.EpromType() >= 0) std::snprintf(type, sizeof type, "0x%02X", unit.EpromType());
-  if (unit.Configuration() >= 0) std::snprintf(config, sizeof config, "0x%02X", unit.Configuration());
+  const ks::emu::TorvanBCore& core = unit.Core();
+  if (core.EpromType() >= 0) std::snprintf(type, sizeof type, "0x%02X", core.EpromType());
+  if (core.Configuration() >= 0)
+    std::snprintf(config, sizeof config, "0x%02X", core.Configuration());
   std::printf(
       "eprom-type=%s configuration=%s reset=%s resets=%s line=%s bytes-received=%llu "
       "packets-refused=%llu repeats=%llu wrong-rate=%llu seconds=%.3f\n",
-      type, config, unit.ResetOn() ? "on" : "off",
-      ks::emu::ResetChangesText(unit.ResetChanges()).c_str(), LineName(answered_on),
-      static_cast<unsigned long long>(received), static_cast<unsigned long long>(refused),
-      static_cast<unsigned long long>(repeats), static_cast<unsigned long long>(wrong_rate),
+      type, config, core.ResetOn() ? "on" : "off",
+      ks::emu::ResetChangesText(core.ResetChanges()).c_str(), LineName(answered_on),
+      static_cast<unsigned long long>(received), static_cast<unsigned long long>(unit.Refused()),
+      static_cast<unsigned long long>(unit.Repeats()), static_cast<unsigned long long>(wrong_rate),
       seconds);
   std::fflush(stdout);
   if (!opt.link.empty()) unlink(opt.link.c_str());

@@ -1,0 +1,147 @@
+// The download scenarios run over both lines to a second-generation unit: a
+// unit on a virtual parallel port and a unit on a serial line. The faults
+// are the same plan on both (a dropped packet goes unanswered and is sent
+// again).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "emu/torvan_b_unit.hpp"
+#include "hw/protocol.hpp"
+#include "hw/protocol_fixture.hpp"
+#include "sim/eprom_catalogue.hpp"
+
+namespace ks {
+namespace {
+
+enum class Line { Parallel, Serial };
+
+// A program with unit 1 on one line.
+struct EitherLineRig : test::ProtocolFixture {
+  explicit EitherLineRig(Line line) : line_(line) {}
+
+  // Unit 1 on the rig's line with the faults of `plan`, in a byte-wide logical
+  // simulator 1 over a 27040 window [start, end].
+  logsimtype& Setup(emu::FaultPlan plan, std::int32_t start, std::int32_t end) {
+    presenttype& u = sims.FSim[1];
+    u.Present = true;
+    u.LogicalSim = 1;
+    u.Model = kModelSecondGen;
+    if (line_ == Line::Serial) {
+      u.Port.Kind = kPortCom;
+      u.Port.Name = "COM1";
+      u.Port.BaudRate = 115200;
+      u.Port.Parity = 'E';
+      serial.Faults() = plan;
+    } else {
+      u.Port.Kind = kPortLpt;
+      u.Port.LptAddress = 0x378;
+      u.Channel = 1;
+      auto unit = std::make_unique<emu::TorvanBUnit>(1, 524288, clock);
+      unit->SetFaults(plan);
+      lpt_unit_ = unit.get();
+      bus.AddPort(0x378, emu::PortKind::kEcp).Attach(1, std::move(unit));
+    }
+    logsimtype& l = sims.LSim[1];
+    l.Width = bajt;
+    SetEpromType(l, 8);
+    l.Slots[1] = 1;
+    UpdateComplete(l);
+    sims.ActiveLSim = 1;
+    l.BufSize = EpromSize(l.EpromType);
+    buffer.ACTIVATEBUFFER(1, l.BufSize, bajt);
+    for (std::int32_t a = 0; a < buffer.CBSIZE; ++a)
+      buffer.WBUFFER(a, static_cast<std::uint8_t>(a * 7 + (a >> 8)));
+    l.DevStart = start;
+    l.DevEnd = end;
+    return l;
+  }
+  const std::vector<std::uint8_t>& Memory() const {
+    return lpt_unit_ ? lpt_unit_->Memory() : serial.unit.Memory();
+  }
+  int EpromType() const { return lpt_unit_ ? lpt_unit_->EpromType() : serial.unit.EpromType(); }
+  int Configuration() const {
+    return lpt_unit_ ? lpt_unit_->Configuration() : serial.unit.Configuration();
+  }
+  bool ResetOn() const { return lpt_unit_ ? lpt_unit_->ResetOn() : serial.unit.ResetOn(); }
+  bool Shown(const std::string& text) const {
+    return std::find(dialogs.shown.begin(), dialogs.shown.end(), text) != dialogs.shown.end();
+  }
+
+  Line line_;
+  emu::TorvanBUnit* lpt_unit_ = nullptr;
+};
+
+class DownloadOverEitherLine : public ::testing::TestWithParam<Line> {
+ protected:
+  EitherLineRig rig{GetParam()};
+};
+
+TEST_P(DownloadOverEitherLine, WindowAcrossA64KBoundaryArrivesWithTypeAndConfiguration) {
+  logsimtype& l = rig.Setup({}, 0x10000 - 64, 0x10000 + 16);
+  ASSERT_TRUE(rig.sequence.Download());
+  for (std::int32_t a = l.DevStart; a <= l.DevEnd; ++a)
+    ASSERT_EQ(rig.Memory()[static_cast<std::size_t>(a)], rig.buffer.RBUFFER(a)) << a;
+  EXPECT_EQ(rig.EpromType(), EpromSizeCode(8));
+  EXPECT_EQ(rig.Configuration(), ConfigurationByte(l.PinCount, l.CELevel, l.OELevel, l.Is27100));
+  EXPECT_FALSE(rig.ResetOn());
+  EXPECT_TRUE(rig.Logged("Download complete "));
+  EXPECT_EQ(rig.progress.messages.back(), "DOWNLOAD O.K.");
+}
+
+// Packets of the download: 1 reset on, 2 EPROM type, 3 configuration,
+// 4 segment, 5 the first block. A parallel unit is identified before the
+// reset command and again when it is opened, so its count is two ahead.
+TEST_P(DownloadOverEitherLine, UnansweredPacketsAreSentAgainWithinTheirLimit) {
+  struct Case {
+    std::set<std::uint64_t> drops;
+    bool ok;
+    const char* message;  // shown when the download fails
+  };
+  const Case cases[] = {
+      {{5, 6, 7}, true, ""},
+      {{5, 6, 7, 8}, false, "Communication line is wrong probably."},
+      {{2}, true, ""},
+      {{2, 3}, false, "Error was occurred in download of EPROM type."},
+      {{3, 4}, false, "Error was occurred in download of configuration."},
+      {{4, 5}, false, "Error was occurred in download of first segment setup."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.drops.begin());
+    const std::uint64_t ahead = GetParam() == Line::Parallel ? 2 : 0;
+    emu::FaultPlan plan;
+    for (std::uint64_t k : c.drops) plan.drop.insert(k + ahead);
+    // A fresh program and unit for each case.
+    EitherLineRig f(GetParam());
+    f.Setup(plan, 0, 63);
+    EXPECT_EQ(f.sequence.Download(), c.ok);
+    EXPECT_EQ(f.Logged("Download complete "), c.ok);
+    if (c.ok) {
+      for (std::int32_t a = 0; a <= 63; ++a)
+        ASSERT_EQ(f.Memory()[static_cast<std::size_t>(a)], f.buffer.RBUFFER(a)) << a;
+      EXPECT_FALSE(f.ResetOn());
+    } else {
+      EXPECT_TRUE(f.Shown(c.message));
+      EXPECT_TRUE(f.ResetOn());  // the reset after the download is not applied
+      EXPECT_NE(f.progress.messages.back(), "DOWNLOAD O.K.");
+    }
+  }
+}
+
+TEST_P(DownloadOverEitherLine, CancelMidDownloadStillSwitchesTheResetOff) {
+  rig.Setup({}, 0, 0x7FFFF);
+  rig.progress.cancel_after_updates = 10;
+  rig.sequence.Download();
+  EXPECT_TRUE(rig.Logged("Download canceled by user "));
+  EXPECT_FALSE(rig.ResetOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, DownloadOverEitherLine,
+                         ::testing::Values(Line::Parallel, Line::Serial),
+                         [](const ::testing::TestParamInfo<Line>& info) {
+                           return info.param == Line::Parallel ? std::string("Parallel")
+                                                               : std::string("Serial");
+                         });
+
+}  // namespace
+}  // namespace ks
