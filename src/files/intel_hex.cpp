@@ -26,19 +26,22 @@ std::size_t DataPairs(std::string_view line) {
 }
 
 // Decodes the digit pairs from position 1 into `out` (count, address, type,
-// data..., checksum when the length is odd). False when a character after the
-// ":" is not a hexadecimal digit.
-bool DecodePairs(std::string_view line, std::uint8_t* out, std::size_t& pairs) {
+// data..., checksum when the length is odd) and adds them up in `sum`. False
+// when a character after the ":" is not a hexadecimal digit.
+bool DecodePairs(std::string_view line, std::uint8_t* out, std::size_t& pairs, unsigned& sum) {
   const auto* p = reinterpret_cast<const unsigned char*>(line.data()) + 1;
   const std::size_t n = line.size() - 1;
   pairs = n / 2;
-  unsigned bad = 0;
+  unsigned bad = 0, total = 0;
   for (std::size_t i = 0; i < pairs; ++i) {
     const unsigned hi = hex::kDigit[p[2 * i]], lo = hex::kDigit[p[2 * i + 1]];
     bad |= hi | lo;
-    out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+    const unsigned byte = (hi << 4 | lo) & 0xFF;
+    out[i] = static_cast<std::uint8_t>(byte);
+    total += byte;
   }
   if (n % 2 != 0) bad |= hex::kDigit[p[n - 1]];
+  sum = total;
   return (bad & 0xF0) == 0;
 }
 
@@ -112,7 +115,8 @@ void PrepareIntelHexLoad(Transfer& t, TextLoadContext& ctx) {
 LineRecord DecodeIntelHexLine(std::string_view line, std::uint8_t* record) {
   const std::size_t n = line.size();
   std::size_t decoded = 0;
-  if (n < 11 || line[0] != ':' || !DecodePairs(line, record, decoded)) return {};
+  unsigned sum = 0;  // of all decoded pairs
+  if (n < 11 || line[0] != ':' || !DecodePairs(line, record, decoded, sum)) return {};
   const std::uint8_t count = record[0];
   const std::uint16_t offset = static_cast<std::uint16_t>(record[1] << 8 | record[2]);
   switch (record[3]) {
@@ -121,8 +125,6 @@ LineRecord DecodeIntelHexLine(std::string_view line, std::uint8_t* record) {
       bool ok = n >= 13 && pairs == count;
       if (ok && n % 2 == 1) {
         // Even number of digits after ":": the last pair is the checksum.
-        unsigned sum = 0;
-        for (std::size_t i = 0; i < decoded; ++i) sum += record[i];
         ok = (sum & 0xFF) == 0;
       } else if (ok) {
         ok = ChecksumMatches(line, 9 + 2 * pairs);

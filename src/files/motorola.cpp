@@ -17,19 +17,23 @@ bool ChecksumMatches(std::string_view line, unsigned count) {
   return static_cast<std::uint8_t>(~sum) == hex::Byte(line, at);
 }
 
-// Checks that every character from position 1 is a hexadecimal digit and
-// decodes the pairs from position 2 (count, address, data, checksum).
-bool DecodePairs(std::string_view line, std::uint8_t* out, std::size_t& pairs) {
+// Checks that every character from position 1 is a hexadecimal digit,
+// decodes the pairs from position 2 (count, address, data, checksum) and
+// adds them up in `sum`.
+bool DecodePairs(std::string_view line, std::uint8_t* out, std::size_t& pairs, unsigned& sum) {
   const auto* p = reinterpret_cast<const unsigned char*>(line.data());
   const std::size_t n = line.size();
-  unsigned bad = hex::kDigit[p[1]];
+  unsigned bad = hex::kDigit[p[1]], total = 0;
   pairs = (n - 2) / 2;
   for (std::size_t i = 0; i < pairs; ++i) {
     const unsigned hi = hex::kDigit[p[2 + 2 * i]], lo = hex::kDigit[p[3 + 2 * i]];
     bad |= hi | lo;
-    out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+    const unsigned byte = (hi << 4 | lo) & 0xFF;
+    out[i] = static_cast<std::uint8_t>(byte);
+    total += byte;
   }
   if ((n - 2) % 2 != 0) bad |= hex::kDigit[p[n - 1]];
+  sum = total;
   return (bad & 0xF0) == 0;
 }
 
@@ -67,7 +71,8 @@ bool ValidateMotorolaLine(std::string_view line, bool& end_record) {
 LineRecord DecodeMotorolaLine(std::string_view line, std::uint8_t* record) {
   if (line[0] != 'S' && line[0] != 's') return {LineRecord::kSkip};
   std::size_t pairs = 0;
-  if (line.size() < 10 || !DecodePairs(line, record, pairs)) return {};
+  unsigned all = 0;  // sum of all decoded pairs
+  if (line.size() < 10 || !DecodePairs(line, record, pairs, all)) return {};
   const unsigned count = record[0];
   switch (line[1]) {
     case '0': return {LineRecord::kNoData};
@@ -77,8 +82,13 @@ LineRecord DecodeMotorolaLine(std::string_view line, std::uint8_t* record) {
       const unsigned a = AddressDigits(line[1]);
       // The checksum is pair `count`; the data lie between address and checksum.
       if (count >= pairs || count < a / 2 + 1) return {};
+      // Sum of the pairs before the checksum: usually the checksum is the last pair.
       unsigned sum = 0;
-      for (unsigned i = 0; i < count; ++i) sum += record[i];
+      if (count + 1 == pairs) {
+        sum = all - record[count];
+      } else {
+        for (unsigned i = 0; i < count; ++i) sum += record[i];
+      }
       if (static_cast<std::uint8_t>(~sum) != record[count]) return {};
       // The address as a signed 32-bit value.
       std::uint32_t raw = 0;

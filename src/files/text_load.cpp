@@ -87,28 +87,15 @@ Placed PlaceFixed16(Transfer& t, std::int64_t address, const LineRecord& rec) {
   }
 }
 
-}  // namespace
-
-TransferResult LoadTextRecords(Transfer& t, const TextRules& r) {
+// The record loop and the end of a load, made once per placement rule so
+// that the rule costs nothing per line.
+template <Placement kPlace>
+TransferResult RecordLoop(Transfer& t, const TextRules& r, TextReader& reader,
+                          TextLoadContext& ctx) {
   TransferState& s = t.state;
   BufferState& b = t.buffer();
-  int error = 0;
-  auto file = t.sv.fs.OpenRead(s.file_name, error);
-  if (!file) {
-    t.FileAccessError(r.fatal_open_error);
-    return kTransferFailed;
-  }
-  TextLoadContext ctx;
-  if (r.prepare != nullptr) r.prepare(t, ctx);
-  EraseBufferForLoad(t);
-  TextReader reader(std::move(file), r.max_line);
-  t.sv.progress.SetPointerLabel(1, t.T("Line pointer"));
-  s.line_count = 0;
-  s.byte_count = 0;
-  t.OpenProgress("Loading data from disk to buffer");
-
   const std::int64_t negative = t.options.NegativeOffsetOn ? t.options.NegativeOffset : 0;
-  const bool grow_until_bad = r.placement == Placement::kGrowUntilBad;
+  constexpr bool grow_until_bad = kPlace == Placement::kGrowUntilBad;
   bool error_line = false, cancelled = false, left_out = false, end_seen = false;
   std::uint8_t scratch[kLineScratch];
   std::string_view line;
@@ -135,20 +122,17 @@ TransferResult LoadTextRecords(Transfer& t, const TextRules& r) {
       case LineRecord::kNoData: break;
       case LineRecord::kEnd: end_record = end_seen = true; break;
       case LineRecord::kData:
-        switch (r.placement) {
-          case Placement::kClipAndGrow:
-            placed = PlaceClipped(t, ctx.base + rec.address - negative, rec, left_out);
-            break;
-          case Placement::kGrowUntilBad:
-            placed = PlaceUntilBad(t, ctx.base + rec.address, rec);
-            break;
-          case Placement::kFixed16: placed = PlaceFixed16(t, rec.address, rec); break;
-        }
+        if constexpr (kPlace == Placement::kClipAndGrow)
+          placed = PlaceClipped(t, ctx.base + rec.address - negative, rec, left_out);
+        else if constexpr (kPlace == Placement::kGrowUntilBad)
+          placed = PlaceUntilBad(t, ctx.base + rec.address, rec);
+        else
+          placed = PlaceFixed16(t, rec.address, rec);
         break;
     }
     if (error_line || placed == Placed::kBufferFailed) break;
     if (end_record && r.end_record == EndRecordRule::kStopUnshown) break;
-    if (grow_until_bad) {
+    if constexpr (grow_until_bad) {
       if (placed == Placed::kStop) {
         s.incomplete = true;
         if (!reader.AtEnd()) t.WaitingWarning(kNotLoadedAll);
@@ -202,6 +186,32 @@ TransferResult LoadTextRecords(Transfer& t, const TextRules& r) {
   }
   t.CloseProgress();
   return result;
+}
+
+}  // namespace
+
+TransferResult LoadTextRecords(Transfer& t, const TextRules& r) {
+  TransferState& s = t.state;
+  int error = 0;
+  auto file = t.sv.fs.OpenRead(s.file_name, error);
+  if (!file) {
+    t.FileAccessError(r.fatal_open_error);
+    return kTransferFailed;
+  }
+  TextLoadContext ctx;
+  if (r.prepare != nullptr) r.prepare(t, ctx);
+  EraseBufferForLoad(t);
+  TextReader reader(std::move(file), r.max_line);
+  t.sv.progress.SetPointerLabel(1, t.T("Line pointer"));
+  s.line_count = 0;
+  s.byte_count = 0;
+  t.OpenProgress("Loading data from disk to buffer");
+  switch (r.placement) {
+    case Placement::kClipAndGrow: return RecordLoop<Placement::kClipAndGrow>(t, r, reader, ctx);
+    case Placement::kGrowUntilBad: return RecordLoop<Placement::kGrowUntilBad>(t, r, reader, ctx);
+    case Placement::kFixed16: break;
+  }
+  return RecordLoop<Placement::kFixed16>(t, r, reader, ctx);
 }
 
 }  // namespace ks
