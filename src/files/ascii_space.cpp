@@ -4,7 +4,6 @@
 
 #include "files/hex_digits.hpp"
 #include "files/record16.hpp"
-#include "files/text_load_frame.hpp"
 
 namespace ks {
 namespace {
@@ -61,73 +60,28 @@ bool ValidateAsciiSpaceLine(std::string_view line, bool& end_record) {
   return ok && tokens >= 2;
 }
 
-TransferResult LoadAsciiSpace(Transfer& t) {
-  auto reader = OpenTextLoad(t, false, 255);
-  if (!reader) return kTransferFailed;
-  bool error_line = false, erroneous = false;
-  std::uint8_t data[128];
-  std::string buf;
-  std::string_view line;
-  while (!reader->AtEnd()) {
-    const LineCode code = reader->ReadTextLine(t, line);
-    if (code == kLineEmpty) continue;
-    if (code != kLineReady) return TextReader::EndOfLoad(t, code);
-    // A longer line than the reader keeps would be cut inside a token.
-    if (reader->Cut()) {
-      error_line = true;
-      break;
-    }
-    // Commas, colons and semicolons before the first character outside the
-    // allowed set are blanks; that character marks the file as erroneous.
-    buf.assign(line);
-    for (char& c : buf) {
-      if (!IsAllowed(c)) {
-        erroneous = true;
-        break;
-      }
-      if (IsSeparator(c)) c = ' ';
-    }
-    std::string_view l = buf;
-    const std::size_t blank = l.find(' ');
-    const std::string_view addr_tok = l.substr(0, blank);
-    if (addr_tok.empty() || addr_tok.size() > 4 || !hex::AllDigits(addr_tok) ||
-        blank == std::string_view::npos) {
-      error_line = true;
-      break;
-    }
-    int count = 0;
-    bool bad = false;
-    std::size_t i = blank;
-    while (i < l.size() && !bad) {
-      if (l[i] == ' ') {
-        ++i;
-        continue;
-      }
-      std::size_t j = i;
-      while (j < l.size() && l[j] != ' ') ++j;
-      const std::string_view tok = l.substr(i, j - i);
-      if (tok.size() > 2 || !hex::AllDigits(tok))
-        bad = true;
-      else if (count < 128)
-        data[count++] = static_cast<std::uint8_t>(hex::Value(tok, 0, tok.size()));
-      i = j;
-    }
-    if (bad || count == 0) {
-      error_line = true;
-      break;
-    }
-    const Place16 placed = PlaceRecord16(t, hex::Value(addr_tok, 0, addr_tok.size()), data, count);
-    t.ShowPointers();
-    if (placed == Place16::kBadAddress || placed == Place16::kBufferError) {
-      t.CloseProgress();
-      return erroneous ? kTransferFailed : kTransferDone;  // an earlier bad line still counts
-    }
-    if (placed == Place16::kStop) {
-      if (!reader->AtEnd()) t.WaitingWarning("Warning: The file wasn't loaded all");
-      break;
-    }
-  }
-  return FinishTextLoad(t, error_line || erroneous, reader->AtEnd());
+LineRecord DecodeAsciiSpaceLine(std::string_view line, std::uint8_t* data) {
+  // Commas, colons and semicolons are blanks. Any other character outside
+  // the allowed set sits inside a token (blanks are separators), which then
+  // is no hexadecimal number: the line is an error line.
+  for (char c : line)
+    if (!IsAllowed(c)) return {};
+  std::size_t blank = 0;
+  while (blank < line.size() && !IsSeparator(line[blank])) ++blank;
+  const std::string_view addr_tok = line.substr(0, blank);
+  if (addr_tok.empty() || addr_tok.size() > 4 || !hex::AllDigits(addr_tok) || blank == line.size())
+    return {};
+  std::int32_t count = 0;
+  bool bad = false;
+  Tokens(line.substr(blank), [&](std::string_view tok, std::size_t) {
+    if (bad) return;
+    if (tok.size() > 2 || !hex::AllDigits(tok))
+      bad = true;
+    else if (count < 128)
+      data[count++] = static_cast<std::uint8_t>(hex::Value(tok, 0, tok.size()));
+  });
+  if (bad || count == 0) return {};
+  return {LineRecord::kData, hex::Value(addr_tok, 0, addr_tok.size()), count, data};
 }
 
 TransferResult SaveAsciiSpace(Transfer& t) {

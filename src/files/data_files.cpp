@@ -4,13 +4,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "files/ascii_space.hpp"
-#include "files/binary_format.hpp"
-#include "files/intel_hex.hpp"
-#include "files/mos.hpp"
-#include "files/motorola.hpp"
+#include "files/format_table.hpp"
 #include "files/recognition.hpp"
-#include "files/tektronix.hpp"
 
 namespace ks {
 namespace {
@@ -38,10 +33,6 @@ struct AddressTracker {
   }
 };
 
-bool TracksAddresses(FileFormat f) {
-  return f == kFormatIntelHex || f == kFormatMotorola || f == kFormatExormax || f == kFormatMos;
-}
-
 std::string DirectoryOf(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -53,12 +44,16 @@ std::string DirectoryOf(const std::string& path) {
 TransferResult DataFiles::LoadFileIntoBuffer(const std::string& name, FileFormat format,
                                              std::int32_t start, std::int32_t end) {
   BufferState& b = sv_.buffer;
+  static constexpr FileFormatRow kNoRow{};
+  const FileFormatRow* found = FindFileFormat(format);
+  const FileFormatRow& row = found != nullptr ? *found : kNoRow;
+  const bool image = row.load_image != nullptr;
   result = kTransferFailed;
   state = TransferState{};
   state.file_name = name;
   state.range_start = start;
   state.range_end = end;
-  if (format == kFormatBinary && b.CURRVIEW == kViewX16) {
+  if (image && b.CURRVIEW == kViewX16) {
     state.range_start = start * 2;
     state.range_end = end * 2 + 1;
   }
@@ -67,21 +62,16 @@ TransferResult DataFiles::LoadFileIntoBuffer(const std::string& name, FileFormat
   {
     AddressTracker tracker{&state, b.GetWBUFFER()};
     std::optional<ScopedWriteSlot> wrap;
-    if (TracksAddresses(format))
+    if (row.tracks_addresses)
       wrap.emplace(
           b, WriteByteSlot{&AddressTracker::Write, &tracker,
                            tracker.next.block != nullptr ? &AddressTracker::WriteBlock : nullptr});
     if (wrap) tracker.next = wrap->Previous();
-    switch (format) {
-      case kFormatBinary: result = LoadBinary(t, binary_size); break;
-      case kFormatIntelHex: result = LoadIntelHex(t); break;
-      case kFormatTektronix: result = LoadTektronix(t); break;
-      case kFormatMotorola: result = LoadMotorola(t, false); break;
-      case kFormatExormax: result = LoadMotorola(t, true); break;
-      case kFormatMos: result = LoadMos(t); break;
-      case kFormatAsciiSpace: result = LoadAsciiSpace(t); break;
-      default: result = kTransferFailed; break;  // no routine for programmer file types
-    }
+    if (row.CarriesAddresses())
+      result = LoadTextRecords(t, row.text);
+    else if (image)
+      result = row.load_image(t, binary_size);
+    // else no routine (programmer file types): failed
   }
   t.pointers.file_operation = false;
 
@@ -91,7 +81,7 @@ TransferResult DataFiles::LoadFileIntoBuffer(const std::string& name, FileFormat
   }
   current.buffer_file_name = name;
   b.BUFFCHANGED = false;
-  if (format == kFormatBinary) {
+  if (image) {
     loaded.size = binary_size;
     loaded.lowest = 0;
     loaded.highest = static_cast<std::int32_t>(state.byte_count - 1);
@@ -99,7 +89,7 @@ TransferResult DataFiles::LoadFileIntoBuffer(const std::string& name, FileFormat
     loaded.size = 0;
   } else {
     loaded.size = -1;
-    const bool tracked = TracksAddresses(format);
+    const bool tracked = row.tracks_addresses;
     loaded.lowest = tracked ? state.lowest : 0;
     loaded.highest = state.highest;
     if (tracked && options_.NegativeOffsetOn) {
@@ -137,16 +127,8 @@ TransferResult DataFiles::SaveBufferToFile(const std::string& name, FileFormat f
     t.Warn("Addresses out of range ( press any key... )");
     return result;
   }
-  switch (format) {
-    case kFormatBinary: result = SaveBinary(t); break;
-    case kFormatIntelHex: result = SaveIntelHex(t); break;
-    case kFormatTektronix: result = SaveTektronix(t); break;
-    case kFormatMotorola: result = SaveMotorola(t, false); break;
-    case kFormatExormax: result = SaveMotorola(t, true); break;
-    case kFormatMos: result = SaveMos(t); break;
-    case kFormatAsciiSpace: result = SaveAsciiSpace(t); break;
-    default: result = kTransferFailed; break;
-  }
+  const FileFormatRow* row = FindFileFormat(format);
+  if (row != nullptr && row->save != nullptr) result = row->save(t);
   t.pointers.file_operation = false;
   return result;
 }
@@ -166,9 +148,7 @@ void DataFiles::ClearCurrentFile() {
 
 void DataFiles::LogFileAndFormat(bool save, const std::string& name, FileFormat format) {
   log_.LogLine(T(save ? "Saving file: " : "Loading file: ") + name);
-  const std::string shown =
-      format == kFormatBinary ? T("Binary") : std::string(FileFormatName(format));
-  log_.LogLine(T("File format: ") + shown);
+  log_.LogLine(T("File format: ") + FormatDisplayName(sv_.texts, format));
 }
 
 void DataFiles::LogResult(bool save, TransferResult r) {

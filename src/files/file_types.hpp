@@ -78,9 +78,9 @@ struct DialogMemory {
   int last_format_choice = 0;  // list entry confirmed last time
 };
 
-// Display name of a format code ("Binary" only is translated by the caller).
+// Untranslated name and default file mask of a format code, from the format
+// table (files/format_table.hpp, where FormatDisplayName translates).
 std::string_view FileFormatName(int code);
-// Default file mask of a format code.
 std::string_view FileFormatMask(int code);
 
 }  // namespace ks

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "files/hex_digits.hpp"
-#include "files/record_placer.hpp"
 #include "files/text_reader.hpp"
 
 namespace ks {
@@ -27,19 +26,22 @@ std::size_t DataPairs(std::string_view line) {
 }
 
 // Decodes the digit pairs from position 1 into `out` (count, address, type,
-// data..., checksum when the length is odd). False when a character after the
-// ":" is not a hexadecimal digit.
-bool DecodePairs(std::string_view line, std::uint8_t* out, std::size_t& pairs) {
+// data..., checksum when the length is odd) and adds them up in `sum`. False
+// when a character after the ":" is not a hexadecimal digit.
+bool DecodePairs(std::string_view line, std::uint8_t* out, std::size_t& pairs, unsigned& sum) {
   const auto* p = reinterpret_cast<const unsigned char*>(line.data()) + 1;
   const std::size_t n = line.size() - 1;
   pairs = n / 2;
-  unsigned bad = 0;
+  unsigned bad = 0, total = 0;
   for (std::size_t i = 0; i < pairs; ++i) {
     const unsigned hi = hex::kDigit[p[2 * i]], lo = hex::kDigit[p[2 * i + 1]];
     bad |= hi | lo;
-    out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+    const unsigned byte = (hi << 4 | lo) & 0xFF;
+    out[i] = static_cast<std::uint8_t>(byte);
+    total += byte;
   }
   if (n % 2 != 0) bad |= hex::kDigit[p[n - 1]];
+  sum = total;
   return (bad & 0xF0) == 0;
 }
 
@@ -98,151 +100,56 @@ bool ValidateIntelHexLine(std::string_view line, bool& end_record) {
   }
 }
 
-TransferResult LoadIntelHex(Transfer& t) {
-  TransferState& s = t.state;
-  BufferState& b = t.buffer();
-  int error = 0;
-  auto file = t.sv.fs.OpenRead(s.file_name, error);
-  if (!file) {
-    t.FileAccessError(true);
-    return kTransferFailed;
-  }
+void PrepareIntelHexLoad(Transfer& t, TextLoadContext& ctx) {
+  if (!t.options.IntelHexInteractive || t.sv.segment_prompt == nullptr) return;
   Relocation reloc;
-  if (t.options.IntelHexInteractive && t.sv.segment_prompt != nullptr) {
-    std::uint16_t seg = 0;
-    if (t.sv.segment_prompt->AskNewSegment(seg)) {
-      reloc.new_segment = seg;
-      PreScan(t, reloc);
-    }
-  }
-  EraseBufferForLoad(t);
+  std::uint16_t seg = 0;
+  if (!t.sv.segment_prompt->AskNewSegment(seg)) return;
+  reloc.new_segment = seg;
+  PreScan(t, reloc);
+  if (!reloc.active) return;
+  ctx.base = std::int64_t{reloc.new_segment} * 16;
+  ctx.segment_offset = reloc.offset;
+}
 
-  TextReader reader(std::move(file));
-  std::int64_t base = reloc.active ? std::int64_t{reloc.new_segment} * 16 : 0;
-  t.sv.progress.SetPointerLabel(1, t.T("Line pointer"));
-  s.line_count = 0;
-  s.byte_count = 0;
-  t.OpenProgress("Loading data from disk to buffer");
-
-  const std::int64_t negative = t.options.NegativeOffsetOn ? t.options.NegativeOffset : 0;
-  bool error_line = false, not_loaded_all = false, cancelled = false;
-  std::uint8_t record[520];
-  std::string_view line;
-  while (!reader.AtEnd()) {
-    const LineCode code = reader.ReadTextLine(t, line);
-    if (code == kLineEmpty) continue;
-    if (code != kLineReady) return TextReader::EndOfLoad(t, code);
-
-    const std::size_t n = line.size();
-    std::size_t decoded = 0;
-    if (n < 11 || line[0] != ':' || !DecodePairs(line, record, decoded)) {
-      error_line = true;
-      break;
-    }
-    const std::uint8_t count = record[0];
-    const std::uint16_t offset = static_cast<std::uint16_t>(record[1] << 8 | record[2]);
-    const std::uint8_t type = record[3];
-    bool end_seen = false, buffer_failed = false;
-    switch (type) {
-      case 0: {
-        const std::size_t pairs = DataPairs(line);
-        bool ok = n >= 13 && pairs == count;
-        if (ok && n % 2 == 1) {
-          // Even number of digits after ":": the last pair is the checksum.
-          unsigned sum = 0;
-          for (std::size_t i = 0; i < decoded; ++i) sum += record[i];
-          ok = (sum & 0xFF) == 0;
-        } else if (ok) {
-          ok = ChecksumMatches(line, 9 + 2 * pairs);
-        }
-        if (!ok) {
-          error_line = true;
-          break;
-        }
-        const std::uint8_t* data = n % 2 == 1 ? record + 4 : nullptr;
-        if (data == nullptr) {
-          for (std::size_t i = 0; i < pairs; ++i) record[4 + i] = hex::Byte(line, 9 + 2 * i);
-          data = record + 4;
-        }
-        std::int64_t address = base + offset - negative;
-        std::int64_t first = 0;  // bytes of the record skipped below address 0
-        if (address < 0) {
-          not_loaded_all = true;
-          if (address + count - 1 < 0) break;
-          first = -address;
-          address = 0;
-        }
-        std::int64_t len = count - first;
-        if (address + len >= b.CBSIZE) {
-          GrowForRecord(b, address + len);
-          if (address + len > b.CBSIZE) {
-            not_loaded_all = true;
-            len = std::max<std::int64_t>(0, b.CBSIZE - address);
-          }
-        }
-        if (len > 0 && !PlaceBytes(t, static_cast<std::int32_t>(address), data + first,
-                                   static_cast<std::int32_t>(len)))
-          buffer_failed = true;
-        break;
+LineRecord DecodeIntelHexLine(std::string_view line, std::uint8_t* record) {
+  const std::size_t n = line.size();
+  std::size_t decoded = 0;
+  unsigned sum = 0;  // of all decoded pairs
+  if (n < 11 || line[0] != ':' || !DecodePairs(line, record, decoded, sum)) return {};
+  const std::uint8_t count = record[0];
+  const std::uint16_t offset = static_cast<std::uint16_t>(record[1] << 8 | record[2]);
+  switch (record[3]) {
+    case 0: {
+      const std::size_t pairs = DataPairs(line);
+      bool ok = n >= 13 && pairs == count;
+      if (ok && n % 2 == 1) {
+        // Even number of digits after ":": the last pair is the checksum.
+        ok = (sum & 0xFF) == 0;
+      } else if (ok) {
+        ok = ChecksumMatches(line, 9 + 2 * pairs);
       }
-      case 1:
-        if (!ChecksumMatches(line, 9 + 2 * DataPairs(line)))
-          error_line = true;
-        else
-          end_seen = true;
-        break;
-      case 2:
-        if (n != 15 || !ChecksumMatches(line, 13)) {
-          error_line = true;
-          break;
-        }
-        base = reloc.active ? (std::int64_t{hex::Value(line, 9, 4)} - reloc.offset) * 16
-                            : std::int64_t{hex::Value(line, 9, 4)} * 16;
-        break;
-      case 3:
-        if (n > 19 || !ChecksumMatches(line, 9 + 2 * DataPairs(line))) error_line = true;
-        break;
-      case 4: {
-        if (n != 15 || !ChecksumMatches(line, 13)) {
-          error_line = true;
-          break;
-        }
-        const std::uint32_t upper = hex::Value(line, 9, 4);
-        if (upper > 0xFF) {
-          t.Warn("Target loading address out of supported buffer range (press any key...)");
-          t.CloseProgress();
-          return kTransferFailed;
-        }
-        base = std::int64_t{upper} * 65536;
-        break;
-      }
-      default: error_line = true; break;
+      // The data pairs start at position 9 either way: record[4] on.
+      if (!ok) return {};
+      return {LineRecord::kData, offset, count, record + 4};
     }
-    if (error_line || buffer_failed) break;
-    t.ShowPointers();
-    if (end_seen) break;
-    if (t.CancelPending()) {
-      t.Status("Access cancelled by user!");
-      not_loaded_all = true;
-      cancelled = true;
-      break;
+    case 1:
+      if (!ChecksumMatches(line, 9 + 2 * DataPairs(line))) return {};
+      return {LineRecord::kEnd};
+    case 2:
+      if (n != 15 || !ChecksumMatches(line, 13)) return {};
+      return {LineRecord::kSegment, hex::Value(line, 9, 4)};
+    case 3:
+      if (n > 19 || !ChecksumMatches(line, 9 + 2 * DataPairs(line))) return {};
+      return {LineRecord::kNoData};
+    case 4: {
+      if (n != 15 || !ChecksumMatches(line, 13)) return {};
+      const std::uint32_t upper = hex::Value(line, 9, 4);
+      if (upper > 0xFF) return {LineRecord::kBeyondRange};
+      return {LineRecord::kBase, std::int64_t{upper} * 65536};
     }
+    default: return {};
   }
-
-  TransferResult result = kTransferFailed;
-  if (error_line) {
-    t.WaitingWarning("Error line in current file");
-  } else {
-    result = cancelled ? kTransferCancelled : kTransferDone;
-    if (not_loaded_all) {
-      s.incomplete = true;
-      t.WaitingWarning("Warning: The file wasn't loaded all");
-    } else {
-      t.Status("Loading data from disk to buffer - done");
-    }
-  }
-  t.CloseProgress();
-  return result;
 }
 
 TransferResult SaveIntelHex(Transfer& t) {

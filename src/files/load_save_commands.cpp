@@ -1,5 +1,7 @@
 #include "files/load_save_commands.hpp"
 
+#include "files/format_table.hpp"
+
 namespace ks {
 namespace {
 
@@ -12,10 +14,6 @@ std::string DirectoryPart(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string DisplayName(const TextService& texts, int code) {
-  return code == kFormatBinary ? texts.Translate("Binary") : std::string(FileFormatName(code));
 }
 
 // Hourglass from the closing of the dialog to the end of the bookkeeping.
@@ -35,7 +33,7 @@ std::string BuildFilter(const TextService& texts, bool with_all_files) {
   if (with_all_files) f = texts.Translate("All files") + " (*.*)|*.*|";
   for (int code = 0; code < kWorkingFormats; ++code) {
     const std::string mask(FileFormatMask(code));
-    f += FormatText("%s (%s)|%s|", DisplayName(texts, code), mask, mask);
+    f += FormatText("%s (%s)|%s|", FormatDisplayName(texts, code), mask, mask);
   }
   return f;
 }
@@ -57,7 +55,7 @@ void LoadCommand(DataFiles& files, FileDialogRunner& runner) {
   setup.panel_caption = texts.Translate("Selected file format");
   setup.auto_format = !opt.ManualFormatSelect;
   for (int code = 0; code < kWorkingFormats; ++code)
-    setup.formats.push_back(DisplayName(texts, code));
+    setup.formats.push_back(FormatDisplayName(texts, code));
   setup.format_choice = mem.last_format_choice;
   setup.range_start = b.BSTART;
   setup.range_end = b.BEND;

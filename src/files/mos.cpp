@@ -2,7 +2,6 @@
 
 #include "files/hex_digits.hpp"
 #include "files/record16.hpp"
-#include "files/text_load_frame.hpp"
 
 namespace ks {
 namespace {
@@ -39,52 +38,17 @@ bool ValidateMosLine(std::string_view line, bool& end_record) {
   return hex::Value(line, line.size() - 4, 4) == Checksum(count, hex::Value(line, 3, 4), data);
 }
 
-TransferResult LoadMos(Transfer& t) {
-  auto reader = OpenTextLoad(t, true);
-  if (!reader) return kTransferFailed;
-  bool error_line = false;
-  std::uint8_t data[256];
-  std::string_view line;
-  while (!reader->AtEnd()) {
-    const LineCode code = reader->ReadTextLine(t, line);
-    if (code == kLineEmpty) continue;
-    if (code != kLineReady) return TextReader::EndOfLoad(t, code);
-    const std::size_t n = line.size();
-    if (line[0] != ';' || n < 3 || n > 256 || !hex::AllDigits(line.substr(1))) {
-      error_line = true;
-      break;
-    }
-    const unsigned count = hex::Byte(line, 1);
-    if (count == 0) break;  // end record: no further lines are read
-    const std::size_t check_at = 2 * std::size_t{count} + 7;
-    if (n < 7 || check_at + 4 > n || (check_at - 7) / 2 != count) {
-      error_line = true;
-      break;
-    }
-    const std::uint32_t address = hex::Value(line, 3, 4);
-    for (unsigned i = 0; i < count; ++i) data[i] = hex::Byte(line, 7 + 2 * i);
-    if (hex::Value(line, check_at, 4) != Checksum(count, address, data)) {
-      error_line = true;
-      break;
-    }
-    const Place16 placed = PlaceRecord16(t, address, data, static_cast<std::int32_t>(count));
-    t.ShowPointers();
-    if (placed == Place16::kBadAddress || placed == Place16::kBufferError) {
-      t.CloseProgress();
-      return kTransferDone;
-    }
-    if (placed == Place16::kStop) {
-      if (!reader->AtEnd()) t.WaitingWarning("Warning: The file wasn't loaded all");
-      break;
-    }
-    if (t.CancelPending()) {
-      t.Status("Access cancelled by user!");
-      t.WaitingWarning("Warning: The file wasn't loaded all");
-      t.CloseProgress();
-      return kTransferCancelled;
-    }
-  }
-  return FinishTextLoad(t, error_line, reader->AtEnd());
+LineRecord DecodeMosLine(std::string_view line, std::uint8_t* data) {
+  const std::size_t n = line.size();
+  if (line[0] != ';' || n < 3 || n > 256 || !hex::AllDigits(line.substr(1))) return {};
+  const unsigned count = hex::Byte(line, 1);
+  if (count == 0) return {LineRecord::kEnd};
+  const std::size_t check_at = 2 * std::size_t{count} + 7;
+  if (n < 7 || check_at + 4 > n || (check_at - 7) / 2 != count) return {};
+  const std::uint32_t address = hex::Value(line, 3, 4);
+  for (unsigned i = 0; i < count; ++i) data[i] = hex::Byte(line, 7 + 2 * i);
+  if (hex::Value(line, check_at, 4) != Checksum(count, address, data)) return {};
+  return {LineRecord::kData, address, static_cast<std::int32_t>(count), data};
 }
 
 TransferResult SaveMos(Transfer& t) {

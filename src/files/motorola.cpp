@@ -1,11 +1,8 @@
 #include "files/motorola.hpp"
 
 #include <algorithm>
-#include <limits>
 
 #include "files/hex_digits.hpp"
-#include "files/record_placer.hpp"
-#include "files/text_reader.hpp"
 
 namespace ks {
 namespace {
@@ -20,19 +17,23 @@ bool ChecksumMatches(std::string_view line, unsigned count) {
   return static_cast<std::uint8_t>(~sum) == hex::Byte(line, at);
 }
 
-// Checks that every character from position 1 is a hexadecimal digit and
-// decodes the pairs from position 2 (count, address, data, checksum).
-bool DecodePairs(std::string_view line, std::uint8_t* out, std::size_t& pairs) {
+// Checks that every character from position 1 is a hexadecimal digit,
+// decodes the pairs from position 2 (count, address, data, checksum) and
+// adds them up in `sum`.
+bool DecodePairs(std::string_view line, std::uint8_t* out, std::size_t& pairs, unsigned& sum) {
   const auto* p = reinterpret_cast<const unsigned char*>(line.data());
   const std::size_t n = line.size();
-  unsigned bad = hex::kDigit[p[1]];
+  unsigned bad = hex::kDigit[p[1]], total = 0;
   pairs = (n - 2) / 2;
   for (std::size_t i = 0; i < pairs; ++i) {
     const unsigned hi = hex::kDigit[p[2 + 2 * i]], lo = hex::kDigit[p[3 + 2 * i]];
     bad |= hi | lo;
-    out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+    const unsigned byte = (hi << 4 | lo) & 0xFF;
+    out[i] = static_cast<std::uint8_t>(byte);
+    total += byte;
   }
   if ((n - 2) % 2 != 0) bad |= hex::kDigit[p[n - 1]];
+  sum = total;
   return (bad & 0xF0) == 0;
 }
 
@@ -67,156 +68,67 @@ bool ValidateMotorolaLine(std::string_view line, bool& end_record) {
   }
 }
 
-TransferResult LoadMotorola(Transfer& t, bool exormax) {
-  TransferState& s = t.state;
-  BufferState& b = t.buffer();
-  int error = 0;
-  auto file = t.sv.fs.OpenRead(s.file_name, error);
-  if (!file) {
-    t.FileAccessError(true);
-    return kTransferFailed;
-  }
-  EraseBufferForLoad(t);
-  TextReader reader(std::move(file));
-  t.sv.progress.SetPointerLabel(1, t.T("Line pointer"));
-  s.line_count = 0;
-  s.byte_count = 0;
-  t.OpenProgress("Loading data from disk to buffer");
-
-  const std::int64_t negative = t.options.NegativeOffsetOn ? t.options.NegativeOffset : 0;
-  bool error_line = false, stop = false, cancelled = false, end_record = false;
-  std::uint8_t record[512];
-  std::string_view line;
-  while (!reader.AtEnd()) {
-    const LineCode code = reader.ReadTextLine(t, line);
-    if (code == kLineEmpty) continue;
-    if (code != kLineReady) return TextReader::EndOfLoad(t, code);
-    if (line[0] != 'S' && line[0] != 's') continue;
-    std::size_t pairs = 0;
-    if (line.size() < 10 || !DecodePairs(line, record, pairs)) {
-      error_line = true;
-      break;
-    }
-    const unsigned count = record[0];
-    bool record_stop = false;
-    switch (line[1]) {
-      case '0': break;
-      case '1':
-      case '2':
-      case '3': {
-        const unsigned a = AddressDigits(line[1]);
-        // The checksum is pair `count`; the data lie between address and checksum.
-        if (count >= pairs || count < a / 2 + 1) {
-          error_line = true;
-          break;
-        }
-        unsigned sum = 0;
+LineRecord DecodeMotorolaLine(std::string_view line, std::uint8_t* record) {
+  if (line[0] != 'S' && line[0] != 's') return {LineRecord::kSkip};
+  std::size_t pairs = 0;
+  unsigned all = 0;  // sum of all decoded pairs
+  if (line.size() < 10 || !DecodePairs(line, record, pairs, all)) return {};
+  const unsigned count = record[0];
+  switch (line[1]) {
+    case '0': return {LineRecord::kNoData};
+    case '1':
+    case '2':
+    case '3': {
+      const unsigned a = AddressDigits(line[1]);
+      // The checksum is pair `count`; the data lie between address and checksum.
+      if (count >= pairs || count < a / 2 + 1) return {};
+      // Sum of the pairs before the checksum: usually the checksum is the last pair.
+      unsigned sum = 0;
+      if (count + 1 == pairs) {
+        sum = all - record[count];
+      } else {
         for (unsigned i = 0; i < count; ++i) sum += record[i];
-        if (static_cast<std::uint8_t>(~sum) != record[count]) {
-          error_line = true;
-          break;
-        }
-        const std::size_t n = count - a / 2 - 1;
-        // The address as a signed 32-bit value.
-        std::uint32_t raw = 0;
-        for (unsigned i = 1; i <= a / 2; ++i) raw = raw << 8 | record[i];
-        std::int64_t address = static_cast<std::int32_t>(raw);
-        if (address < 0) {
-          t.Warn("Target loading address out of supported buffer range (press any key...)");
-          record_stop = true;
-          break;
-        }
-        if (t.options.NegativeOffsetOn) {
-          address -= negative;
-          if (address < 0) {
-            t.Warn("Bad target loading address (Press any Key...)");
-            record_stop = true;
-            break;
-          }
-        }
-        if (address >= kLoadAddressLimit) {
-          t.Warn("Target loading address out of supported buffer range (press any key...)");
-          record_stop = true;
-          break;
-        }
-        const std::uint8_t* data = record + 1 + a / 2;
-        std::int64_t len = static_cast<std::int64_t>(n);
-        if (address + len - 1 >= b.CBSIZE) {
-          GrowForRecord(b, address + len);
-          if (address + len > b.CBSIZE) {
-            record_stop = true;
-            len = std::max<std::int64_t>(0, b.CBSIZE - address);
-          }
-        }
-        if (len > 0)
-          PlaceBytes(t, static_cast<std::int32_t>(address), data, static_cast<std::int32_t>(len));
-        break;
       }
-      case '5':
-        if (count < 3 || !ChecksumMatches(line, count)) error_line = true;
-        break;
-      case '7':
-      case '8':
-      case '9':
-        if (count < 1 || !ChecksumMatches(line, count)) {
-          error_line = true;
-          break;
-        }
-        stop = true;
-        end_record = true;
-        break;
-      default: error_line = true; break;
+      if (static_cast<std::uint8_t>(~sum) != record[count]) return {};
+      // The address as a signed 32-bit value.
+      std::uint32_t raw = 0;
+      for (unsigned i = 1; i <= a / 2; ++i) raw = raw << 8 | record[i];
+      return {LineRecord::kData, static_cast<std::int32_t>(raw),
+              static_cast<std::int32_t>(count - a / 2 - 1), record + 1 + a / 2};
     }
-    if (error_line) break;
-    if (record_stop) {
-      stop = true;
-      s.incomplete = true;
-      if (!reader.AtEnd()) t.WaitingWarning("Warning: The file wasn't loaded all");
-    }
-    if (b.BUFFERR != kBuffOk) {
-      b.REPORTBUFFERR();
-      break;
-    }
-    t.ShowPointers();
-    if (stop) break;
-    if (t.CancelPending()) {
-      t.Status("Access cancelled by user!");
-      cancelled = true;
-      break;
-    }
+    case '5':
+      if (count < 3 || !ChecksumMatches(line, count)) return {};
+      return {LineRecord::kNoData};
+    case '7':
+    case '8':
+    case '9':
+      if (count < 1 || !ChecksumMatches(line, count)) return {};
+      return {LineRecord::kEnd};
+    default: return {};
   }
-
-  TransferResult result = kTransferFailed;
-  if (error_line) {
-    t.WaitingWarning("Error line in current file");
-  } else {
-    if (exormax && s.highest >= s.lowest) {
-      t.Status("Swapping loaded bytes");
-      // Words are counted from the lowest address loaded, as the saver counts
-      // them from the start of its range, so that a range with an odd start
-      // comes back as it was saved. A lone last byte pairs with the next one
-      // while that lies in the buffer.
-      const std::int32_t last = std::min(s.highest, b.CBSIZE - 2);
-      for (std::int32_t e = s.lowest; e <= last; e += 2) {
-        const std::uint8_t lo = b.RBUFFER(e);
-        const std::uint8_t hi = b.RBUFFER(e + 1);
-        b.WBUFFER(e, hi);
-        b.WBUFFER(e + 1, lo);
-      }
-    }
-    if (cancelled) {
-      t.WaitingWarning("Warning: The file wasn't loaded all");
-      result = kTransferCancelled;
-    } else {
-      result = kTransferDone;
-      if (end_record) t.Status("Loading data from disk to buffer - done");
-    }
-  }
-  t.CloseProgress();
-  return result;
 }
 
-TransferResult SaveMotorola(Transfer& t, bool exormax) {
+void SwapLoadedWords(Transfer& t) {
+  TransferState& s = t.state;
+  BufferState& b = t.buffer();
+  if (s.highest < s.lowest) return;
+  t.Status("Swapping loaded bytes");
+  // Words are counted from the lowest address loaded, as the saver counts
+  // them from the start of its range, so that a range with an odd start
+  // comes back as it was saved. A lone last byte pairs with the next one
+  // while that lies in the buffer.
+  const std::int32_t last = std::min(s.highest, b.CBSIZE - 2);
+  for (std::int32_t e = s.lowest; e <= last; e += 2) {
+    const std::uint8_t lo = b.RBUFFER(e);
+    const std::uint8_t hi = b.RBUFFER(e + 1);
+    b.WBUFFER(e, hi);
+    b.WBUFFER(e + 1, lo);
+  }
+}
+
+namespace {
+
+TransferResult SaveSRecords(Transfer& t, bool exormax) {
   TransferState& s = t.state;
   BufferState& b = t.buffer();
   const std::int64_t n = std::int64_t{s.range_end} - s.range_start + 1;
@@ -269,6 +181,15 @@ TransferResult SaveMotorola(Transfer& t, bool exormax) {
   }
   return EndTextSave(t, *file, out, wide ? "S804000000FB\r\n" : "S9030000FC\r\n", failed,
                      cancelled);
+}
+
+}  // namespace
+
+TransferResult SaveMotorola(Transfer& t) {
+  return SaveSRecords(t, false);
+}
+TransferResult SaveExormax(Transfer& t) {
+  return SaveSRecords(t, true);
 }
 
 }  // namespace ks

@@ -2,11 +2,7 @@
 
 #include <cctype>
 
-#include "files/ascii_space.hpp"
-#include "files/intel_hex.hpp"
-#include "files/mos.hpp"
-#include "files/motorola.hpp"
-#include "files/tektronix.hpp"
+#include "files/format_table.hpp"
 #include "files/text_reader.hpp"
 
 namespace ks {
@@ -25,13 +21,11 @@ std::string UpperExtension(const std::string& name) {
 
 bool RecognizeFileFormat(FileSystem& fs, const std::string& name, FileFormat& format) {
   const std::string ext = UpperExtension(name);
-  if (ext == "JED") {
-    format = kFormatJedec;
-    return true;
-  }
-  if (ext == "POF") {
-    format = kFormatPof;
-    return true;
+  for (const FileFormatRow& row : FileFormats()) {
+    if (!row.extension.empty() && ext == row.extension) {
+      format = row.code;
+      return true;
+    }
   }
   int error = 0;
   auto file = fs.OpenRead(name, error);
@@ -52,16 +46,12 @@ bool RecognizeFileFormat(FileSystem& fs, const std::string& name, FileFormat& fo
     if (!line.empty()) break;
   }
   bool end = false;
-  if (ValidateIntelHexLine(line, end))
-    format = kFormatIntelHex;
-  else if (ValidateTektronixLine(line, end))
-    format = kFormatTektronix;
-  else if (ValidateMotorolaLine(line, end))
-    format = kFormatMotorola;
-  else if (ValidateMosLine(line, end))
-    format = kFormatMos;
-  else if (ValidateAsciiSpaceLine(line, end))
-    format = kFormatAsciiSpace;
+  for (const FileFormatRow& row : FileFormats()) {
+    if (row.validate != nullptr && row.validate(line, end)) {
+      format = row.code;
+      break;
+    }
+  }
   return true;
 }
 

@@ -2,7 +2,6 @@
 
 #include "files/hex_digits.hpp"
 #include "files/record16.hpp"
-#include "files/text_load_frame.hpp"
 
 namespace ks {
 namespace {
@@ -51,42 +50,16 @@ bool ValidateTektronixLine(std::string_view line, bool& end_record) {
   return kind != TekLine::kBad;
 }
 
-TransferResult LoadTektronix(Transfer& t) {
-  auto reader = OpenTextLoad(t, true);
-  if (!reader) return kTransferFailed;
-  bool error_line = false;
-  std::uint8_t data[128];
-  std::string_view line;
-  while (!reader->AtEnd()) {
-    const LineCode code = reader->ReadTextLine(t, line);
-    if (code == kLineEmpty) continue;
-    if (code != kLineReady) return TextReader::EndOfLoad(t, code);
-    std::uint32_t address = 0;
-    unsigned count = 0;
-    const TekLine kind = CheckLine(line, address, count);
-    if (kind == TekLine::kBad) {
-      error_line = true;
-      break;
-    }
-    Place16 placed = Place16::kStop;  // the end record stops the load
-    if (kind == TekLine::kData) {
-      for (unsigned i = 0; i < count; ++i) data[i] = hex::Byte(line, 9 + 2 * i);
-      placed = PlaceRecord16(t, address, data, static_cast<std::int32_t>(count));
-    }
-    t.ShowPointers();
-    if (placed == Place16::kBadAddress || placed == Place16::kBufferError) {
-      t.CloseProgress();
-      return kTransferDone;
-    }
-    if (placed == Place16::kStop) {
-      if (!reader->AtEnd()) {
-        t.state.incomplete = true;  // lines after the end record are left out
-        t.WaitingWarning("Warning: The file wasn't loaded all");
-      }
-      break;
-    }
+LineRecord DecodeTektronixLine(std::string_view line, std::uint8_t* data) {
+  std::uint32_t address = 0;
+  unsigned count = 0;
+  switch (CheckLine(line, address, count)) {
+    case TekLine::kBad: return {};
+    case TekLine::kEnd: return {LineRecord::kEnd};
+    case TekLine::kData: break;
   }
-  return FinishTextLoad(t, error_line, reader->AtEnd());
+  for (unsigned i = 0; i < count; ++i) data[i] = hex::Byte(line, 9 + 2 * i);
+  return {LineRecord::kData, address, static_cast<std::int32_t>(count), data};
 }
 
 TransferResult SaveTektronix(Transfer& t) {

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/ui/qt_text.hpp"
+#include "files/format_table.hpp"
 
 namespace ks::ui {
 namespace {
@@ -70,9 +71,11 @@ void FileExtensionPanel::UpdateEnabled() {
   }
   const bool manual = !auto_->isChecked();
   formats_->setEnabled(manual);
-  const bool binary = manual && formats_->currentIndex() == kFormatBinary;
-  start_->setEnabled(binary);
-  end_->setEnabled(binary);
+  // The range applies to files that carry no addresses of their own.
+  const FileFormatRow* row = FindFileFormat(formats_->currentIndex());
+  const bool ranged = manual && row != nullptr && !row->CarriesAddresses();
+  start_->setEnabled(ranged);
+  end_->setEnabled(ranged);
 }
 
 void FileExtensionPanel::Fill(FileDialogAnswer& answer) const {

@@ -3,7 +3,7 @@
 //
 //   simconv [--from FORMAT] [--at HEX] IN --to FORMAT [--start HEX] [--end HEX] OUT
 //
-// FORMAT: binary, intelhex, tektronix, motorola, exormax, mos, asciispace.
+// FORMAT: the names of the format table (CliFormatNames).
 // Exit codes: 0 the whole file was converted; 1 the load or the save failed;
 // 2 bad arguments; 3 internal error; 4 the load left data of the file out
 // (the output holds what was loaded).
@@ -19,6 +19,7 @@
 #include "buffer/buffer_state.hpp"
 #include "common/tool_help.hpp"
 #include "files/data_files.hpp"
+#include "files/format_table.hpp"
 #include "platform/large_pages.hpp"
 #include "platform/posix_file_system.hpp"
 #include "platform/system_clock.hpp"
@@ -99,14 +100,9 @@ constexpr int kExitUsage = 2;
 constexpr int kExitPartial = 4;
 
 std::optional<FileFormat> ParseFormat(std::string_view s) {
-  static constexpr std::pair<std::string_view, FileFormat> kNames[] = {
-      {"binary", kFormatBinary},        {"intelhex", kFormatIntelHex},
-      {"tektronix", kFormatTektronix},  {"motorola", kFormatMotorola},
-      {"exormax", kFormatExormax},      {"mos", kFormatMos},
-      {"asciispace", kFormatAsciiSpace}};
-  for (const auto& [name, f] : kNames)
-    if (name == s) return f;
-  return std::nullopt;
+  const FileFormatRow* row = FindFileFormatByCliName(s);
+  if (row == nullptr) return std::nullopt;
+  return row->code;
 }
 
 std::optional<std::int32_t> ParseHex(const char* s) {
@@ -118,12 +114,12 @@ std::optional<std::int32_t> ParseHex(const char* s) {
   return static_cast<std::int32_t>(v);
 }
 
-constexpr const char* kUsage =
-    "usage: simconv [--from FORMAT] [--at HEX] IN --to FORMAT [--start HEX] [--end HEX] OUT\n"
-    "FORMAT: binary, intelhex, tektronix, motorola, exormax, mos, asciispace\n";
+constexpr const char* kUsageLine =
+    "usage: simconv [--from FORMAT] [--at HEX] IN --to FORMAT [--start HEX] [--end HEX] OUT\n";
 
 int Usage() {
-  std::fputs(kUsage, stderr);
+  std::fputs(kUsageLine, stderr);
+  std::fprintf(stderr, "FORMAT: %s\n", CliFormatNames().c_str());
   return kExitUsage;
 }
 
@@ -133,27 +129,30 @@ int AtNeedsBinary() {
   return kExitUsage;
 }
 
-constexpr const char* kHelp =
-    "usage: simconv [--from FORMAT] [--at HEX] IN --to FORMAT [--start HEX] [--end HEX] OUT\n"
-    "Converts the data file IN to OUT through the program's own loaders and savers.\n"
-    "\n"
-    "  --from FORMAT  format of IN (default: recognised from its contents)\n"
-    "  --at HEX       buffer address of the first byte of a binary IN (default 0);\n"
-    "                 refused for text formats, which carry their addresses\n"
-    "  --to FORMAT    format of OUT\n"
-    "  --start HEX    first address saved (default 0)\n"
-    "  --end HEX      last address saved (default: the highest address loaded)\n"
-    "  --help         show this help and exit\n"
-    "  --version      show the version and exit\n"
-    "\n"
-    "FORMAT: binary, intelhex, tektronix, motorola, exormax, mos, asciispace\n"
-    "Exit code: 0 converted whole, 1 load or save failed, 2 wrong command line,\n"
-    "3 internal error, 4 data of IN left out (OUT holds what was loaded).\n";
+std::string Help() {
+  return std::string(kUsageLine) +
+         "Converts the data file IN to OUT through the program's own loaders and savers.\n"
+         "\n"
+         "  --from FORMAT  format of IN (default: recognised from its contents)\n"
+         "  --at HEX       buffer address of the first byte of a binary IN (default 0);\n"
+         "                 refused for text formats, which carry their addresses\n"
+         "  --to FORMAT    format of OUT\n"
+         "  --start HEX    first address saved (default 0)\n"
+         "  --end HEX      last address saved (default: the highest address loaded)\n"
+         "  --help         show this help and exit\n"
+         "  --version      show the version and exit\n"
+         "\n"
+         "FORMAT: " +
+         CliFormatNames() +
+         "\n"
+         "Exit code: 0 converted whole, 1 load or save failed, 2 wrong command line,\n"
+         "3 internal error, 4 data of IN left out (OUT holds what was loaded).\n";
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (AnswerHelpOrVersion(argc, argv, "simconv", kHelp)) return 0;
+  if (AnswerHelpOrVersion(argc, argv, "simconv", Help().c_str())) return 0;
   std::optional<FileFormat> from, to;
   std::optional<std::int32_t> at, start, end;
   std::string in, out;
@@ -181,7 +180,7 @@ int main(int argc, char** argv) {
     }
   }
   if (in.empty() || out.empty() || !to) return Usage();
-  if (at && from && *from != kFormatBinary) return AtNeedsBinary();
+  if (at && from && FindFileFormat(*from)->CarriesAddresses()) return AtNeedsBinary();
 
   ConsoleHalt halt;
   NullLogSink log;
@@ -208,21 +207,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "simconv: cannot open %s\n", in.c_str());
     return kExitFailed;
   }
-  if (format > kFormatAsciiSpace) {
+  const FileFormatRow& row = *FindFileFormat(format);
+  if (!row.Loadable()) {
     std::fprintf(stderr, "simconv: %s is a device-programmer file type\n", in.c_str());
     return kExitFailed;
   }
-  if (at && format != kFormatBinary) return AtNeedsBinary();
-  // Tektronix, MOS Technology and ASCII Space never grow the buffer: give
-  // them their whole 16-bit address space up front.
-  if (format == kFormatTektronix || format == kFormatMos || format == kFormatAsciiSpace) {
+  if (at && row.CarriesAddresses()) return AtNeedsBinary();
+  // Formats with 16-bit addresses never grow the buffer: give them their
+  // whole address space up front.
+  if (row.address_space_16) {
     buffer.SETBUFFSIZE(0x10000);
     buffer.BSIZE = buffer.CBSIZE;
     buffer.BEND = buffer.CBSIZE - 1;
   }
   std::int64_t highest = -1;
   TransferResult loaded;
-  if (format == kFormatBinary) {
+  if (!row.CarriesAddresses()) {
     const std::int32_t first = at.value_or(0);
     loaded = files.LoadFileIntoBuffer(in, format, first, std::max(first, buffer.CBSIZE - 1));
     highest = std::int64_t{files.state.pointer} - 1;
