@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Side-by-side timing of simconv, srec_cat and (for Intel HEX) GNU objcopy on
-# a 16 MiB random image: Intel HEX (16 bytes per record) -> binary,
+# a random image of 0xFFFFF0 bytes (16 MiB less 16 bytes: the largest buffer,
+# so that simconv converts it whole): Intel HEX (16 bytes per record) -> binary,
 # binary -> Intel HEX, and the same for Motorola S28. Each command runs
 # KS_BENCH_RUNS times (default 7) in one hyperfine session; the ratios are of
 # the medians. Also prints simconv's peak memory for each conversion.
@@ -17,9 +18,9 @@ command -v srec_cat >/dev/null && command -v objcopy >/dev/null && command -v hy
 work="$(mktemp -d "${TMPDIR:-/tmp}/ks-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-head -c 16777216 /dev/urandom > in.bin
+head -c 16777200 /dev/urandom > in.bin
 srec_cat in.bin -binary -o in.hex -intel -obs=16
-srec_cat in.bin -binary -o in.s28 -motorola -address-length=3 -obs=16
+srec_cat in.bin -binary -o in.s28 -motorola -address-length=3 -obs=16 -disable=data-count
 ls -l in.bin in.hex in.s28
 
 run() {  # name, simconv command, srec_cat command[, objcopy command]
