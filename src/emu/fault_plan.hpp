@@ -24,6 +24,7 @@ struct FaultPlan {
     return silence_after != 0 && packets >= silence_after;
   }
   bool Empty() const { return refuse.empty() && drop.empty() && silence_after == 0; }
+  bool operator==(const FaultPlan&) const = default;
 };
 
 // Parses a fault list. On failure `error` names the item ("bad fault

@@ -18,7 +18,9 @@ void TorvanAUnit::Step(std::uint8_t data, std::uint8_t control) {
       reset_on_ = on;
       reset_changes_.push_back(on);
     }
-    const auto rising = [&](std::uint8_t bit) { return (prev_data_ & bit) == 0 && (data & bit) != 0; };
+    const auto rising = [&](std::uint8_t bit) {
+      return (prev_data_ & bit) == 0 && (data & bit) != 0;
+    };
     if (rising(0x20)) {
       shift_high_ = static_cast<std::uint8_t>((shift_high_ >> 1) | ((data & 0x04) ? 0 : 0x80));
       shift_low_ = static_cast<std::uint8_t>((shift_low_ >> 1) | ((data & 0x02) ? 0 : 0x80));
@@ -30,6 +32,15 @@ void TorvanAUnit::Step(std::uint8_t data, std::uint8_t control) {
     }
   }
   prev_data_ = data;
+}
+
+UnitSummary TorvanAUnit::Summary() const {
+  UnitSummary s;
+  s.reset_on = reset_on_;
+  s.resets = reset_changes_;
+  s.line = "lpt";
+  s.bytes_received = stores_;
+  return s;
 }
 
 }  // namespace ks::emu

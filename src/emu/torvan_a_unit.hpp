@@ -24,7 +24,9 @@ class TorvanAUnit final : public VirtualUnit {
   void Step(std::uint8_t data, std::uint8_t control) override;
   std::uint8_t PulledLow() const override { return pulled_low_; }
 
-  const std::vector<std::uint8_t>& Memory() const { return memory_; }
+  char Model() const override { return 'A'; }
+  const std::vector<std::uint8_t>& Memory() const override { return memory_; }
+  UnitSummary Summary() const override;
   bool ResetOn() const { return reset_on_; }
   const std::vector<bool>& ResetChanges() const { return reset_changes_; }
   std::uint64_t BytesStored() const { return stores_; }

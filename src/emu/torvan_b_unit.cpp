@@ -90,6 +90,8 @@ void TorvanBUnit::Step(std::uint8_t data, std::uint8_t control) {
 
 void TorvanBUnit::ByteStrobe(std::uint8_t byte) {
   reply_armed_ = false;
+  last_byte_ms_ = clock_.Ticks();
+  if (bytes_received_++ == 0) first_byte_ms_ = last_byte_ms_;
   if (await_abort_) {
     // The filler byte that follows a refusal.
     await_abort_ = false;
@@ -118,6 +120,7 @@ void TorvanBUnit::ByteStrobe(std::uint8_t byte) {
     case TorvanBCore::Verdict::More: BeginBusy(true); return;
     case TorvanBCore::Verdict::Accepted:
       BeginBusy(true);
+      NotePacket(faults_.Drops(complete + 1));
       if (faults_.Drops(complete + 1)) {
         countdown_ = -1;
         core_.TakeReply();
@@ -130,10 +133,32 @@ void TorvanBUnit::ByteStrobe(std::uint8_t byte) {
       return;
     case TorvanBCore::Verdict::Refused:
       BeginBusy(false);
+      NotePacket(true);
       // A first byte no packet starts with: the host aborts with a filler.
       await_abort_ = index == 0 && byte > 64;
       return;
   }
+}
+
+void TorvanBUnit::NotePacket(bool failed) {
+  const std::vector<std::uint8_t>& packet = core_.LastPacket();
+  if (!failed_.empty() && packet == failed_) ++repeats_;
+  failed_.clear();
+  if (failed) failed_ = packet;
+}
+
+UnitSummary TorvanBUnit::Summary() const {
+  UnitSummary s;
+  s.eprom_type = core_.EpromType();
+  s.configuration = core_.Configuration();
+  s.reset_on = core_.ResetOn();
+  s.resets = core_.ResetChanges();
+  s.line = "lpt";
+  s.bytes_received = bytes_received_;
+  s.packets_refused = PacketsRefused();
+  s.repeats = repeats_;
+  s.seconds = static_cast<double>(last_byte_ms_ - first_byte_ms_) / 1000.0;
+  return s;
 }
 
 }  // namespace ks::emu

@@ -37,7 +37,11 @@ class TorvanBUnit final : public VirtualUnit {
   std::uint8_t PulledLow() const override { return pulled_low_; }
 
   // What the unit has been told.
-  const std::vector<std::uint8_t>& Memory() const { return core_.Memory(); }
+  char Model() const override { return 'B'; }
+  const std::vector<std::uint8_t>& Memory() const override { return core_.Memory(); }
+  UnitSummary Summary() const override;
+  // Packets received again right after they were refused or went unanswered.
+  std::uint64_t Repeats() const { return repeats_; }
   std::uint32_t MemorySize() const { return core_.MemorySize(); }
   int EpromType() const { return core_.EpromType(); }          // -1 until set
   int Configuration() const { return core_.Configuration(); }  // -1 until set
@@ -99,6 +103,12 @@ class TorvanBUnit final : public VirtualUnit {
   std::uint64_t injected_refusals_ = 0;
   bool stopped_ = false;
   FaultPlan faults_;
+  // For the summary: bytes strobed in, their first and last time, and the
+  // last packet refused or left unanswered (its repetition is counted).
+  std::uint64_t bytes_received_ = 0, repeats_ = 0;
+  std::uint32_t first_byte_ms_ = 0, last_byte_ms_ = 0;
+  std::vector<std::uint8_t> failed_;
+  void NotePacket(bool failed);
 };
 
 }  // namespace ks::emu

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "common/strings.hpp"
 #include "emu/torvan_a_unit.hpp"
 #include "emu/torvan_b_unit.hpp"
-#include "common/strings.hpp"
 
 namespace ks::emu {
 namespace {
@@ -27,6 +27,25 @@ std::vector<std::string_view> Split(std::string_view s, char sep) {
   }
 }
 
+// Splits a unit list at the commas outside braces (a fault plan in braces
+// has commas of its own).
+std::vector<std::string_view> SplitUnits(std::string_view s) {
+  std::vector<std::string_view> parts;
+  int depth = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= s.size(); ++i) {
+    if (i == s.size() || (s[i] == ',' && depth == 0)) {
+      parts.push_back(TrimBlanks(s.substr(start, i - start)));
+      start = i + 1;
+    } else if (s[i] == '{') {
+      ++depth;
+    } else if (s[i] == '}' && depth > 0) {
+      --depth;
+    }
+  }
+  return parts;
+}
+
 bool ParseAddress(std::string_view s, std::uint16_t& out) {
   const std::string t = Lower(s);
   int base = 10;
@@ -37,9 +56,12 @@ bool ParseAddress(std::string_view s, std::uint16_t& out) {
   for (std::size_t i = start; i < t.size(); ++i) {
     const char c = t[i];
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else
+      return false;
     v = v * static_cast<unsigned long>(base) + static_cast<unsigned long>(d);
   }
   if (v == 0 || v > 0xFBF8) return false;  // the ECP registers must fit below 0x10000
@@ -47,13 +69,31 @@ bool ParseAddress(std::string_view s, std::uint16_t& out) {
   return true;
 }
 
-bool ParseUnit(std::string_view s, VirtualUnitSpec& unit) {
+// A unit, with an optional fault plan "{...}" after a B model. `error` is
+// set only for a bad fault plan.
+bool ParseUnit(std::string_view s, VirtualUnitSpec& unit, std::string& error) {
+  FaultPlan faults;
+  if (const std::size_t open = s.find('{'); open != std::string_view::npos) {
+    if (s.back() != '}') return false;
+    const std::string_view plan = s.substr(open + 1, s.size() - open - 2);
+    if (!ParseFaultPlan(plan, faults, error)) return false;
+    s = TrimBlanks(s.substr(0, open));
+    if (Lower(s).rfind('b', 0) != 0) {
+      error = "a fault plan needs a B unit";
+      return false;
+    }
+  }
   const std::string t = Lower(s);
-  if (t == "-" || t.empty()) unit = {};
-  else if (t == "a") unit = {'A', static_cast<std::uint32_t>(TorvanAUnit::kMemorySize)};
-  else if (t == "b" || t == "b512") unit = {'B', 524288};
-  else if (t == "b256") unit = {'B', 262144};
-  else return false;
+  if (t == "-" || t.empty())
+    unit = {};
+  else if (t == "a")
+    unit = {'A', static_cast<std::uint32_t>(TorvanAUnit::kMemorySize)};
+  else if (t == "b" || t == "b512")
+    unit = {'B', 524288, std::move(faults)};
+  else if (t == "b256")
+    unit = {'B', 262144, std::move(faults)};
+  else
+    return false;
   return true;
 }
 
@@ -75,26 +115,39 @@ bool ParsePort(std::string_view item, VirtualPortSpec& port, std::string& error)
   }
   for (std::size_t i = 2; i < fields.size(); ++i) {
     const std::string o = Lower(fields[i]);
-    if (o == "spp") port.kind = PortKind::kStandard;
-    else if (o == "ps2") port.kind = PortKind::kBidirectional;
-    else if (o == "ecp") port.kind = PortKind::kEcp;
-    else if (o == "mirror") port.kind = PortKind::kEcpMirror;
-    else if (o == "echo") port.kind = PortKind::kEchoStatus;
-    else if (o == "unlisted") port.listed = false;
+    if (o == "spp")
+      port.kind = PortKind::kStandard;
+    else if (o == "ps2")
+      port.kind = PortKind::kBidirectional;
+    else if (o == "ecp")
+      port.kind = PortKind::kEcp;
+    else if (o == "mirror")
+      port.kind = PortKind::kEcpMirror;
+    else if (o == "echo")
+      port.kind = PortKind::kEchoStatus;
+    else if (o == "unlisted")
+      port.listed = false;
     else {
-      error = "unknown port option \"" + std::string(fields[i]) + "\" in \"" + std::string(item) + "\"";
+      error =
+          "unknown port option \"" + std::string(fields[i]) + "\" in \"" + std::string(item) + "\"";
       return false;
     }
   }
   if (!units.empty()) {
-    const std::vector<std::string_view> list = Split(units, ',');
+    const std::vector<std::string_view> list = SplitUnits(units);
     if (list.size() > 2) {
       error = "more than two units on one port in \"" + std::string(item) + "\"";
       return false;
     }
     for (std::size_t c = 0; c < list.size(); ++c) {
-      if (!ParseUnit(list[c], port.units[c])) {
-        error = "unknown unit \"" + std::string(list[c]) + "\" (A, B256, B512 or -) in \"" + std::string(item) + "\"";
+      std::string plan_error;
+      if (!ParseUnit(list[c], port.units[c], plan_error)) {
+        if (!plan_error.empty()) {
+          error = plan_error + " in \"" + std::string(item) + "\"";
+          return false;
+        }
+        error = "unknown unit \"" + std::string(list[c]) + "\" (A, B256, B512 or -) in \"" +
+                std::string(item) + "\"";
         return false;
       }
     }
@@ -139,8 +192,13 @@ void BuildVirtualBus(const VirtualHwConfig& config, VirtualLptBus& bus) {
     VirtualLptPort& port = bus.AddPort(spec.base, spec.kind, spec.listed);
     for (int c = 1; c <= 2; ++c) {
       const VirtualUnitSpec& u = spec.units[static_cast<std::size_t>(c - 1)];
-      if (u.model == 'A') port.Attach(c, std::make_unique<TorvanAUnit>(c));
-      else if (u.model == 'B') port.Attach(c, std::make_unique<TorvanBUnit>(c, u.memory, bus.BusClock()));
+      if (u.model == 'A')
+        port.Attach(c, std::make_unique<TorvanAUnit>(c));
+      else if (u.model == 'B') {
+        auto unit = std::make_unique<TorvanBUnit>(c, u.memory, bus.BusClock());
+        unit->SetFaults(u.faults);
+        port.Attach(c, std::move(unit));
+      }
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/clock.hpp"
+#include "emu/fault_plan.hpp"
 #include "emu/virtual_lpt_bus.hpp"
 
 namespace ks::emu {
@@ -21,12 +22,15 @@ namespace ks::emu {
 //              follows writes: not a real port) | unlisted (the system does
 //              not report it; only probing finds it)
 //     UNIT     channel 1 then channel 2: A (TORVAN-A), B256 or B512
-//              (TORVAN-B(L) with 256 or 512 KiB; B alone is 512), - (none)
+//              (TORVAN-B(L) with 256 or 512 KiB; B alone is 512), - (none);
+//              a B unit may carry a fault plan in braces, e.g.
+//              B512{refuse:3,drop:5} (see FaultPlan)
 //   com:...    serial units, configured elsewhere; skipped here
 // Listed ports are LPT1, LPT2, ... in the order given (at most 8).
 struct VirtualUnitSpec {
   char model = 0;  // 'A', 'B' or 0 for an empty channel
   std::uint32_t memory = 0;
+  FaultPlan faults{};  // B units only
   bool operator==(const VirtualUnitSpec&) const = default;
 };
 

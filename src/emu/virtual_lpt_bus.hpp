@@ -71,6 +71,9 @@ class VirtualLptBus {
 class VirtualPortDriver final : public PortDriver {
  public:
   explicit VirtualPortDriver(VirtualLptBus& bus) : bus_(bus) {}
+  // The driver keeps the bus alive for as long as it lives.
+  explicit VirtualPortDriver(std::unique_ptr<VirtualLptBus> bus)
+      : owned_(std::move(bus)), bus_(*owned_) {}
   bool ActivateDriver() override { return true; }
   int ReleaseDriver() override { return 1; }
   std::uint16_t GetParallelBaseAddress(int lpt) override { return bus_.ListedBase(lpt); }
@@ -82,8 +85,10 @@ class VirtualPortDriver final : public PortDriver {
 
   // LPT numbers the registry currently has claimed at the driver.
   const std::vector<int>& Claimed() const { return claimed_; }
+  VirtualLptBus& Bus() { return bus_; }
 
  private:
+  std::unique_ptr<VirtualLptBus> owned_;
   VirtualLptBus& bus_;
   std::vector<int> claimed_;
 };

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "emu/virtual_hw_config.hpp"
 #include "platform/raw_port_driver.hpp"
 
 namespace ks {
@@ -16,22 +15,8 @@ const char* PortDriverKindName(PortDriverKind kind) {
   }
 }
 
-PortDriverChoice ChoosePortDriver(const char* virtual_hw, Clock& clock, const PortDriverOptions& options) {
+PortDriverChoice ChooseSystemPortDriver(const PortDriverOptions& options) {
   PortDriverChoice choice;
-  if (virtual_hw != nullptr && virtual_hw[0] != '\0') {
-    emu::VirtualHwConfig config;
-    std::string error;
-    if (!emu::ParseVirtualHw(virtual_hw, config, error)) {
-      choice.message = "KESTROSIM_VIRTUAL_HW: " + error + "; running without virtual units";
-      std::fprintf(stderr, "kestrosim: %s\n", choice.message.c_str());
-    } else if (!config.ports.empty()) {
-      choice.kind = PortDriverKind::kVirtual;
-      choice.bus = std::make_unique<emu::VirtualLptBus>(clock);
-      emu::BuildVirtualBus(config, *choice.bus);
-      choice.driver = std::make_unique<emu::VirtualPortDriver>(*choice.bus);
-      return choice;
-    }
-  }
   if (PpdevPortDriver::Available(options.ppdev)) {
     choice.kind = PortDriverKind::kPpdev;
     choice.driver = std::make_unique<PpdevPortDriver>(options.ppdev);
@@ -47,7 +32,6 @@ PortDriverChoice ChoosePortDriver(const char* virtual_hw, Clock& clock, const Po
 
 PortSystem::PortSystem(Clock& clock, PortDriverChoice choice, PosixRegistryOptions registry_options)
     : kind_(choice.kind),
-      bus_(std::move(choice.bus)),
       driver_(choice.driver ? std::move(choice.driver) : std::make_unique<InertPortDriver>()),
       ports_(io_, *driver_),
       platform_(std::move(registry_options)),
@@ -56,12 +40,15 @@ PortSystem::PortSystem(Clock& clock, PortDriverChoice choice, PosixRegistryOptio
   ports_.SetArbiter(&registry_);
 }
 
-PortSystem::~PortSystem() { Stop(); }
+PortSystem::~PortSystem() {
+  Stop();
+}
 
 bool PortSystem::Start(std::int32_t identity) {
   active_ = registry_.RegisterApplication(identity);
   if (!registry_.SetupError().empty())
-    std::fprintf(stderr, "kestrosim: application registry not used: %s\n", registry_.SetupError().c_str());
+    std::fprintf(stderr, "kestrosim: application registry not used: %s\n",
+                 registry_.SetupError().c_str());
   if (!active_) {
     // No driver: run without port access.
     io_.BindInert();

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/clock.hpp"
-#include "emu/virtual_lpt_bus.hpp"
 #include "hw/lpt_ports.hpp"
 #include "hw/port_io.hpp"
 #include "ipc/app_registry.hpp"
@@ -19,7 +18,6 @@ const char* PortDriverKindName(PortDriverKind kind);
 
 struct PortDriverChoice {
   PortDriverKind kind = PortDriverKind::kInert;
-  std::unique_ptr<emu::VirtualLptBus> bus;  // with kVirtual
   std::unique_ptr<PortDriver> driver;
   std::string message;  // why KESTROSIM_VIRTUAL_HW was not used, when it was set
 };
@@ -29,12 +27,11 @@ struct PortDriverOptions {
   bool allow_raw = true;
 };
 
-// Picks the port driver: the virtual LPT bus when `virtual_hw` (the value of
-// KESTROSIM_VIRTUAL_HW) names parallel ports, else ppdev when a ppdev device
-// exists, else direct port instructions when the kernel allows them, else
-// the inert driver. A value that does not parse is reported on stderr and
-// the choice goes on without virtual units.
-PortDriverChoice ChoosePortDriver(const char* virtual_hw, Clock& clock, const PortDriverOptions& options = {});
+// Picks a driver for real ports: ppdev when a ppdev device exists, else
+// direct port instructions when the kernel allows them, else the inert
+// driver. (Where the program runs on virtual units, the caller builds that
+// driver and hands it to PortSystem instead.)
+PortDriverChoice ChooseSystemPortDriver(const PortDriverOptions& options = {});
 
 // Everything behind parallel-port access, wired together: the driver, the
 // PortIn/PortOut slots, the LPT port layer and the shared registry.
@@ -54,8 +51,6 @@ class PortSystem {
 
   PortDriverKind Kind() const { return kind_; }
   bool DriverActive() const { return active_; }
-  // The virtual bus, with the virtual driver only.
-  emu::VirtualLptBus* Bus() { return bus_.get(); }
   PortIo& Io() { return io_; }
   LptPorts& Ports() { return ports_; }
   AppRegistry& Registry() { return registry_; }
@@ -64,7 +59,6 @@ class PortSystem {
 
  private:
   PortDriverKind kind_;
-  std::unique_ptr<emu::VirtualLptBus> bus_;
   std::unique_ptr<PortDriver> driver_;
   PortIo io_;
   LptPorts ports_;

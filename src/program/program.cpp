@@ -11,8 +11,8 @@
 #include <map>
 #include <optional>
 
-#include "emu/torvan_a_unit.hpp"
-#include "emu/torvan_b_unit.hpp"
+#include "emu/unit_summary.hpp"
+#include "emu/virtual_lpt_bus.hpp"
 #include "files/data_files.hpp"
 #include "files/load_save_commands.hpp"
 #include "hw/detection.hpp"
@@ -25,6 +25,7 @@
 #include "platform/posix_file_system.hpp"
 #include "platform/system_info.hpp"
 #include "platform/termios_serial_port.hpp"
+#include "program/port_driver_choice.hpp"
 #include "program/program_window.hpp"
 #include "settings/common_block.hpp"
 #include "settings/config_store.hpp"
@@ -51,10 +52,10 @@ std::optional<std::string> Env(const char* name) {
 PosixRegistryOptions RegistryOptions() {
   PosixRegistryOptions options;
   const std::string tag = Env("KESTROSIM_REGISTRY").value_or("");
-  const bool usable = tag.size() <= 64 && std::all_of(tag.begin(), tag.end(), [](char c) {
-                        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' ||
-                               c == '.' || c == '_';
-                      });
+  const bool usable =
+      tag.size() <= 64 && std::all_of(tag.begin(), tag.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
+      });
   if (usable && !tag.empty()) options.tag = tag + ".";
   return options;
 }
@@ -67,9 +68,7 @@ PosixRegistryOptions RegistryOptions() {
 struct Program::Subsystems {
   explicit Subsystems(ProgramParts parts)
       : p(std::move(parts)),
-        ports(std::make_unique<PortSystem>(
-            p.clock, ChoosePortDriver(std::getenv("KESTROSIM_VIRTUAL_HW"), p.clock),
-            RegistryOptions())),
+        ports(MakePorts(p.clock, virtual_bus)),
         system_serial(EnumerateSerialDevices()),
         serial_names({}, Env("KESTROSIM_SERIAL_PORTS"), system_serial),
         serial([this](const std::string& name) { return serial_names.DevicePath(name); }),
@@ -77,7 +76,16 @@ struct Program::Subsystems {
     command_line.SetPortLayer(&ports->Ports());
   }
 
+  // Builds the port system on the driver KESTROSIM_VIRTUAL_HW or the system
+  // offers; `bus` is the virtual bus (owned by the port system's driver).
+  static std::unique_ptr<PortSystem> MakePorts(Clock& clock, emu::VirtualLptBus*& bus) {
+    ProgramPortChoice choice = ChoosePortDriver(std::getenv("KESTROSIM_VIRTUAL_HW"), clock);
+    bus = choice.bus;
+    return std::make_unique<PortSystem>(clock, std::move(choice), RegistryOptions());
+  }
+
   ProgramParts p;
+  emu::VirtualLptBus* virtual_bus = nullptr;
   MainController* controller = nullptr;
   ProgramOptions* options = nullptr;
   FilesPart* files_part = nullptr;
@@ -154,7 +162,7 @@ class Program::PortDriverPart final : public PortDriverRole {
   // PREFIX.txt, so that scripts and tests can see what a download did.
   void DumpVirtualUnits() {
     const char* prefix = std::getenv("KESTROSIM_VIRTUAL_DUMP");
-    emu::VirtualLptBus* bus = s_.ports->Bus();
+    emu::VirtualLptBus* bus = s_.virtual_bus;
     if (prefix == nullptr || prefix[0] == '\0' || bus == nullptr) return;
     std::ofstream summary(std::string(prefix) + ".txt", std::ios::trunc);
     for (const auto& port : bus->Ports()) {
@@ -163,28 +171,34 @@ class Program::PortDriverPart final : public PortDriverRole {
         if (unit == nullptr) continue;
         char name[64];
         std::snprintf(name, sizeof name, "-%X-%d", port->Base(), channel);
-        const std::vector<std::uint8_t>* memory = nullptr;
-        char line[256];
-        if (const auto* b = dynamic_cast<const emu::TorvanBUnit*>(unit)) {
-          memory = &b->Memory();
-          std::snprintf(
-              line, sizeof line,
-              "lpt=%X channel=%d model=B eprom-type=0x%02X configuration=0x%02X resets=%s",
-              port->Base(), channel, b->EpromType() & 0xFF, b->Configuration() & 0xFF,
-              emu::ResetChangesText(b->ResetChanges()).c_str());
-        } else if (const auto* a = dynamic_cast<const emu::TorvanAUnit*>(unit)) {
-          memory = &a->Memory();
-          std::snprintf(line, sizeof line, "lpt=%X channel=%d model=A resets=%s", port->Base(),
-                        channel, emu::ResetChangesText(a->ResetChanges()).c_str());
-        } else {
-          continue;
-        }
+        const emu::UnitSummary seen = unit->Summary();
+        // The short form first (what scripts have been reading), then the
+        // unit's whole summary.
+        std::string line = "lpt=" + Hex(port->Base()) + " channel=" + std::to_string(channel) +
+                           " model=" + unit->Model();
+        if (unit->Model() == 'B')
+          line +=
+              " eprom-type=" + Hex2(seen.eprom_type) + " configuration=" + Hex2(seen.configuration);
+        line += " resets=" + emu::ResetChangesText(seen.resets) +
+                " unit: " + emu::FormatUnitSummary(seen);
+        const std::vector<std::uint8_t>* memory = &unit->Memory();
         std::ofstream bin(std::string(prefix) + name + ".bin", std::ios::binary | std::ios::trunc);
         bin.write(reinterpret_cast<const char*>(memory->data()),
                   static_cast<std::streamsize>(memory->size()));
         summary << line << "\n";
       }
     }
+  }
+
+  static std::string Hex(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
+  }
+  static std::string Hex2(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%02X", value & 0xFF);
+    return text;
   }
 
   Subsystems& s_;

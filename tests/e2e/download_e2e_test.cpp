@@ -250,6 +250,40 @@ TEST(EndToEnd, ParallelUnitsOnTheVirtualBus) {
   }
 }
 
+// Virtual parallel units with a fault plan. A data block the unit leaves
+// unanswered is sent again and the image still lands whole; a refused
+// checksum on the parallel line ends the download.
+TEST(EndToEnd, ParallelUnitFaultPlans) {
+  struct Case {
+    const char* bus;
+    int rc;
+    const char* log;
+    const char* counts;  // in the unit's summary
+  };
+  // Packet 20 is a data block (after detection and the set-up commands).
+  const Case cases[] = {
+      {"lpt:0x378=B512{drop:20}", 0, "Download complete ", "packets-refused=0 repeats=1 "},
+      {"lpt:0x378=B512{refuse:20}", 3, "Download error: Communication_line_is_wrong_probably.",
+       "packets-refused=1 repeats=0 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bus);
+    ProgramHome home;
+    const std::string prefix = (home.Dir() / "virtual").string();
+    const int rc = home.Run(
+        {"/TVBLPT", home.FileSwitch(), "/DOWNLOAD"},
+        {std::string("KESTROSIM_VIRTUAL_HW=") + c.bus, "KESTROSIM_VIRTUAL_DUMP=" + prefix});
+    EXPECT_EQ(rc, c.rc) << home.Log();
+    EXPECT_NE(home.Log().find(c.log), std::string::npos) << home.Log();
+    const std::string summary = ReadText(prefix + ".txt");
+    EXPECT_NE(summary.find(" line=lpt "), std::string::npos) << summary;
+    EXPECT_NE(summary.find(c.counts), std::string::npos) << summary;
+    if (c.rc == 0) {
+      EXPECT_EQ(ReadFile(prefix + "-378-1.bin"), home.Expected(524288));
+    }
+  }
+}
+
 TEST(EndToEnd, UnitThatStopsAnsweringEndsTheDownload) {
   ProgramHome home;
   SerialUnit unit(home.Dir() / "unit.bin", {"--fault", "silence:20"});

@@ -9,6 +9,7 @@
 #include "emu/torvan_b_unit.hpp"
 #include "platform/port_system.hpp"
 #include "platform/ppdev_port_driver.hpp"
+#include "program/port_driver_choice.hpp"
 
 namespace ks {
 namespace {
@@ -67,13 +68,13 @@ TEST(ChoosePortDriver, VirtualThenPpdevThenInert) {
   FakeClock clock;
   PortDriverOptions opts{tree.Options(), false};
 
-  PortDriverChoice v = ChoosePortDriver("lpt:0x378=B512;lpt:0x278", clock, opts);
+  ProgramPortChoice v = ChoosePortDriver("lpt:0x378=B512;lpt:0x278", clock, opts);
   EXPECT_EQ(v.kind, PortDriverKind::kVirtual);
   ASSERT_NE(v.bus, nullptr);
   EXPECT_EQ(v.driver->GetParallelBaseAddress(2), 0x278);
   EXPECT_TRUE(v.message.empty());
 
-  PortDriverChoice bad = ChoosePortDriver("lpt:0x378=Z", clock, opts);
+  ProgramPortChoice bad = ChoosePortDriver("lpt:0x378=Z", clock, opts);
   EXPECT_EQ(bad.kind, PortDriverKind::kPpdev);  // runs on without virtual units
   EXPECT_NE(bad.message.find("KESTROSIM_VIRTUAL_HW"), std::string::npos);
   EXPECT_NE(bad.message.find("\"Z\""), std::string::npos);
@@ -81,7 +82,7 @@ TEST(ChoosePortDriver, VirtualThenPpdevThenInert) {
   EXPECT_EQ(ChoosePortDriver("com:/dev/pts/9", clock, opts).kind, PortDriverKind::kPpdev);
   EXPECT_EQ(ChoosePortDriver(nullptr, clock, opts).kind, PortDriverKind::kPpdev);
   opts.ppdev.dev_dir = (tree.root / "nothing").string();
-  PortDriverChoice inert = ChoosePortDriver("", clock, opts);
+  ProgramPortChoice inert = ChoosePortDriver("", clock, opts);
   EXPECT_EQ(inert.kind, PortDriverKind::kInert);
   EXPECT_FALSE(inert.driver->ActivateDriver());
 }

@@ -39,6 +39,7 @@
 #include "common/tool_help.hpp"
 #include "emu/fault_plan.hpp"
 #include "emu/serial_unit_line.hpp"
+#include "emu/unit_summary.hpp"
 #include "emu/virtual_unit.hpp"
 
 namespace {
@@ -285,19 +286,19 @@ int main(int argc, char** argv) {
     }
   }
   const double seconds = first_rx < 0 ? 0.0 : static_cast<double>(last_rx - first_rx) / 1e9;
-  char type[16] = "none", config[16] = "none";
   const ks::emu::TorvanBCore& core = unit.Core();
-  if (core.EpromType() >= 0) std::snprintf(type, sizeof type, "0x%02X", core.EpromType());
-  if (core.Configuration() >= 0)
-    std::snprintf(config, sizeof config, "0x%02X", core.Configuration());
-  std::printf(
-      "eprom-type=%s configuration=%s reset=%s resets=%s line=%s bytes-received=%llu "
-      "packets-refused=%llu repeats=%llu wrong-rate=%llu seconds=%.3f\n",
-      type, config, core.ResetOn() ? "on" : "off",
-      ks::emu::ResetChangesText(core.ResetChanges()).c_str(), LineName(answered_on),
-      static_cast<unsigned long long>(received), static_cast<unsigned long long>(unit.Refused()),
-      static_cast<unsigned long long>(unit.Repeats()), static_cast<unsigned long long>(wrong_rate),
-      seconds);
+  ks::emu::UnitSummary summary;
+  summary.eprom_type = core.EpromType();
+  summary.configuration = core.Configuration();
+  summary.reset_on = core.ResetOn();
+  summary.resets = core.ResetChanges();
+  summary.line = LineName(answered_on);
+  summary.bytes_received = received;
+  summary.packets_refused = unit.Refused();
+  summary.repeats = unit.Repeats();
+  summary.wrong_rate = wrong_rate;
+  summary.seconds = seconds;
+  std::printf("%s\n", ks::emu::FormatUnitSummary(summary).c_str());
   std::fflush(stdout);
   if (!opt.link.empty()) unlink(opt.link.c_str());
   if (slave >= 0) close(slave);
