@@ -5,8 +5,9 @@
 //    bytes on its line (counter "line_x_wire");
 //  - parallel: the same sequence on the virtual LPT bus with a TORVAN-B unit,
 //    with the register accesses per payload byte.
-#include <benchmark/benchmark.h>
+#include "hw/download.hpp"
 
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,7 +19,6 @@
 #include "common/progress.hpp"
 #include "emu/torvan_b_unit.hpp"
 #include "emu/virtual_lpt_bus.hpp"
-#include "hw/download.hpp"
 #include "hw/port_io.hpp"
 #include "platform/system_clock.hpp"
 #include "platform/termios_serial_port.hpp"
@@ -37,7 +37,8 @@ struct QuietHalt : HaltHandler {
   }
 };
 struct NoDialogs : DialogService {
-  int ShowMessageWindow(std::string_view, std::string_view m, std::string_view, std::string_view) override {
+  int ShowMessageWindow(std::string_view, std::string_view m, std::string_view,
+                        std::string_view) override {
     std::fprintf(stderr, "message: %.*s\n", static_cast<int>(m.size()), m.data());
     return -1;
   }
@@ -122,8 +123,8 @@ void SerialDownload(benchmark::State& state, std::uint32_t baud, bool pace, std:
   unit.Port.BaudRate = baud;
   unit.Port.Parity = fast ? 'E' : 'N';
   rig.Logical(bytes);
-  ProtocolContext ctx{rig.io, serial, rig.clock, Pump{}, rig.log, rig.dialogs, rig.texts,
-                      rig.buffer, rig.progress, rig.sims};
+  ProtocolContext ctx{rig.io,      serial,    rig.clock,  Pump{},       rig.log,
+                      rig.dialogs, rig.texts, rig.buffer, rig.progress, rig.sims};
   DownloadProtocol protocol(ctx);
   DownloadSequence sequence(ctx, protocol, nullptr);
   for (auto _ : state) {
@@ -171,7 +172,8 @@ void BM_VirtualLpt512K(benchmark::State& state) {
   emu::VirtualLptBus bus(rig.clock);
   emu::VirtualPortDriver driver(bus);
   driver.BindSlots(rig.io);
-  bus.AddPort(0x378, emu::PortKind::kEcp).Attach(1, std::make_unique<emu::TorvanBUnit>(1, 524288, rig.clock));
+  bus.AddPort(0x378, emu::PortKind::kEcp)
+      .Attach(1, std::make_unique<emu::TorvanBUnit>(1, 524288, rig.clock));
   presenttype& unit = rig.sims.FSim[1];
   unit.Model = kModelSecondGen;
   unit.Port.Kind = kPortLpt;
@@ -179,8 +181,8 @@ void BM_VirtualLpt512K(benchmark::State& state) {
   unit.Channel = 1;
   rig.Logical(0x80000);
   TermiosSerialPort serial(nullptr);  // not used by a parallel unit
-  ProtocolContext ctx{rig.io, serial, rig.clock, Pump{}, rig.log, rig.dialogs, rig.texts,
-                      rig.buffer, rig.progress, rig.sims};
+  ProtocolContext ctx{rig.io,      serial,    rig.clock,  Pump{},       rig.log,
+                      rig.dialogs, rig.texts, rig.buffer, rig.progress, rig.sims};
   DownloadProtocol protocol(ctx);
   DownloadSequence sequence(ctx, protocol, nullptr);
   for (auto _ : state) {

@@ -34,12 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t ops = 3 + 2 * std::size_t{data[2]};
   if (size <= ops) return 0;
   ks::MemoryRegistryShared shared;
-  for (std::size_t i = 0; i < shared.block.size(); ++i) shared.block[i] = data[ops + i % (size - ops)];
+  for (std::size_t i = 0; i < shared.block.size(); ++i)
+    shared.block[i] = data[ops + i % (size - ops)];
   shared.created = true;
   // Entries whose names the first byte's bits mark are alive.
   ks::RegistryBlock raw(shared.block);
   for (int e = 0; e < ks::registry::kMaxEntries; ++e) {
-    const std::size_t at = ks::registry::kEntriesOffset + static_cast<std::size_t>(e) * ks::registry::kEntrySize + 8;
+    const std::size_t at =
+        ks::registry::kEntriesOffset + static_cast<std::size_t>(e) * ks::registry::kEntrySize + 8;
     if ((data[0] >> (e % 8)) & 1) {
       const char* p = reinterpret_cast<const char*>(&shared.block[at]);
       shared.alive.insert(std::string(p, strnlen(p, 256)));

@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const int r = ks::TrailerCheckBytes(std::span(data, size));
-  if (r != ks::kTrailerOk && r != ks::kTrailerMismatch && r != ks::kTrailerUnreadable) __builtin_trap();
+  if (r != ks::kTrailerOk && r != ks::kTrailerMismatch && r != ks::kTrailerUnreadable)
+    __builtin_trap();
 
   std::string_view text(reinterpret_cast<const char*>(data), size);
   ks::TextService texts;

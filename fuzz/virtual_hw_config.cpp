@@ -1,10 +1,10 @@
 // KESTROSIM_VIRTUAL_HW values: the parser either accepts and describes at
 // most eight listed, non-overlapping ports, or refuses with a reason.
+#include "emu/virtual_hw_config.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-#include "emu/virtual_hw_config.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

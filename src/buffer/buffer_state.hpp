@@ -91,7 +91,8 @@ class BufferState {
   // in-range access is one compare and the memory access; anything else
   // takes the full path.
   std::uint8_t RBUFFER(std::int32_t addr) {
-    if (fast_read_ && static_cast<std::uint32_t>(addr) < static_cast<std::uint32_t>(CBSIZE)) [[likely]]
+    if (fast_read_ && static_cast<std::uint32_t>(addr) < static_cast<std::uint32_t>(CBSIZE))
+        [[likely]]
       return data_[addr];
     return ReadSlow(addr);
   }
@@ -101,7 +102,8 @@ class BufferState {
     return rbufferw_.fn(rbufferw_.ctx, addr);
   }
   void WBUFFER(std::int32_t addr, std::uint8_t value) {
-    if (fast_write_ && static_cast<std::uint32_t>(addr) < static_cast<std::uint32_t>(CBSIZE)) [[likely]] {
+    if (fast_write_ && static_cast<std::uint32_t>(addr) < static_cast<std::uint32_t>(CBSIZE))
+        [[likely]] {
       data_[addr] = value;
       return;
     }
@@ -155,8 +157,8 @@ class BufferState {
   }
   std::uint16_t ReadWord(std::int32_t addr) {
     ClearError();
-    if (static_cast<std::uint32_t>(addr) >= static_cast<std::uint32_t>(CBSIZE) - 1u ||
-        CBSIZE < 2) [[unlikely]] {
+    if (static_cast<std::uint32_t>(addr) >= static_cast<std::uint32_t>(CBSIZE) - 1u || CBSIZE < 2)
+        [[unlikely]] {
       IndexHalt(addr, "RBUFFERW");
       return 0;
     }
@@ -173,8 +175,8 @@ class BufferState {
   }
   void WriteWord(std::int32_t addr, std::uint16_t value) {
     ClearError();
-    if (static_cast<std::uint32_t>(addr) >= static_cast<std::uint32_t>(CBSIZE) - 1u ||
-        CBSIZE < 2) [[unlikely]] {
+    if (static_cast<std::uint32_t>(addr) >= static_cast<std::uint32_t>(CBSIZE) - 1u || CBSIZE < 2)
+        [[unlikely]] {
       IndexHalt(addr, "WBUFFERW");
       return;
     }

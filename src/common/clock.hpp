@@ -23,7 +23,9 @@ class Clock {
 
 // Wrap-safe tick arithmetic: correct across the 2^32 boundary as long as the
 // spans involved are below 2^31 ms (about 24 days).
-inline std::uint32_t TicksSince(std::uint32_t start, std::uint32_t now) { return now - start; }
+inline std::uint32_t TicksSince(std::uint32_t start, std::uint32_t now) {
+  return now - start;
+}
 inline bool TickReached(std::uint32_t deadline, std::uint32_t now) {
   return static_cast<std::int32_t>(now - deadline) >= 0;
 }

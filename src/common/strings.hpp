@@ -8,7 +8,9 @@ namespace ks {
 // Text helpers for the single-byte texts of files, switches and records.
 // Letters are ASCII; other bytes (code-page characters) stay as they are.
 
-inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char UpperChar(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 inline std::string UpperAscii(std::string_view text) {
   std::string out(text);

@@ -34,12 +34,16 @@ int VirtualPortDriver::ReleaseLPTport(int lpt) {
 }
 
 namespace {
-std::uint8_t BusIn(void* bus, std::uint16_t address) { return static_cast<VirtualLptBus*>(bus)->In(address); }
+std::uint8_t BusIn(void* bus, std::uint16_t address) {
+  return static_cast<VirtualLptBus*>(bus)->In(address);
+}
 void BusOut(void* bus, std::uint16_t address, std::uint8_t value) {
   static_cast<VirtualLptBus*>(bus)->Out(address, value);
 }
 }  // namespace
 
-void VirtualPortDriver::BindSlots(PortIo& io) { io.Bind(BusIn, BusOut, &bus_); }
+void VirtualPortDriver::BindSlots(PortIo& io) {
+  io.Bind(BusIn, BusOut, &bus_);
+}
 
 }  // namespace ks::emu

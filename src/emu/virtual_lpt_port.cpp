@@ -37,7 +37,8 @@ bool VirtualLptPort::Reversed() const {
 }
 
 std::uint8_t VirtualLptPort::Read(std::uint16_t offset) {
-  if (kind_ == PortKind::kEcpMirror && offset >= 0x400) offset = static_cast<std::uint16_t>(offset - 0x400);
+  if (kind_ == PortKind::kEcpMirror && offset >= 0x400)
+    offset = static_cast<std::uint16_t>(offset - 0x400);
   StepUnits();
   switch (offset) {
     case 0: return Reversed() ? 0xFF : data_;  // reversed: nobody drives the lines
@@ -53,7 +54,8 @@ std::uint8_t VirtualLptPort::Read(std::uint16_t offset) {
 }
 
 void VirtualLptPort::Write(std::uint16_t offset, std::uint8_t value) {
-  if (kind_ == PortKind::kEcpMirror && offset >= 0x400) offset = static_cast<std::uint16_t>(offset - 0x400);
+  if (kind_ == PortKind::kEcpMirror && offset >= 0x400)
+    offset = static_cast<std::uint16_t>(offset - 0x400);
   switch (offset) {
     case 0: data_ = value; break;
     case 1:

@@ -21,7 +21,8 @@ std::uint16_t LptPorts::LptBaseAddress(int lpt) {
 
 int LptPorts::LptNumberOf(std::uint16_t address) {
   if (!base_cache_filled_) {
-    for (int n = 1; n <= kMaxLpt; ++n) base_cache_[static_cast<std::size_t>(n - 1)] = LptBaseAddress(n);
+    for (int n = 1; n <= kMaxLpt; ++n)
+      base_cache_[static_cast<std::size_t>(n - 1)] = LptBaseAddress(n);
     base_cache_filled_ = true;
   }
   if (address == 0) return 0;
@@ -45,7 +46,9 @@ void LptPorts::EnumerateLptPorts() {
     if (count_ >= kMaxPorts) break;
     bool listed = false;
     for (int i = 0; i < count_; ++i)
-      if (ports_[static_cast<std::size_t>(i)].System && ports_[static_cast<std::size_t>(i)].Address == a) listed = true;
+      if (ports_[static_cast<std::size_t>(i)].System &&
+          ports_[static_cast<std::size_t>(i)].Address == a)
+        listed = true;
     if (listed || !Acquire(a)) continue;
     const std::uint8_t data = In(a + kData);
     if (RegisterEchoTest(a, kData)) {
@@ -92,7 +95,8 @@ bool LptPorts::RegisterEchoTest(std::uint16_t address, std::uint16_t offset) {
 
 const LptPortEntry* LptPorts::Find(std::uint16_t address) const {
   for (int i = 0; i < count_; ++i)
-    if (ports_[static_cast<std::size_t>(i)].Address == address) return &ports_[static_cast<std::size_t>(i)];
+    if (ports_[static_cast<std::size_t>(i)].Address == address)
+      return &ports_[static_cast<std::size_t>(i)];
   if (extra_.Address == address && address != 0) return &extra_;
   return nullptr;
 }
@@ -175,11 +179,8 @@ bool LptPorts::SwitchToStandardMode(LptPortEntry& e) {
   if (!e.Saved || !e.Ready || !Acquire(e.Address)) return false;
   const std::uint16_t a = e.Address;
   switch (e.PortType) {
-    case kPortStandard:
-      return true;
-    case kPortBidirectional:
-      Out(a + kControl, In(a + kControl) & ~kDirection);
-      return true;
+    case kPortStandard: return true;
+    case kPortBidirectional: Out(a + kControl, In(a + kControl) & ~kDirection); return true;
     case kPortEcp: {
       Out(a + kExtControl, static_cast<std::uint8_t>((In(a + kExtControl) & 0x1F) | 0x20));
       const std::uint8_t x = In(a + kExtControl);
@@ -194,8 +195,7 @@ bool LptPorts::SwitchToStandardMode(LptPortEntry& e) {
       Out(a + kExtControl, In(a + kExtControl) & 0x1F);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -219,24 +219,18 @@ bool LptPorts::RestorePort(std::uint16_t a) {
       Out(a + kExtControl, e.SavedExtControl);
       switch (e.EcpMode) {
         case 0:
-        case 1:
-          Out(a + kData, e.SavedData);
-          break;
+        case 1: Out(a + kData, e.SavedData); break;
         case 2:
           Out(a + kData, e.SavedData);
           Out(a + kStatus, In(a + kStatus) & 0xFE);
           Out(a + kEppAddress, 0);
           Out(a + kStatus, In(a + kStatus) & 0xFE);
           break;
-        case 3:
-          Out(a + kExtConfigA, e.SavedExtConfig);
-          break;
-        default:
-          break;
+        case 3: Out(a + kExtConfigA, e.SavedExtConfig); break;
+        default: break;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   Release(a);
   return true;

@@ -81,7 +81,9 @@ class LptPorts {
  private:
   LptPortEntry& EntryFor(std::uint16_t address);
   bool SwitchToStandardMode(LptPortEntry& e);
-  bool Acquire(std::uint16_t address) { return arbiter_ != nullptr && arbiter_->AcquireLptPort(address) == 0; }
+  bool Acquire(std::uint16_t address) {
+    return arbiter_ != nullptr && arbiter_->AcquireLptPort(address) == 0;
+  }
   void Release(std::uint16_t address) {
     if (arbiter_ != nullptr) arbiter_->ReleaseLptPortByAddress(address);
   }

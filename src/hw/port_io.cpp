@@ -5,7 +5,9 @@
 namespace ks {
 namespace {
 
-std::uint8_t InertIn(void*, std::uint16_t) { return 0; }
+std::uint8_t InertIn(void*, std::uint16_t) {
+  return 0;
+}
 void InertOut(void*, std::uint16_t, std::uint8_t) {}
 
 std::uint8_t DriverIn(void* context, std::uint16_t address) {
@@ -17,11 +19,21 @@ void DriverOut(void* context, std::uint16_t address, std::uint8_t value) {
 
 }  // namespace
 
-void PortIo::BindDriverCalls(PortDriver& driver) { Bind(DriverIn, DriverOut, &driver); }
-void PortIo::BindInert() { Bind(InertIn, InertOut, nullptr); }
-bool PortIo::IsInert() const { return in_ == InertIn && out_ == InertOut; }
+void PortIo::BindDriverCalls(PortDriver& driver) {
+  Bind(DriverIn, DriverOut, &driver);
+}
+void PortIo::BindInert() {
+  Bind(InertIn, InertOut, nullptr);
+}
+bool PortIo::IsInert() const {
+  return in_ == InertIn && out_ == InertOut;
+}
 
-void PortDriver::BindSlots(PortIo& io) { io.BindDriverCalls(*this); }
-void InertPortDriver::BindSlots(PortIo& io) { io.BindInert(); }
+void PortDriver::BindSlots(PortIo& io) {
+  io.BindDriverCalls(*this);
+}
+void InertPortDriver::BindSlots(PortIo& io) {
+  io.BindInert();
+}
 
 }  // namespace ks

@@ -7,7 +7,8 @@ namespace ks {
 int ComNumber(const std::string& name) {
   if (name.size() < 4 || name.size() > 6) return 0;
   for (int i = 0; i < 3; ++i)
-    if (std::toupper(static_cast<unsigned char>(name[static_cast<std::size_t>(i)])) != "COM"[i]) return 0;
+    if (std::toupper(static_cast<unsigned char>(name[static_cast<std::size_t>(i)])) != "COM"[i])
+      return 0;
   int n = 0;
   for (std::size_t i = 3; i < name.size(); ++i) {
     if (!std::isdigit(static_cast<unsigned char>(name[i]))) return 0;

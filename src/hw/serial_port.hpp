@@ -11,12 +11,14 @@ struct SerialErrors {
   bool framing = false;
   bool parity = false;
   bool overrun = false;
-  bool brk = false;         // a break was received
-  bool io = false;          // the device failed (unplugged, closed by the other side)
-  bool mode = false;        // the requested settings were refused
-  bool rx_overflow = false; // the input queue overflowed
-  bool tx_full = false;     // the output queue is full
-  bool Any() const { return framing || parity || overrun || brk || io || mode || rx_overflow || tx_full; }
+  bool brk = false;          // a break was received
+  bool io = false;           // the device failed (unplugged, closed by the other side)
+  bool mode = false;         // the requested settings were refused
+  bool rx_overflow = false;  // the input queue overflowed
+  bool tx_full = false;      // the output queue is full
+  bool Any() const {
+    return framing || parity || overrun || brk || io || mode || rx_overflow || tx_full;
+  }
 };
 
 enum class SerialParity : char { None = 'N', Even = 'E' };
@@ -54,10 +56,10 @@ class SerialPort {
   virtual void SetFlowControl(SerialFlow flow) = 0;
   virtual void SetRtsHandshake(bool on) = 0;
 
-  virtual int InputCount() = 0;   // bytes waiting to be read
-  virtual int OutputCount() = 0;  // bytes not yet sent
-  virtual int Read(std::uint8_t* out, int n) = 0;         // what is there, up to n
-  virtual int Write(const std::uint8_t* in, int n) = 0;   // bytes accepted
+  virtual int InputCount() = 0;                          // bytes waiting to be read
+  virtual int OutputCount() = 0;                         // bytes not yet sent
+  virtual int Read(std::uint8_t* out, int n) = 0;        // what is there, up to n
+  virtual int Write(const std::uint8_t* in, int n) = 0;  // bytes accepted
   // Blocks until at least one byte is waiting or `ms` milliseconds passed.
   virtual bool WaitForInput(std::uint32_t ms) = 0;
   virtual SerialErrors TakeErrors() = 0;

@@ -13,7 +13,8 @@ std::string Format(const char* format, long long a) {
 
 std::string CreationError(int code) {
   char text[160];
-  std::snprintf(text, sizeof text, "Error creating shared memory %s (%d)", AppRegistry::kBlockName, code);
+  std::snprintf(text, sizeof text, "Error creating shared memory %s (%d)", AppRegistry::kBlockName,
+                code);
   return text;
 }
 
@@ -34,7 +35,11 @@ class Locked {
 }  // namespace
 
 AppRegistry::AppRegistry(RegistryPlatform& platform, LptPorts& ports, Clock& clock)
-    : platform_(platform), ports_(ports), driver_(ports.Driver()), clock_(clock), random_(std::random_device{}()) {}
+    : platform_(platform),
+      ports_(ports),
+      driver_(ports.Driver()),
+      clock_(clock),
+      random_(std::random_device{}()) {}
 
 AppRegistry::~AppRegistry() {
   if (object_) DestroyObject();
@@ -45,8 +50,8 @@ void AppRegistry::CreateObject(std::int32_t identity) {
   identity_ = identity;
   std::uniform_int_distribution<std::int32_t> pick(0, 2147483646);
   char name[64];
-  std::snprintf(name, sizeof name, "ApphiddenWindowUniqueName_%d_%d", static_cast<int>(clock_.Ticks()),
-                static_cast<int>(pick(random_)));
+  std::snprintf(name, sizeof name, "ApphiddenWindowUniqueName_%d_%d",
+                static_cast<int>(clock_.Ticks()), static_cast<int>(pick(random_)));
   hidden_name_ = name;
 
   const RegistryOpenResult open = platform_.Open();
@@ -77,10 +82,11 @@ void AppRegistry::CreateObject(std::int32_t identity) {
   int own = block.FindIdentity(identity_);
   if (own < 0) {
     if (block.Count() >= registry::kMaxEntries) {
-      Diagnose(Format(
-          "Maximum of %lld running applications are allowed. There was try\r\nto exceed maximum number of running "
-          "applications.",
-          registry::kMaxEntries));
+      Diagnose(
+          Format("Maximum of %lld running applications are allowed. There was try\r\nto exceed "
+                 "maximum number of running "
+                 "applications.",
+                 registry::kMaxEntries));
       return;
     }
     own = block.Count();
@@ -165,7 +171,8 @@ int AppRegistry::AcquireLptPort(std::uint16_t address) {
   if (!object_) return -1;
   if (!shared_) {
     const int lpt = ports_.LptNumberOf(address);
-    if (lpt != 0 && local_.QueryLptPortOwner(address) == 0 && !ports_.DisableLptDetect()) driver_.AcquireLPTport(lpt);
+    if (lpt != 0 && local_.QueryLptPortOwner(address) == 0 && !ports_.DisableLptDetect())
+      driver_.AcquireLPTport(lpt);
     return local_.AcquireLptPort(address);
   }
   Locked lock(platform_, kLockTimeoutMs);
@@ -247,7 +254,8 @@ int AppRegistry::QueryLptPortOwner(std::uint16_t address) {
 bool AppRegistry::UnregisterApplication() {
   if (!object_) return false;
   if (!shared_) {
-    for (std::uint16_t address : std::vector<std::uint16_t>(local_.Held())) ReleaseLptPortByAddress(address);
+    for (std::uint16_t address : std::vector<std::uint16_t>(local_.Held()))
+      ReleaseLptPortByAddress(address);
     driver_.ReleaseDriver();
     DestroyObject();
     return true;

@@ -22,7 +22,8 @@ struct MemoryRegistryShared {
 
 class MemoryRegistryPlatform final : public RegistryPlatform {
  public:
-  MemoryRegistryPlatform(MemoryRegistryShared& shared, std::int32_t handle) : s_(shared), handle_(handle) {}
+  MemoryRegistryPlatform(MemoryRegistryShared& shared, std::int32_t handle)
+      : s_(shared), handle_(handle) {}
   RegistryOpenResult Open() override {
     RegistryOpenResult r;
     r.ok = true;
@@ -31,7 +32,9 @@ class MemoryRegistryPlatform final : public RegistryPlatform {
     return r;
   }
   std::span<std::uint8_t> Block() override { return s_.block; }
-  LockResult Lock(std::uint32_t) override { return s_.lock_times_out ? LockResult::kTimeout : LockResult::kLocked; }
+  LockResult Lock(std::uint32_t) override {
+    return s_.lock_times_out ? LockResult::kTimeout : LockResult::kLocked;
+  }
   void Unlock() override {}
   void Close() override {}
   int CreateAliveMark(const std::string& name) override {

@@ -8,14 +8,16 @@ namespace ks {
 using namespace registry;
 
 std::int32_t RegistryBlock::ReadI32(std::size_t off) const {
-  const std::uint32_t v = static_cast<std::uint32_t>(b_[off]) | static_cast<std::uint32_t>(b_[off + 1]) << 8 |
-                          static_cast<std::uint32_t>(b_[off + 2]) << 16 | static_cast<std::uint32_t>(b_[off + 3]) << 24;
+  const std::uint32_t v =
+      static_cast<std::uint32_t>(b_[off]) | static_cast<std::uint32_t>(b_[off + 1]) << 8 |
+      static_cast<std::uint32_t>(b_[off + 2]) << 16 | static_cast<std::uint32_t>(b_[off + 3]) << 24;
   return static_cast<std::int32_t>(v);
 }
 
 void RegistryBlock::WriteI32(std::size_t off, std::int32_t value) {
   const auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) b_[off + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    b_[off + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 void RegistryBlock::InitHeader() {
@@ -66,7 +68,8 @@ void RegistryBlock::FillEntry(int entry, std::int32_t identity, std::int32_t hid
   WriteI32(At(entry, kIdentity), identity);
   WriteI32(At(entry, kHiddenHandle), hidden_handle);
   std::memset(&b_[At(entry, kHiddenName)], 0, kHiddenNameSize);
-  std::memcpy(&b_[At(entry, kHiddenName)], hidden_name.data(), std::min(hidden_name.size(), kHiddenNameSize - 1));
+  std::memcpy(&b_[At(entry, kHiddenName)], hidden_name.data(),
+              std::min(hidden_name.size(), kHiddenNameSize - 1));
   std::memset(&b_[At(entry, kWords)], 0, kWordsSize);
   std::memset(&b_[At(entry, kLpts)], 0, 4u * kLptSlots);
   b_[At(entry, kFlagByte)] = 0;
@@ -99,7 +102,8 @@ void RegistryBlock::RemoveEntry(int entry) {
   const int n = Count();
   if (entry < 0 || entry >= n) return;
   if (entry + 1 < n)
-    std::memmove(&b_[At(entry, 0)], &b_[At(entry + 1, 0)], static_cast<std::size_t>(n - entry - 1) * kEntrySize);
+    std::memmove(&b_[At(entry, 0)], &b_[At(entry + 1, 0)],
+                 static_cast<std::size_t>(n - entry - 1) * kEntrySize);
   SetCount(n - 1);
 }
 

@@ -50,11 +50,14 @@ class RegistryBlock {
 
   std::int32_t Identity(int entry) const { return ReadI32(At(entry, registry::kIdentity)); }
   std::string HiddenName(int entry) const;
-  int Lpt(int entry, int slot) const { return ReadI32(At(entry, registry::kLpts + 4u * static_cast<std::size_t>(slot))); }
+  int Lpt(int entry, int slot) const {
+    return ReadI32(At(entry, registry::kLpts + 4u * static_cast<std::size_t>(slot)));
+  }
   bool Holds(int entry, int lpt) const;
 
   // Fills an entry as registration does.
-  void FillEntry(int entry, std::int32_t identity, std::int32_t hidden_handle, const std::string& hidden_name);
+  void FillEntry(int entry, std::int32_t identity, std::int32_t hidden_handle,
+                 const std::string& hidden_name);
   // Appends to the entry's list; false when all eight slots are used.
   bool AddLpt(int entry, int lpt);
   // Removes from the list (later numbers move up); false when not in it.
@@ -68,7 +71,8 @@ class RegistryBlock {
 
  private:
   std::size_t At(int entry, std::size_t field) const {
-    return registry::kEntriesOffset + static_cast<std::size_t>(entry) * registry::kEntrySize + field;
+    return registry::kEntriesOffset + static_cast<std::size_t>(entry) * registry::kEntrySize +
+           field;
   }
   std::int32_t ReadI32(std::size_t off) const;
   void WriteI32(std::size_t off, std::int32_t v);

@@ -36,7 +36,8 @@ bool PpdevPortDriver::ActivateDriver() {
     const Port& p = ports_[static_cast<std::size_t>(i)];
     if (p.fd >= 0) return true;
     if (p.base == 0) continue;
-    const int fd = open((options_.dev_dir + "/parport" + std::to_string(i)).c_str(), O_RDWR | O_CLOEXEC);
+    const int fd =
+        open((options_.dev_dir + "/parport" + std::to_string(i)).c_str(), O_RDWR | O_CLOEXEC);
     if (fd >= 0) {
       close(fd);
       return true;
@@ -53,7 +54,9 @@ std::uint16_t PpdevPortDriver::GetParallelBaseAddress(int lpt) {
 bool PpdevPortDriver::Claim(Port& p, int index) {
   if (p.claimed) return true;
   if (p.refused) return false;
-  if (p.fd < 0) p.fd = open((options_.dev_dir + "/parport" + std::to_string(index)).c_str(), O_RDWR | O_CLOEXEC);
+  if (p.fd < 0)
+    p.fd =
+        open((options_.dev_dir + "/parport" + std::to_string(index)).c_str(), O_RDWR | O_CLOEXEC);
   if (p.fd < 0 || ioctl(p.fd, PPCLAIM) != 0) {
     if (p.fd >= 0) close(p.fd);
     p.fd = -1;
@@ -119,7 +122,8 @@ std::uint8_t PpdevPortDriver::InPortb(std::uint16_t address) {
     case 1: ioctl(p->fd, PPRSTATUS, &v); break;
     case 2:
       // The kernel keeps bits 0..3; the upper bits are what was last written.
-      if (ioctl(p->fd, PPRCONTROL, &v) == 0) v = static_cast<unsigned char>((v & 0x0F) | (p->control & 0xF0));
+      if (ioctl(p->fd, PPRCONTROL, &v) == 0)
+        v = static_cast<unsigned char>((v & 0x0F) | (p->control & 0xF0));
       break;
     default:
 #ifdef KS_HAVE_PORT_IO

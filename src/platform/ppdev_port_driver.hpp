@@ -51,7 +51,7 @@ class PpdevPortDriver final : public PortDriver {
     std::uint16_t base = 0;
     int fd = -1;
     bool claimed = false;
-    bool ecp = false;  // ECP registers reachable
+    bool ecp = false;      // ECP registers reachable
     bool refused = false;  // the last claim failed: no retry on every access
     std::uint8_t control = 0;
   };

@@ -75,13 +75,17 @@ void RawPortDriver::OutPortb(std::uint16_t address, std::uint8_t value) {
 }
 
 namespace {
-std::uint8_t RawIn(void* driver, std::uint16_t address) { return static_cast<RawPortDriver*>(driver)->InPortb(address); }
+std::uint8_t RawIn(void* driver, std::uint16_t address) {
+  return static_cast<RawPortDriver*>(driver)->InPortb(address);
+}
 void RawOut(void* driver, std::uint16_t address, std::uint8_t value) {
   static_cast<RawPortDriver*>(driver)->OutPortb(address, value);
 }
 }  // namespace
 
 // RawPortDriver is final, so these calls are direct (no virtual dispatch).
-void RawPortDriver::BindSlots(PortIo& io) { io.Bind(RawIn, RawOut, this); }
+void RawPortDriver::BindSlots(PortIo& io) {
+  io.Bind(RawIn, RawOut, this);
+}
 
 }  // namespace ks

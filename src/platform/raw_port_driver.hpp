@@ -15,7 +15,8 @@ namespace ks {
 // (LPT1..LPT4 at 0x408) read through /dev/mem.
 class RawPortDriver final : public PortDriver {
  public:
-  explicit RawPortDriver(std::string proc_dir = "/proc/sys/dev/parport", std::string mem_device = "/dev/mem");
+  explicit RawPortDriver(std::string proc_dir = "/proc/sys/dev/parport",
+                         std::string mem_device = "/dev/mem");
   ~RawPortDriver() override;
 
   // Whether this process may use port instructions at all.

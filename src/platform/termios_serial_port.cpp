@@ -12,19 +12,23 @@
 
 #include <algorithm>
 #include <cctype>
-#include <tuple>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 namespace ks {
 
 TermiosSerialPort::TermiosSerialPort(Resolver resolver) : resolver_(std::move(resolver)) {}
 
-TermiosSerialPort::~TermiosSerialPort() { Close(); }
+TermiosSerialPort::~TermiosSerialPort() {
+  Close();
+}
 
-void TermiosSerialPort::SetPortName(const std::string& name) { name_ = name; }
+void TermiosSerialPort::SetPortName(const std::string& name) {
+  name_ = name;
+}
 
 std::string TermiosSerialPort::DisplayName() const {
   const std::string dev = resolver_ ? resolver_(name_) : std::string();
@@ -102,12 +106,24 @@ void TermiosSerialPort::EndUpdate() {
   }
 }
 
-void TermiosSerialPort::SetBaudRate(std::uint32_t baud) { baud_ = baud, Changed(); }
-void TermiosSerialPort::SetDataBits(int bits) { data_bits_ = bits, Changed(); }
-void TermiosSerialPort::SetStopBits(int bits) { stop_bits_ = bits, Changed(); }
-void TermiosSerialPort::SetParity(SerialParity parity) { parity_ = parity, Changed(); }
-void TermiosSerialPort::SetFlowControl(SerialFlow flow) { flow_ = flow, Changed(); }
-void TermiosSerialPort::SetRtsHandshake(bool on) { rts_handshake_ = on, Changed(); }
+void TermiosSerialPort::SetBaudRate(std::uint32_t baud) {
+  baud_ = baud, Changed();
+}
+void TermiosSerialPort::SetDataBits(int bits) {
+  data_bits_ = bits, Changed();
+}
+void TermiosSerialPort::SetStopBits(int bits) {
+  stop_bits_ = bits, Changed();
+}
+void TermiosSerialPort::SetParity(SerialParity parity) {
+  parity_ = parity, Changed();
+}
+void TermiosSerialPort::SetFlowControl(SerialFlow flow) {
+  flow_ = flow, Changed();
+}
+void TermiosSerialPort::SetRtsHandshake(bool on) {
+  rts_handshake_ = on, Changed();
+}
 
 namespace {
 
@@ -227,8 +243,10 @@ void TermiosSerialPort::Take(std::uint8_t byte) {
   // parity or framing error.
   switch (mark_state_) {
     case 0:
-      if (byte == 0xFF) mark_state_ = 1;
-      else queue_.push_back(byte);
+      if (byte == 0xFF)
+        mark_state_ = 1;
+      else
+        queue_.push_back(byte);
       return;
     case 1:
       if (byte == 0xFF) {
@@ -264,7 +282,8 @@ void TermiosSerialPort::Drain() {
       for (ssize_t i = 0; i < n; ++i) Take(buf[i]);
       if (queue_.size() > (1u << 20)) {  // nobody reads: keep the newest
         errors_.rx_overflow = true;
-        queue_.erase(queue_.begin(), queue_.begin() + static_cast<long>(queue_.size() - (1u << 20)));
+        queue_.erase(queue_.begin(),
+                     queue_.begin() + static_cast<long>(queue_.size() - (1u << 20)));
       }
       continue;
     }
@@ -325,7 +344,8 @@ bool TermiosSerialPort::WaitForInput(std::uint32_t ms) {
   for (;;) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    const long elapsed =
+        (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
     if (elapsed >= static_cast<long>(ms)) return false;
     pollfd p{fd_, POLLIN, 0};
     const int r = ::poll(&p, 1, static_cast<int>(ms - static_cast<std::uint32_t>(elapsed)));
@@ -389,7 +409,8 @@ std::vector<std::string> EnumerateSerialDevices() {
     if (!fs::exists(entry.path() / "device", ec)) continue;  // virtual consoles, ptys
     int group = 3;
     std::string prefix = name;
-    while (!prefix.empty() && std::isdigit(static_cast<unsigned char>(prefix.back()))) prefix.pop_back();
+    while (!prefix.empty() && std::isdigit(static_cast<unsigned char>(prefix.back())))
+      prefix.pop_back();
     if (prefix == name) continue;
     if (prefix == "ttyS") {
       // Legacy ports exist whether or not there is a UART behind them.

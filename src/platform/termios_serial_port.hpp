@@ -54,7 +54,7 @@ class TermiosSerialPort final : public SerialPort {
  private:
   void Changed();
   bool ApplySettings();
-  void Drain();          // move what the driver holds into the queue
+  void Drain();  // move what the driver holds into the queue
   void Take(std::uint8_t byte);
   void PollCounters();
 

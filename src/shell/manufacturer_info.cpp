@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "common/trailer_check.hpp"
 #include "common/strings.hpp"
+#include "common/trailer_check.hpp"
 
 namespace ks {
 namespace {

@@ -1,9 +1,10 @@
 #include "shell/picture_file.hpp"
-#include "common/strings.hpp"
 
 #include <cctype>
 #include <fstream>
 #include <iterator>
+
+#include "common/strings.hpp"
 
 namespace ks {
 namespace {

@@ -29,7 +29,8 @@ void UnattendedHalt::Halt(const std::string& message) {
   exit_(kExitHalted);
 }
 
-void UnattendedAnswers::Note(std::string_view caption, std::string_view text, std::string_view answer) {
+void UnattendedAnswers::Note(std::string_view caption, std::string_view text,
+                             std::string_view answer) {
   std::string line = "[";
   line += caption;
   line += "] ";

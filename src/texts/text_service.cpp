@@ -41,7 +41,8 @@ std::optional<std::size_t> ReadNumber(std::string_view s, std::size_t& pos) {
   return v;
 }
 
-std::optional<std::string> TryFormat(std::string_view f, const std::array<std::string_view, 5>& args) {
+std::optional<std::string> TryFormat(std::string_view f,
+                                     const std::array<std::string_view, 5>& args) {
   std::string out;
   std::size_t next = 0;
   for (std::size_t i = 0; i < f.size();) {

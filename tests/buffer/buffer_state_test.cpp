@@ -106,8 +106,10 @@ TEST_F(BufferTest, GrowthRoundsTo16NeverShrinksAndStopsAtTheLimit) {
     std::uint8_t err;
   };
   const Case cases[] = {
-      {1, 16, kBuffOk},         {17, 32, kBuffOk},       {8, 32, kBuffOk},  // never shrinks
-      {0xFFFFF1, 32, kBuffAllocRefused},                                    // rounds past 0xFFFFFF
+      {1, 16, kBuffOk},
+      {17, 32, kBuffOk},
+      {8, 32, kBuffOk},                   // never shrinks
+      {0xFFFFF1, 32, kBuffAllocRefused},  // rounds past 0xFFFFFF
       {0x1000000, 32, kBuffAllocRefused},
   };
   for (const auto& c : cases) {
@@ -364,8 +366,8 @@ TEST_F(BufferTest, DeviceSumIsCachedUntilAWriteOrSelection) {
 
   buf.CURRVIEW = kViewX8;
   EXPECT_EQ(buf.GETBUFFCHKSUM(3, 2), 0u);  // end < start: nothing summed
-  EXPECT_EQ(messages.cursor_changes, (std::vector<bool>{true, false, true, false, true, false,
-                                                        true, false}));
+  EXPECT_EQ(messages.cursor_changes,
+            (std::vector<bool>{true, false, true, false, true, false, true, false}));
 }
 
 TEST_F(BufferTest, DeviceSumOutsideTheBufferHalts) {

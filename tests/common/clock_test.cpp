@@ -1,6 +1,7 @@
+#include "common/clock.hpp"
+
 #include <gtest/gtest.h>
 
-#include "common/clock.hpp"
 #include "common/wait.hpp"
 
 namespace ks {

@@ -26,8 +26,9 @@ class TempDir {
   ~TempDir() { fs::remove_all(path_); }
   std::string Write(const std::string& name, const Bytes& bytes) const {
     auto p = (path_ / name).string();
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return p;
   }
   fs::path path_;

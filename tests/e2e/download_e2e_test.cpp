@@ -2,7 +2,6 @@
 // loading a file and downloading it into a virtual unit — a TORVAN-B(L) on a
 // pseudo-terminal (torvan-emu) or units on the virtual parallel bus.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,10 +54,12 @@ class ProgramHome {
       unsigned sum = 16 + (a >> 8) + (a & 0xFF);
       int n = std::snprintf(line, sizeof line, ":10%04X00", a);
       for (int i = 0; i < 16; ++i) {
-        n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%02X", image_[static_cast<std::size_t>(a + i)]);
+        n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%02X",
+                           image_[static_cast<std::size_t>(a + i)]);
         sum += image_[static_cast<std::size_t>(a + i)];
       }
-      std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+      std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%02X\r\n",
+                    (0x100 - (sum & 0xFF)) & 0xFF);
       hex << line;
     }
     hex << ":00000001FF\r\n";
@@ -158,7 +159,8 @@ class SerialUnit : public ks::test::EmulatorProcess {
       : EmulatorProcess(std::string(KS_BIN_DIR) + "/torvan-emu", Args(dump, extra)) {}
 
  private:
-  static std::vector<std::string> Args(const fs::path& dump, const std::vector<std::string>& extra) {
+  static std::vector<std::string> Args(const fs::path& dump,
+                                       const std::vector<std::string>& extra) {
     std::vector<std::string> a = {"--dump", dump.string()};
     a.insert(a.end(), extra.begin(), extra.end());
     return a;
@@ -220,10 +222,16 @@ TEST(EndToEnd, ParallelUnitsOnTheVirtualBus) {
     bool first_generation;
   };
   const Case cases[] = {
-      {"lpt:0x378=B512", {"/TVBLPT"}, "-378-1.bin",
-       "lpt=378 channel=1 model=B eprom-type=0x80 configuration=0xD8 resets=on,off", false},
-      {"lpt:0x378=B512,B256", {"/TVBLPT"}, "-378-1.bin",
-       "lpt=378 channel=1 model=B eprom-type=0x80 configuration=0xD8 resets=on,off", false},
+      {"lpt:0x378=B512",
+       {"/TVBLPT"},
+       "-378-1.bin",
+       "lpt=378 channel=1 model=B eprom-type=0x80 configuration=0xD8 resets=on,off",
+       false},
+      {"lpt:0x378=B512,B256",
+       {"/TVBLPT"},
+       "-378-1.bin",
+       "lpt=378 channel=1 model=B eprom-type=0x80 configuration=0xD8 resets=on,off",
+       false},
       {"lpt:0x278=-,A", {"/TVALPT"}, "-278-2.bin", "lpt=278 channel=2 model=A resets=on,off", true},
   };
   for (const auto& c : cases) {
@@ -233,11 +241,12 @@ TEST(EndToEnd, ParallelUnitsOnTheVirtualBus) {
     std::vector<std::string> args = c.scan;
     args.push_back(home.FileSwitch());
     args.push_back("/DOWNLOAD");
-    const int rc = home.Run(args, {std::string("KESTROSIM_VIRTUAL_HW=") + c.bus,
-                                   "KESTROSIM_VIRTUAL_DUMP=" + prefix});
+    const int rc = home.Run(
+        args, {std::string("KESTROSIM_VIRTUAL_HW=") + c.bus, "KESTROSIM_VIRTUAL_DUMP=" + prefix});
     EXPECT_EQ(rc, 0) << home.Log();
     EXPECT_NE(home.Log().find("Download complete "), std::string::npos) << home.Log();
-    EXPECT_NE(ReadText(prefix + ".txt").find(c.line), std::string::npos) << ReadText(prefix + ".txt");
+    EXPECT_NE(ReadText(prefix + ".txt").find(c.line), std::string::npos)
+        << ReadText(prefix + ".txt");
     const Bytes memory = ReadFile(prefix + c.dump);
     if (c.first_generation) {
       // The device window is repeated over the unit's 64 KiB.
@@ -291,10 +300,12 @@ TEST(EndToEnd, UnitThatStopsAnsweringEndsTheDownload) {
                           {"KESTROSIM_SERIAL_PORTS=COM1=" + unit.Path()});
   unit.Stop();
   EXPECT_EQ(rc, 3) << home.Log();  // the download failed
-  EXPECT_NE(home.Log().find("Download error: Communication_line_is_wrong_probably."), std::string::npos)
+  EXPECT_NE(home.Log().find("Download error: Communication_line_is_wrong_probably."),
+            std::string::npos)
       << home.Log();
   EXPECT_EQ(home.Log().find("Download complete "), std::string::npos) << home.Log();
-  EXPECT_NE(home.Log().find("[Interupted] Process stopped by user. -> OK"), std::string::npos) << home.Log();
+  EXPECT_NE(home.Log().find("[Interupted] Process stopped by user. -> OK"), std::string::npos)
+      << home.Log();
 }
 
 // A script can tell from the exit code whether the switches did their job.

@@ -71,7 +71,8 @@ class LptHost {
       expected = !expected;
       std::uint8_t s = 0;
       for (int k = 0; k < 20; ++k) s = Status();
-      if (s & DataBit(ch)) reply[static_cast<std::size_t>(bit / 8)] |= static_cast<std::uint8_t>(1u << (bit % 8));
+      if (s & DataBit(ch))
+        reply[static_cast<std::size_t>(bit / 8)] |= static_cast<std::uint8_t>(1u << (bit % 8));
       c ^= SelectBit(ch);
       SetControl(c);
     }
@@ -86,12 +87,18 @@ class LptHost {
     int why = 0;
     std::array<std::uint8_t, 4> r{};
     const int sent = SendPacket(ch, p);
-    if (sent != 0) why = sent == 4 ? 2 : 1;
-    else if (ReceiveReply(ch, r) == 3) why = 3;
-    else if (r[0] != p[3]) why = 4;
-    else if (r[1] != 0x10) why = 6;
-    else if (emu::UnitChecksum(r.data(), 3) != r[3]) why = 7;
-    else if (r[2] != 2 && r[2] != 4) why = 5;
+    if (sent != 0)
+      why = sent == 4 ? 2 : 1;
+    else if (ReceiveReply(ch, r) == 3)
+      why = 3;
+    else if (r[0] != p[3])
+      why = 4;
+    else if (r[1] != 0x10)
+      why = 6;
+    else if (emu::UnitChecksum(r.data(), 3) != r[3])
+      why = 7;
+    else if (r[2] != 2 && r[2] != 4)
+      why = 5;
     last_reply = r;
     if (reason != nullptr) *reason = why;
     return why != 0 ? 0 : (r[2] == 2 ? 262144u : 524288u);
@@ -102,8 +109,10 @@ class LptHost {
     d.TickDeadline(clock_, 2);
     unsigned ones = 0, zeros = 0;
     while (!d.TickExpired(clock_)) {
-      if (Status() & DataBit(ch)) ++ones;
-      else ++zeros;
+      if (Status() & DataBit(ch))
+        ++ones;
+      else
+        ++zeros;
       if (ones && zeros) return false;
       clock_.Idle(1);
     }

@@ -34,7 +34,8 @@ TEST(TorvanBCore, CommandsDataAndIdentification) {
   EXPECT_EQ(FeedAll(unit, WithChecksum({0x00, 0x01, 0x20})), TorvanBCore::Verdict::Accepted);
   EXPECT_EQ(FeedAll(unit, WithChecksum({0x00, 0x04, 0xDF})), TorvanBCore::Verdict::Accepted);
   EXPECT_EQ(FeedAll(unit, WithChecksum({0x00, 0x02, 0x10})), TorvanBCore::Verdict::Accepted);
-  EXPECT_EQ(FeedAll(unit, WithChecksum({0x02, 0xFF, 0xFF, 0xAB, 0xCD})), TorvanBCore::Verdict::Accepted);
+  EXPECT_EQ(FeedAll(unit, WithChecksum({0x02, 0xFF, 0xFF, 0xAB, 0xCD})),
+            TorvanBCore::Verdict::Accepted);
   EXPECT_EQ(FeedAll(unit, WithChecksum({0x00, 0x08, 0x00})), TorvanBCore::Verdict::Accepted);
   EXPECT_EQ(unit.EpromType(), 0x20);
   EXPECT_EQ(unit.Configuration(), 0xDF);

@@ -47,7 +47,8 @@ TEST(TorvanEmu, AnswersLikeASerialUnitAndDumpsItsMemory) {
   port.SetBaudRate(115200);
   ASSERT_TRUE(port.Open()) << port.LastError();
 
-  EXPECT_EQ(Exchange(port, {0x00, 0x10, 0x00}, 4), (std::vector<std::uint8_t>{0x10, 0x10, 0x02, 0x22}));
+  EXPECT_EQ(Exchange(port, {0x00, 0x10, 0x00}, 4),
+            (std::vector<std::uint8_t>{0x10, 0x10, 0x02, 0x22}));
   EXPECT_EQ(Exchange(port, {0x00, 0x01, 0x08}, 1), (std::vector<std::uint8_t>{0x09}));
   // The third packet is refused: the answer is not its checksum.
   const auto refused = Exchange(port, {0x00, 0x04, 0xD8}, 1);
@@ -62,7 +63,8 @@ TEST(TorvanEmu, AnswersLikeASerialUnitAndDumpsItsMemory) {
   EXPECT_NE(summary.find("configuration=0xD8"), std::string::npos) << summary;
   EXPECT_NE(summary.find("packets-refused=1 repeats=1"), std::string::npos) << summary;
   std::ifstream in(dump, std::ios::binary);
-  const std::vector<char> mem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<char> mem((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
   ASSERT_EQ(mem.size(), 262144u);
   EXPECT_EQ(static_cast<std::uint8_t>(mem[0x100]), 0x5A);
   EXPECT_EQ(static_cast<std::uint8_t>(mem[0x101]), 0xA5);

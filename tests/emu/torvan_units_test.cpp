@@ -54,8 +54,9 @@ TEST(TorvanB, AnswersIdentifyBitByBitOnEitherChannel) {
     std::uint32_t size;
     std::array<std::uint8_t, 4> reply;
   };
-  for (const Case& c : {Case{1, 524288, {0x10, 0x10, 0x04, 0x24}}, Case{2, 524288, {0x10, 0x10, 0x04, 0x24}},
-                        Case{1, 262144, {0x10, 0x10, 0x02, 0x22}}, Case{2, 262144, {0x10, 0x10, 0x02, 0x22}}}) {
+  for (const Case& c :
+       {Case{1, 524288, {0x10, 0x10, 0x04, 0x24}}, Case{2, 524288, {0x10, 0x10, 0x04, 0x24}},
+        Case{1, 262144, {0x10, 0x10, 0x02, 0x22}}, Case{2, 262144, {0x10, 0x10, 0x02, 0x22}}}) {
     SCOPED_TRACE(testing::Message() << "channel " << c.channel << " size " << c.size);
     Rig rig;
     rig.AddB(c.channel, c.size);
@@ -102,7 +103,8 @@ TEST(TorvanB, RecordsCommandsAndDataPackets) {
   EXPECT_EQ(unit.Configuration(), 0xDF);
   EXPECT_EQ(unit.Segment(), 0x30);
   EXPECT_FALSE(unit.ResetOn());
-  for (int i = 0; i < 64; ++i) EXPECT_EQ(unit.Memory()[0x3FFC0u + static_cast<unsigned>(i)], i * 3) << i;
+  for (int i = 0; i < 64; ++i)
+    EXPECT_EQ(unit.Memory()[0x3FFC0u + static_cast<unsigned>(i)], i * 3) << i;
   EXPECT_EQ(unit.Memory()[0x3FFBF], 0xFF);
   EXPECT_EQ(unit.PacketsRefused(), 0u);
 }

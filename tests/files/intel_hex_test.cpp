@@ -53,8 +53,8 @@ TEST_F(FilesTest, IntelHexLoadCases) {
       {"no colon", "10000000112233\n", kTransferFailed, -1, kErrorLine},
       {"short line", ":0000\n", kTransferFailed, -1, kErrorLine},
       {"non-hex character", ":04000000112G3344FF\n", kTransferFailed, -1, kErrorLine},
-      {"100000-character record", Rec(0x20, k4) + ":FF000000" + std::string(100000, 'A') + "\n", kTransferFailed,
-       0x20, kErrorLine},
+      {"100000-character record", Rec(0x20, k4) + ":FF000000" + std::string(100000, 'A') + "\n",
+       kTransferFailed, 0x20, kErrorLine},
       {"NUL byte",
        std::string(":0400000011\0"
                    "3344FF\n",

@@ -1,9 +1,10 @@
+#include "hw/lpt_ports.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "emu/virtual_lpt_bus.hpp"
-#include "hw/lpt_ports.hpp"
 #include "hw/tick_deadline.hpp"
 
 namespace ks {
@@ -26,7 +27,8 @@ struct Rig {
   }
   std::vector<BusAccess> Writes() const {
     std::vector<BusAccess> w;
-    std::copy_if(trace.begin(), trace.end(), std::back_inserter(w), [](const BusAccess& a) { return a.write; });
+    std::copy_if(trace.begin(), trace.end(), std::back_inserter(w),
+                 [](const BusAccess& a) { return a.write; });
     return w;
   }
   bool Touched(std::uint16_t base) const {
@@ -46,10 +48,10 @@ class RefusingArbiter final : public LptArbiter {
 
 TEST(EnumerateLptPorts, SystemPortsFirstThenStandardAddressesThatEcho) {
   Rig rig;
-  rig.bus.AddPort(0x378, PortKind::kEcp);                       // LPT1
-  rig.bus.AddPort(0x3BC, PortKind::kStandard, false);           // found by probing
+  rig.bus.AddPort(0x378, PortKind::kEcp);              // LPT1
+  rig.bus.AddPort(0x3BC, PortKind::kStandard, false);  // found by probing
   rig.bus.AddPort(0x278, PortKind::kBidirectional, false);
-  rig.bus.AddPort(0x2BC, PortKind::kStandard, false);           // not a standard address
+  rig.bus.AddPort(0x2BC, PortKind::kStandard, false);  // not a standard address
   rig.bus.PortAt(0x3BC)->Preset(0x5A, 0x0C, 0);
   rig.bus.SetTrace(&rig.trace);
   rig.ports.EnumerateLptPorts();
@@ -63,7 +65,7 @@ TEST(EnumerateLptPorts, SystemPortsFirstThenStandardAddressesThatEcho) {
   EXPECT_FALSE(rig.Touched(0x378));  // a listed port is not probed again
   EXPECT_FALSE(rig.Touched(0x2BC));
   EXPECT_EQ(rig.bus.PortAt(0x3BC)->Data(), 0x5A);  // probed data registers are put back
-  EXPECT_TRUE(rig.arbiter.Held().empty());          // and released
+  EXPECT_TRUE(rig.arbiter.Held().empty());         // and released
 
   EXPECT_EQ(rig.ports.LptPortHex(3), "278");
   EXPECT_EQ(rig.ports.LptPortHex(1), "378");
@@ -130,12 +132,14 @@ TEST(PreparePort, DetectsTheTypeAndLeavesStandardOutputMode) {
   const PrepareCase cases[] = {
       {"standard", PortKind::kStandard, 0x0C, 0x14, true, kPortStandard, 7, false},
       {"bidirectional", PortKind::kBidirectional, 0x0C, 0x14, true, kPortBidirectional, 7, false},
-      {"bidirectional left reading", PortKind::kBidirectional, 0x2C, 0x14, true, kPortBidirectional, 7, true},
+      {"bidirectional left reading", PortKind::kBidirectional, 0x2C, 0x14, true, kPortBidirectional,
+       7, true},
       {"ecp mode 000", PortKind::kEcp, 0x0C, 0x14, true, kPortEcp, 0, false},
       {"ecp mode 001", PortKind::kEcp, 0x0C, 0x34, true, kPortEcp, 1, false},
       {"ecp mode 100 (epp)", PortKind::kEcp, 0x0C, 0x94, true, kPortEcp, 2, false},
       {"ecp mode 111", PortKind::kEcp, 0x0C, 0xF4, true, kPortEcp, 6, false},
-      {"ecp registers mirror control", PortKind::kEcpMirror, 0x0C, 0x0C, true, kPortBidirectional, 7, false},
+      {"ecp registers mirror control", PortKind::kEcpMirror, 0x0C, 0x0C, true, kPortBidirectional,
+       7, false},
   };
   for (const PrepareCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,7 +170,7 @@ TEST(PreparePort, RefusesWhatIsNotAPort) {
   emu::VirtualLptPort& echo = rig.bus.AddPort(0x378, PortKind::kEchoStatus);
   rig.io.PortOut(0x379, 0x5E);  // the status byte it holds
   EXPECT_FALSE(rig.ports.PreparePort(0x378));
-  EXPECT_EQ(echo.Status(), 0x5E);  // written back
+  EXPECT_EQ(echo.Status(), 0x5E);              // written back
   EXPECT_FALSE(rig.ports.PreparePort(0x2BC));  // nothing decodes there
   EXPECT_TRUE(rig.arbiter.Held().empty());
 
@@ -185,11 +189,16 @@ TEST(RestorePort, WritesBackExactlyTheSavedRegisters) {
     std::uint8_t control, ext_control;
   };
   const Case cases[] = {
-      {"standard", PortKind::kStandard, 0x0C, 0},         {"bidirectional", PortKind::kBidirectional, 0x0C, 0},
-      {"bidirectional reverse", PortKind::kBidirectional, 0x2C, 0}, {"ecp 000", PortKind::kEcp, 0x0C, 0x14},
-      {"ecp 001", PortKind::kEcp, 0x0C, 0x34},            {"ecp 010", PortKind::kEcp, 0x0C, 0x54},
-      {"ecp 011", PortKind::kEcp, 0x0C, 0x74},            {"ecp 100", PortKind::kEcp, 0x0C, 0x94},
-      {"ecp 101", PortKind::kEcp, 0x0C, 0xB4},            {"ecp 110", PortKind::kEcp, 0x0C, 0xD4},
+      {"standard", PortKind::kStandard, 0x0C, 0},
+      {"bidirectional", PortKind::kBidirectional, 0x0C, 0},
+      {"bidirectional reverse", PortKind::kBidirectional, 0x2C, 0},
+      {"ecp 000", PortKind::kEcp, 0x0C, 0x14},
+      {"ecp 001", PortKind::kEcp, 0x0C, 0x34},
+      {"ecp 010", PortKind::kEcp, 0x0C, 0x54},
+      {"ecp 011", PortKind::kEcp, 0x0C, 0x74},
+      {"ecp 100", PortKind::kEcp, 0x0C, 0x94},
+      {"ecp 101", PortKind::kEcp, 0x0C, 0xB4},
+      {"ecp 110", PortKind::kEcp, 0x0C, 0xD4},
       {"ecp 111", PortKind::kEcp, 0x0C, 0xF4},
   };
   const std::uint16_t b = 0x278;
@@ -208,7 +217,8 @@ TEST(RestorePort, WritesBackExactlyTheSavedRegisters) {
     std::vector<BusAccess> want;
     switch (e.PortType) {
       case kPortStandard:
-        want = {{true, b, e.SavedData}, {true, std::uint16_t(b + 2), std::uint8_t(c.control & ~0x20)}};
+        want = {{true, b, e.SavedData},
+                {true, std::uint16_t(b + 2), std::uint8_t(c.control & ~0x20)}};
         break;
       case kPortBidirectional:
         want = {{true, std::uint16_t(b + 2), c.control}, {true, b, e.SavedData}};
@@ -265,7 +275,8 @@ TEST(CoarseDeadline, ExpiresAfterTheGivenWholePeriods) {
     std::uint32_t start, periods, expires_after;
   };
   // Deadline = start period + k + 1; expired once the period number exceeds it.
-  for (const Case& c : {Case{0, 2, 216}, Case{53, 2, 163}, Case{54, 0, 108}, Case{0xFFFFFFF0u, 2, 216 - 0xFFFFFFF0u % 54}}) {
+  for (const Case& c : {Case{0, 2, 216}, Case{53, 2, 163}, Case{54, 0, 108},
+                        Case{0xFFFFFFF0u, 2, 216 - 0xFFFFFFF0u % 54}}) {
     SCOPED_TRACE(c.start);
     FakeClock clock(c.start);
     CoarseDeadline d;

@@ -248,7 +248,8 @@ TEST_F(Protocol, FourFailuresOfABlockAreACommunicationFailure) {
   l.DevStart = 0;
   l.DevEnd = 200;
   l.ResetBeforeEnabled = l.ResetAfterEnabled = false;
-  serial.Faults("refuse:4,refuse:5,refuse:6,refuse:7");  // EPROM type, configuration, segment pass; the first block fails
+  serial.Faults("refuse:4,refuse:5,refuse:6,refuse:7");  // EPROM type, configuration, segment pass;
+                                                         // the first block fails
   EXPECT_FALSE(sequence.Download());
   EXPECT_NE(std::find(dialogs.shown.begin(), dialogs.shown.end(),
                       "Communication line is wrong probably."),
@@ -306,7 +307,8 @@ TEST_F(Protocol, FailedCommandsShowTheirMessageAndStopTheSequence) {
     f.sims.LSim[1].DevEnd = 63;
     f.sims.ActiveLSim = 1;
     f.buffer.ACTIVATEBUFFER(1, 0x80000, bajt);
-    f.serial.Faults().refuse = {c.refused_packet, c.refused_packet + 1};  // the command and its repetition
+    f.serial.Faults().refuse = {c.refused_packet,
+                                c.refused_packet + 1};  // the command and its repetition
     EXPECT_FALSE(f.sequence.Download());
     EXPECT_NE(std::find(f.dialogs.shown.begin(), f.dialogs.shown.end(), c.message),
               f.dialogs.shown.end());

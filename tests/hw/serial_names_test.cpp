@@ -15,7 +15,8 @@ TEST(SerialPortNames, SourcesInOrderOfPrecedence) {
   }
   {
     // The environment replaces the system's list entirely.
-    SerialPortNames names({}, std::string("COM7=/tmp/a;junk;COM8=/dev/pts/4;COMX=/x;COM9="), system);
+    SerialPortNames names({}, std::string("COM7=/tmp/a;junk;COM8=/dev/pts/4;COMX=/x;COM9="),
+                          system);
     EXPECT_EQ(names.Ports(), (std::vector<std::string>{"COM7", "COM8"}));
     EXPECT_EQ(names.DevicePath("COM1"), "");
     EXPECT_EQ(names.DevicePath("COM8"), "/dev/pts/4");

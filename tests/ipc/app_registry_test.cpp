@@ -1,9 +1,10 @@
+#include "ipc/app_registry.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
-#include "ipc/app_registry.hpp"
 #include "ipc/fake_lpt_driver.hpp"
 #include "ipc/memory_registry_platform.hpp"
 
@@ -35,7 +36,9 @@ struct Shared {
   std::unique_ptr<App> Make(std::int32_t id) { return std::make_unique<App>(mem, id); }
 };
 
-void PutI32(MemoryRegistryShared& m, std::size_t off, std::int32_t v) { std::memcpy(&m.block[off], &v, 4); }
+void PutI32(MemoryRegistryShared& m, std::size_t off, std::int32_t v) {
+  std::memcpy(&m.block[off], &v, 4);
+}
 
 TEST(AppRegistry, FirstRegistrationSetsUpTheHeaderLaterOnesKeepIt) {
   Shared s;
@@ -82,9 +85,10 @@ TEST(AppRegistry, AcquireReleaseAndQuery) {
 
   EXPECT_EQ(b->registry.AcquireLptPort(0x378), -1);
   EXPECT_EQ(b->registry.ReleaseLptPortByAddress(0x378), -1);
-  EXPECT_EQ(b->diagnostics,
-            (std::vector<std::string>{"Port LPT1 acquiring failed!.", "Port LPT1 release failed!."}));
-  EXPECT_EQ(std::count(b->driver.calls.begin(), b->driver.calls.end(), "acquire 1"), 0);  // never claimed
+  EXPECT_EQ(b->diagnostics, (std::vector<std::string>{"Port LPT1 acquiring failed!.",
+                                                      "Port LPT1 release failed!."}));
+  EXPECT_EQ(std::count(b->driver.calls.begin(), b->driver.calls.end(), "acquire 1"),
+            0);  // never claimed
   EXPECT_EQ(b->registry.AcquireLptPort(0x278), 0);
   EXPECT_EQ(blk.Lpt(1, 0), 2);
 
@@ -113,7 +117,8 @@ TEST(AppRegistry, DeadApplicationIsCleanedAndItsPortsFreed) {
   b->platform.Die();
   c->driver.calls.clear();
   EXPECT_EQ(c->registry.AcquireLptPort(0x378), 0);
-  EXPECT_EQ(c->driver.calls, (std::vector<std::string>{"release 1", "release 2", "release 1", "acquire 1"}));
+  EXPECT_EQ(c->driver.calls,
+            (std::vector<std::string>{"release 1", "release 2", "release 1", "acquire 1"}));
   RegistryBlock blk = s.Block();
   ASSERT_EQ(blk.Count(), 1);
   EXPECT_EQ(blk.Identity(0), 3);
@@ -132,7 +137,8 @@ TEST(AppRegistry, SixteenApplicationsAtMost) {
   EXPECT_EQ(s.Block().Count(), 16);
   ASSERT_EQ(extra->diagnostics.size(), 2u);
   EXPECT_EQ(extra->diagnostics[0],
-            "Maximum of 16 running applications are allowed. There was try\r\nto exceed maximum number of running "
+            "Maximum of 16 running applications are allowed. There was try\r\nto exceed maximum "
+            "number of running "
             "applications.");
   EXPECT_EQ(extra->diagnostics[1], "Maximum of 16 running applications are allowed.");
   EXPECT_EQ(extra->registry.AcquireLptPort(0x378), -1);  // no entry to hold it in
@@ -210,7 +216,8 @@ TEST(AppRegistry, HostileBlockIsClampedAndCleaned) {
     std::int32_t count;
     int expect_count;
   };
-  for (const Case& c : {Case{"count above 16", 1000, 16}, Case{"negative count", -5, 0}, Case{"count 3", 3, 3}}) {
+  for (const Case& c :
+       {Case{"count above 16", 1000, 16}, Case{"negative count", -5, 0}, Case{"count 3", 3, 3}}) {
     SCOPED_TRACE(c.name);
     Shared s;
     // Entries that look alive (their names are on the liveness list) with
@@ -235,7 +242,8 @@ TEST(AppRegistry, HostileBlockIsClampedAndCleaned) {
     for (int e = 0; e < c.expect_count; ++e) {
       SCOPED_TRACE(e);
       // A list that starts with 9 is empty; the others end before the -1.
-      const std::vector<int> want = e % 2 ? std::vector<int>(8, 0) : std::vector<int>{2, 1, 0, 0, 0, 0, 0, 0};
+      const std::vector<int> want =
+          e % 2 ? std::vector<int>(8, 0) : std::vector<int>{2, 1, 0, 0, 0, 0, 0, 0};
       std::vector<int> got;
       for (int slot = 0; slot < 8; ++slot) got.push_back(blk.Lpt(e, slot));
       EXPECT_EQ(got, want);
@@ -260,7 +268,9 @@ TEST(AppRegistry, EntriesWithUncheckableNamesAreDead) {
 
 class FailingPlatform final : public RegistryPlatform {
  public:
-  RegistryOpenResult Open() override { return {false, false, "/ks0_x belongs to another user", 13}; }
+  RegistryOpenResult Open() override {
+    return {false, false, "/ks0_x belongs to another user", 13};
+  }
   std::span<std::uint8_t> Block() override { return {}; }
   LockResult Lock(std::uint32_t) override { return LockResult::kFailed; }
   void Unlock() override {}
@@ -283,7 +293,9 @@ TEST(AppRegistry, WithoutSharedObjectsRunsOnItsOwn) {
   EXPECT_TRUE(registry.RegisterApplication(5));
   EXPECT_FALSE(registry.Shared());
   EXPECT_EQ(registry.SetupError(), "/ks0_x belongs to another user");
-  EXPECT_EQ(diagnostics, (std::vector<std::string>{"Error creating shared memory Unique_Zelkor_and_Sim_memblock_name (13)"}));
+  EXPECT_EQ(diagnostics,
+            (std::vector<std::string>{
+                "Error creating shared memory Unique_Zelkor_and_Sim_memblock_name (13)"}));
   EXPECT_EQ(registry.AcquireLptPort(0x378), 0);
   EXPECT_EQ(registry.QueryLptPortOwner(0x378), 1);
   EXPECT_EQ(driver.calls, (std::vector<std::string>{"acquire 1"}));

@@ -16,7 +16,9 @@ class FakeLptDriver final : public PortDriver {
     ++driver_releases;
     return 1;
   }
-  std::uint16_t GetParallelBaseAddress(int lpt) override { return lpt == 1 ? 0x378 : lpt == 2 ? 0x278 : 0; }
+  std::uint16_t GetParallelBaseAddress(int lpt) override {
+    return lpt == 1 ? 0x378 : lpt == 2 ? 0x278 : 0;
+  }
   void AcquireLPTport(int lpt) override { calls.push_back("acquire " + std::to_string(lpt)); }
   int ReleaseLPTport(int lpt) override {
     calls.push_back("release " + std::to_string(lpt));

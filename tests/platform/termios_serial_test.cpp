@@ -1,11 +1,8 @@
 // The termios serial port against a pseudo-terminal: the real kernel I/O
 // path (a pty carries no parity, baud or break; those paths are covered with
 // a fake port where the protocol uses them).
-#include "platform/termios_serial_port.hpp"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "hw/serial_names.hpp"
+#include "platform/termios_serial_port.hpp"
 
 namespace ks {
 namespace {

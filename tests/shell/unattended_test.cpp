@@ -14,9 +14,12 @@ namespace {
 TEST(UnattendedAnswers, LogEveryBoxAndGoOnWithoutSaving) {
   test::RecordingLog log;
   UnattendedAnswers answers(log);
-  EXPECT_EQ(answers.MessageBox(BoxIcon::Information, "Interupted", "Process stopped by user.", BoxButtons::Ok),
+  EXPECT_EQ(answers.MessageBox(BoxIcon::Information, "Interupted", "Process stopped by user.",
+                               BoxButtons::Ok),
             kIdOk);
-  EXPECT_EQ(answers.MessageBox(BoxIcon::Question, "ZELKOR", "Save?\r\nNow", BoxButtons::YesNoCancel), kIdNo);
+  EXPECT_EQ(
+      answers.MessageBox(BoxIcon::Question, "ZELKOR", "Save?\r\nNow", BoxButtons::YesNoCancel),
+      kIdNo);
   MessageWindowRequest question;
   question.caption = "Simulator communication error";
   question.question = "Do you want to search simulator again?";
@@ -29,7 +32,8 @@ TEST(UnattendedAnswers, LogEveryBoxAndGoOnWithoutSaving) {
   ASSERT_EQ(log.lines.size(), 4u);
   EXPECT_EQ(log.lines[0].text, "[Interupted] Process stopped by user. -> OK");
   EXPECT_EQ(log.lines[1].text, "[ZELKOR] Save?  Now -> No");
-  EXPECT_EQ(log.lines[2].text, "[Simulator communication error] Do you want to search simulator again? -> No");
+  EXPECT_EQ(log.lines[2].text,
+            "[Simulator communication error] Do you want to search simulator again? -> No");
   EXPECT_TRUE(log.lines[3].with_time);
 }
 

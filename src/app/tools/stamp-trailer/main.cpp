@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
   const std::string tmp = args[1] + ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
     out.flush();
     if (!out) {
       std::cerr << "stamp-trailer: cannot write " << args[1] << "\n";
