@@ -107,13 +107,6 @@ constexpr bool RowsInCodeOrder() {
 }
 static_assert(RowsInCodeOrder(), "a format's row sits at its code");
 
-constexpr int LoadableRows() {
-  int n = 0;
-  for (const auto& row : kRows) n += row.Loadable() && row.save != nullptr ? 1 : 0;
-  return n;
-}
-static_assert(LoadableRows() == kWorkingFormats, "the working formats are the first rows");
-
 }  // namespace
 
 std::span<const FileFormatRow> FileFormats() {

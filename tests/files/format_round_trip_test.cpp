@@ -53,6 +53,18 @@ TEST_P(FormatRoundTrip, SavedRangeLoadsBackIntoTheSameBytes) {
   EXPECT_TRUE(halt.messages.empty());
 }
 
+// The formats the dialogs and the command line offer are the first rows, and
+// exactly those both load and save. (Checked here rather than at compile
+// time: a sanitizer build cannot compare function addresses in a constant.)
+TEST(FormatTable, WorkingFormatsAreTheFirstRows) {
+  const auto rows = FileFormats();
+  for (int code = 0; code < static_cast<int>(rows.size()); ++code) {
+    SCOPED_TRACE(rows[static_cast<std::size_t>(code)].name);
+    const FileFormatRow& row = rows[static_cast<std::size_t>(code)];
+    EXPECT_EQ(row.Loadable() && row.save != nullptr, code < kWorkingFormats);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryFormat, FormatRoundTrip, ::testing::ValuesIn(TransferableRows()),
                          [](const auto& info) { return std::string(info.param.cli_name); });
 
