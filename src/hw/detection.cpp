@@ -13,6 +13,7 @@
 #include "settings/config_store.hpp"
 #include "settings/config_text.hpp"
 #include "settings/program_options.hpp"
+#include "settings/sim_config_file.hpp"
 #include "texts/text_service.hpp"
 
 namespace ks {
@@ -175,14 +176,11 @@ void Detection::StartupPortSelection() {
   } else {
     ctx_.config.SetFileName(config_file_);
     if (!special_known_) {
-      std::int32_t v = 0;
-      ctx_.special.Address =
-          ParseConfigInt(ctx_.config.ReadConfigValue("SPECIAL_PORT", "ADDRESS"), v) ? v : 0;
-      ctx_.special.Enabled =
-          ParseConfigInt(ctx_.config.ReadConfigValue("SPECIAL_PORT", "CHECK"), v) && v == 1;
+      ctx_.special = ReadScanSpecialPort(ctx_.config);
       special_known_ = true;
     }
-    if (ctx_.config.ReadConfigValue("RorORI options0", "Present").empty()) {
+    const SavedScanSetup saved = ReadSavedScanSetup(ctx_.config);
+    if (!saved.saved) {
       Log("INI file not exist.");
       restriction_ = AllComNames();
       if (kinds_.All()) AskPorts = true;
@@ -190,10 +188,7 @@ void Detection::StartupPortSelection() {
       // Start-up scans only probe where units were found before.
       LptScanSet.clear();
       restriction_ = std::vector<std::string>{};
-      for (int n = 0; n < 4; ++n) {
-        const std::string section = "RorORI options" + std::to_string(n);
-        if (ctx_.config.ReadConfigValue(section, "Present") != "Y") continue;
-        const std::string port = ctx_.config.ReadConfigValue(section, "Port");
+      for (const std::string& port : saved.unit_ports) {
         std::int32_t number;
         if (port.rfind("COM", 0) == 0)
           restriction_->push_back(port);

@@ -161,4 +161,24 @@ void ReadSpecialPort(ConfigStore& store, SpecialPortOption& special) {
   special.Enabled = store.ReadConfigValue(kSpecial, "CHECK") == "1";
 }
 
+SpecialPortOption ReadScanSpecialPort(ConfigStore& store) {
+  SpecialPortOption special;
+  std::int32_t v = 0;
+  special.Address = ParseConfigInt(store.ReadConfigValue(kSpecial, "ADDRESS"), v) ? v : 0;
+  special.Enabled = ParseConfigInt(store.ReadConfigValue(kSpecial, "CHECK"), v) && v == 1;
+  return special;
+}
+
+SavedScanSetup ReadSavedScanSetup(ConfigStore& store) {
+  SavedScanSetup setup;
+  setup.saved = !store.ReadConfigValue(PhysicalSection(1), "Present").empty();
+  if (!setup.saved) return setup;
+  for (int n = 1; n <= 4; ++n) {
+    const std::string section = PhysicalSection(n);
+    if (store.ReadConfigValue(section, "Present") != "Y") continue;
+    setup.unit_ports.push_back(store.ReadConfigValue(section, "Port"));
+  }
+  return setup;
+}
+
 }  // namespace ks

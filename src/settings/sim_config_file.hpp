@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "settings/config_store.hpp"
 #include "settings/program_options.hpp"
@@ -28,6 +29,18 @@ bool LoadSimulatorConfig(ConfigStore& store, const std::string& file, SimulatorS
 
 // Reads the extra parallel port for detection from the store's file.
 void ReadSpecialPort(ConfigStore& store, SpecialPortOption& special);
+
+// What a start-up scan reads of the store's file: the extra port as the scan
+// takes it (any number for the address, CHECK as a number equal to 1) and
+// the "Port" values of the physical simulators saved as present, in order.
+// `saved` is false when the first simulator's section has no "Present"
+// value: there is no saved setup.
+struct SavedScanSetup {
+  bool saved = false;
+  std::vector<std::string> unit_ports;
+};
+SpecialPortOption ReadScanSpecialPort(ConfigStore& store);
+SavedScanSetup ReadSavedScanSetup(ConfigStore& store);
 
 // The values a physical simulator is saved with, as compared by
 // LoadSimulatorConfig.
