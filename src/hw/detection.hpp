@@ -130,7 +130,7 @@ class Detection {
   void LogText(const std::string& text, bool end_line = true);
 
   DetectionContext ctx_;
-  DetectionShell no_shell_;
+  NullDetectionShell no_shell_;
   DetectionShell* shell_ = &no_shell_;
   ScanPortsRunner* port_dialog_ = nullptr;
   LogicalConfigRunner* logical_ = nullptr;

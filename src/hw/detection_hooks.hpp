@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/null_role.hpp"
+
 namespace ks {
 
 class ScanPortsModel;
@@ -33,28 +35,41 @@ class LogicalConfigRunner {
 };
 
 // The rest of the program as detection and the start-up switches need it.
-// Every body is what happens while that part is not plugged in.
 class DetectionShell {
  public:
   virtual ~DetectionShell() = default;
   // The small "Scanning ports for simulators..." window.
-  virtual void ShowScanningWindow(bool visible) { (void)visible; }
-  virtual void ShowMainWindow() {}
+  virtual void ShowScanningWindow(bool visible) = 0;
+  virtual void ShowMainWindow() = 0;
   // Text to the companion program ("SIM_Found", "SIM_No_Found").
-  virtual void SendToCompanion(std::string_view text) { (void)text; }
+  virtual void SendToCompanion(std::string_view text) = 0;
   // Executes a command id (16000 + n reloads recent file n).
-  virtual void ExecuteCommand(int id) { (void)id; }
+  virtual void ExecuteCommand(int id) = 0;
   // Stores the current file information as logical simulator n's.
-  virtual void StoreFileInfo(int lsim) { (void)lsim; }
-  virtual void RefreshMainDisplay() {}
-  virtual void CloseWithoutSave() {}
-  virtual void Minimise() {}
+  virtual void StoreFileInfo(int lsim) = 0;
+  virtual void RefreshMainDisplay() = 0;
+  virtual void CloseWithoutSave() = 0;
+  virtual void Minimise() = 0;
   // The system is of the NT family and the port driver is not active.
-  virtual bool PortDriverMissing() { return false; }
+  virtual bool PortDriverMissing() = 0;
   // A message box with a warning icon and an OK button.
-  virtual void WarningBox(std::string_view caption, std::string_view text) {
-    (void)caption, (void)text;
-  }
+  virtual void WarningBox(std::string_view caption, std::string_view text) = 0;
+};
+
+// Detection on its own, without a window or the rest of the program around
+// it (tools and tests that only scan): nothing is shown, sent or executed.
+class NullDetectionShell final : public DetectionShell, public NullRole {
+ public:
+  void ShowScanningWindow(bool) override {}
+  void ShowMainWindow() override {}
+  void SendToCompanion(std::string_view) override {}
+  void ExecuteCommand(int) override {}
+  void StoreFileInfo(int) override {}
+  void RefreshMainDisplay() override {}
+  void CloseWithoutSave() override {}
+  void Minimise() override {}
+  bool PortDriverMissing() override { return false; }
+  void WarningBox(std::string_view, std::string_view) override {}
 };
 
 }  // namespace ks

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "common/null_role.hpp"
 
@@ -26,16 +27,19 @@ class CompanionRole {
   // receiver state (last accepted token, busy and pending flags).
   virtual void HandleAppMessage(ForwardReceiver& receiver, std::int32_t token,
                                 std::int32_t value) = 0;
+  // A line to the companion program ("SIM_Found", "SIM_No_Found").
+  virtual void SendToCompanion(std::string_view text) = 0;
 };
 
 // Companion channel not plugged in: no channel opens, nothing arrives, and
-// forwarded command lines are dropped.
+// forwarded command lines are dropped, and nothing is sent.
 class NullCompanionChannel final : public CompanionRole, public NullRole {
  public:
   void OpenCommandChannel() override {}
   void CloseChannels() override {}
   void PollCommandChannel() override {}
   void HandleAppMessage(ForwardReceiver&, std::int32_t, std::int32_t) override {}
+  void SendToCompanion(std::string_view) override {}
 };
 
 }  // namespace ks

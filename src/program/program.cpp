@@ -89,6 +89,7 @@ struct Program::Subsystems {
   MainController* controller = nullptr;
   ProgramOptions* options = nullptr;
   FilesPart* files_part = nullptr;
+  CompanionRole* companion = nullptr;  // the channel to the companion program
 
   PosixConfigFileIo config_io;
   ConfigStore store{config_io};
@@ -375,7 +376,9 @@ class Program::SimulatorsPart final : public SimulatorsRole, public DetectionShe
   }
 
   // --- DetectionShell
+  void ShowScanningWindow(bool visible) override { s_.p.window.ShowScanningWindow(visible); }
   void ShowMainWindow() override { s_.p.window.ShowAndRaise(); }
+  void SendToCompanion(std::string_view text) override { s_.companion->SendToCompanion(text); }
 
   void ExecuteCommand(int id) override {
     if (id >= kCmdReloadRecentFirst && id <= kCmdReloadRecentLast) {
@@ -428,14 +431,15 @@ Program::Program(ProgramParts parts)
       simulators_(std::make_unique<SimulatorsPart>(*s_)),
       system_(std::make_unique<SystemPart>(s_->p.texts)) {
   s_->files_part = files_.get();
+  s_->companion = &unplugged_.companion;
 }
 
 Program::~Program() = default;
 
 ShellRoles Program::Roles() {
-  return ShellRoles{*command_line_,       *port_driver_,  *config_, unplugged_.languages,
-                    unplugged_.menus,     *commands_,     *files_,  *simulators_,
-                    unplugged_.companion, s_->p.progress, *system_};
+  return ShellRoles{*command_line_,   *port_driver_,  *config_, unplugged_.languages,
+                    unplugged_.menus, *commands_,     *files_,  *simulators_,
+                    *s_->companion,   s_->p.progress, *system_};
 }
 
 void Program::Attach(MainController& controller) {

@@ -15,6 +15,9 @@ class ProgramWindow {
   virtual View& MainView() = 0;
   virtual void ShowAndRaise() = 0;
   virtual void SetResetButtonState(bool on) = 0;
+  // The small "Scanning ports for simulators..." window shown while
+  // detection runs.
+  virtual void ShowScanningWindow(bool visible) = 0;
   // The Load and Save dialogs, and the segment question of interactive
   // Intel HEX loads (built on first use).
   virtual FileDialogRunner& FileDialogs() = 0;

@@ -26,6 +26,11 @@ namespace ks::test {
 
 class RecordingShell final : public DetectionShell {
  public:
+  void ShowScanningWindow(bool visible) override {
+    windows.push_back(visible ? "scanning shown" : "scanning hidden");
+  }
+  void ShowMainWindow() override { windows.emplace_back("main shown"); }
+  void RefreshMainDisplay() override { ++refreshes; }
   void SendToCompanion(std::string_view text) override { companion.emplace_back(text); }
   void ExecuteCommand(int id) override { commands.push_back(id); }
   void StoreFileInfo(int lsim) override { stored.push_back(lsim); }
@@ -36,9 +41,9 @@ class RecordingShell final : public DetectionShell {
     warnings.emplace_back(caption);
   }
 
-  std::vector<std::string> companion, warnings;
+  std::vector<std::string> companion, warnings, windows;
   std::vector<int> commands, stored;
-  int closes = 0, minimised = 0;
+  int closes = 0, minimised = 0, refreshes = 0;
   bool driver_missing = false;
 };
 

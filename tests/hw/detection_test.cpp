@@ -139,6 +139,19 @@ TEST(Detection, CancelledPortDialogProbesNothing) {
   EXPECT_TRUE(rig.sims.DemoMode);
 }
 
+// The small scanning window stays up while the user answers the port dialog
+// and the ports are probed, and goes before the main window shows.
+TEST(Detection, ScanningWindowCoversTheScanAndGivesWayToTheMainWindow) {
+  DetectionRig rig;
+  rig.UnitB(0x378, 1);
+  rig.port_dialog.edit = [&](ScanPortsModel&) { rig.shell.windows.emplace_back("port dialog"); };
+  Detection& d = rig.Start();
+  d.ScanForSimulators(true);
+  EXPECT_EQ(rig.shell.windows, (std::vector<std::string>{"scanning shown", "port dialog",
+                                                         "scanning hidden", "main shown"}));
+  EXPECT_TRUE(rig.sims.FSim[1].Present);
+}
+
 TEST(Detection, TvbComAloneProbesOnlySerialPortsAndSkipsPortsThatCannotOpen) {
   DetectionRig rig;
   rig.UnitA(0x378, 1);

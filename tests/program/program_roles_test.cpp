@@ -22,6 +22,7 @@ class FakeProgramWindow final : public ProgramWindow,
   View& MainView() override { return view_; }
   void ShowAndRaise() override {}
   void SetResetButtonState(bool on) override { reset_button = on; }
+  void ShowScanningWindow(bool visible) override { scanning_window.push_back(visible); }
   FileDialogRunner& FileDialogs() override { return *this; }
   SegmentPrompt& SegmentQuestion() override { return *this; }
   ScanPortsRunner& PortDialog() override { return *this; }
@@ -30,6 +31,7 @@ class FakeProgramWindow final : public ProgramWindow,
   bool AskNewSegment(std::uint16_t&) override { return false; }
   bool Run(ScanPortsModel&) override { return false; }
   bool reset_button = false;
+  std::vector<bool> scanning_window;  // each show (true) and hide (false)
 
  private:
   View& view_;

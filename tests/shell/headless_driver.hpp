@@ -200,6 +200,9 @@ class RecordingServices final : public CommandLineRole,
   void OpenCommandChannel() override { Note("OpenCommandChannel"); }
   void CloseChannels() override { Note("CloseChannels"); }
   void HandleAppMessage(ForwardReceiver&, std::int32_t, std::int32_t) override {}
+  void SendToCompanion(std::string_view text) override {
+    trace_.push_back("SendToCompanion " + std::string(text));
+  }
   void PollCommandChannel() override {
     Note("PollCommandChannel");
     Operation();

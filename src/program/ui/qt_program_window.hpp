@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QWidget>
 #include <memory>
 
 #include "program/program_window.hpp"
@@ -24,6 +25,7 @@ class QtProgramWindow final : public ProgramWindow {
   View& MainView() override;
   void ShowAndRaise() override;
   void SetResetButtonState(bool on) override;
+  void ShowScanningWindow(bool visible) override;
   FileDialogRunner& FileDialogs() override;
   SegmentPrompt& SegmentQuestion() override;
   ScanPortsRunner& PortDialog() override;
@@ -35,6 +37,7 @@ class QtProgramWindow final : public ProgramWindow {
   const TextService& texts_;
   std::unique_ptr<QtFileDialogRunner> file_dialogs_;
   std::unique_ptr<ScanPortsDialog> scan_dialog_;
+  std::unique_ptr<QWidget> scanning_window_;
 };
 
 }  // namespace ks::ui
