@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "emu/lpt_host.hpp"
 #include "emu/torvan_b_unit.hpp"
 #include "platform/port_system.hpp"
 #include "platform/ppdev_port_driver.hpp"
 #include "program/port_driver_choice.hpp"
+#include "support/lpt_host.hpp"
 #include "support/temp_folder.hpp"
 
 namespace ks {
