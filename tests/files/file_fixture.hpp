@@ -155,10 +155,7 @@ class FilesTest : public ::testing::Test {
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& content) {
     return dir.Write(name, content);
   }
-  static std::string Read(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
+  static std::string Read(const std::string& path) { return ReadBytes(path); }
   std::vector<std::uint8_t> Bytes(std::int32_t from, std::int32_t n) {
     std::vector<std::uint8_t> v;
     for (std::int32_t i = 0; i < n; ++i) v.push_back(buffer.RBUFFER(from + i));
