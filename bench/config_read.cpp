@@ -15,6 +15,7 @@
 #include "settings/config_store.hpp"
 #include "settings/options_file.hpp"
 #include "settings/sim_config_file.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -24,14 +25,11 @@ using Keys = std::vector<std::pair<std::string, std::string>>;
 // sections, full recent lists with long paths, four physical and four
 // logical simulator sections.
 struct Fixture {
-  std::string folder;
-  std::string file;
+  ks::test::TempFolder folder{"ks-bench"};
+  std::string file = folder.File("kestrosim.INI");
   Keys keys;
 
   Fixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ks-bench-XXXXXX").string();
-    folder = ::mkdtemp(pattern.data());
-    file = folder + "/kestrosim.INI";
     std::string text;
     auto section = [&](const std::string& name,
                        const std::vector<std::pair<std::string, std::string>>& kv) {
@@ -102,10 +100,6 @@ struct Fixture {
     text += "[Notes]\r\n";
     while (text.size() < 12 * 1024 - 80) text += "note=" + std::string(70, 'n') + "\r\n";
     std::ofstream(file, std::ios::binary) << text;
-  }
-  ~Fixture() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
   }
 };
 

@@ -25,6 +25,9 @@
 #include "sim/eprom_catalogue.hpp"
 #include "sim/sim_records.hpp"
 #include "support/emulator_process.hpp"
+#include "support/recording_dialogs.hpp"
+#include "support/scripted_progress.hpp"
+#include "support/unit_records.hpp"
 
 namespace {
 
@@ -36,33 +39,6 @@ struct QuietHalt : HaltHandler {
     std::abort();
   }
 };
-struct NoDialogs : DialogService {
-  int ShowMessageWindow(std::string_view, std::string_view m, std::string_view,
-                        std::string_view) override {
-    std::fprintf(stderr, "message: %.*s\n", static_cast<int>(m.size()), m.data());
-    return -1;
-  }
-  std::string AskContinue(std::string_view) override { return "N"; }
-  std::string Inform(std::string_view m) override {
-    std::fprintf(stderr, "inform: %.*s\n", static_cast<int>(m.size()), m.data());
-    return "Y";
-  }
-  void EventSound(int) override {}
-};
-struct NoProgress : ProgressService {
-  ProgressPointers p;
-  ProgressPointers& Pointers() override { return p; }
-  void OpenProgress() override { p.cancel = false; }
-  void CloseProgress() override {}
-  void UpdateProgress() override {}
-  void ProgressMessage(std::string_view) override {}
-  void SetPointerLabel(int, std::string_view) override {}
-  void PumpMessages() override {}
-  bool PollCancel() override { return p.cancel; }
-  bool TakeCancel() override { return false; }
-  void EnableMessagePump(bool) override {}
-};
-
 std::string BinDir() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
@@ -88,10 +64,12 @@ struct Rig {
   NullMessageSink messages;
   TextService texts;
   BufferState buffer{halt, log, messages, texts};
-  NoDialogs dialogs;
-  NoProgress progress;
+  test::RecordingDialogs dialogs;
+  test::ScriptedProgress progress;
   SimulatorState sims;
   PortIo io;
+
+  Rig() { dialogs.print = true; }  // nobody answers: what a dialog says goes to stderr
 
   // One byte-wide logical simulator over `bytes` device words.
   void Logical(std::int32_t bytes) {
@@ -102,7 +80,6 @@ struct Rig {
     l.DevEnd = bytes - 1;
     l.ResetBeforeEnabled = l.ResetAfterEnabled = false;
     l.BufSize = EpromSize(8);
-    sims.FSim[1].Present = true;
     sims.FSim[1].LogicalSim = 1;
     UpdateComplete(l);
     sims.ActiveLSim = 1;
@@ -116,12 +93,7 @@ void SerialDownload(benchmark::State& state, std::uint32_t baud, bool pace, std:
   Emulator emu(fast ? "115200E" : "57600N", pace);
   Rig rig;
   TermiosSerialPort serial([&](const std::string&) { return emu.Path(); });
-  presenttype& unit = rig.sims.FSim[1];
-  unit.Model = kModelSecondGen;
-  unit.Port.Kind = kPortCom;
-  unit.Port.Name = "COM1";
-  unit.Port.BaudRate = baud;
-  unit.Port.Parity = fast ? 'E' : 'N';
+  test::PresentUnit(rig.sims, 1).Com("COM1", baud);
   rig.Logical(bytes);
   ProtocolContext ctx{rig.io,      serial,    rig.clock,  Pump{},       rig.log,
                       rig.dialogs, rig.texts, rig.buffer, rig.progress, rig.sims};
@@ -174,11 +146,7 @@ void BM_VirtualLpt512K(benchmark::State& state) {
   driver.BindSlots(rig.io);
   bus.AddPort(0x378, emu::PortKind::kEcp)
       .Attach(1, std::make_unique<emu::TorvanBUnit>(1, 524288, rig.clock));
-  presenttype& unit = rig.sims.FSim[1];
-  unit.Model = kModelSecondGen;
-  unit.Port.Kind = kPortLpt;
-  unit.Port.LptAddress = 0x378;
-  unit.Channel = 1;
+  test::PresentUnit(rig.sims, 1).Lpt("LPT1", 0x378);
   rig.Logical(0x80000);
   TermiosSerialPort serial(nullptr);  // not used by a parallel unit
   ProtocolContext ctx{rig.io,      serial,    rig.clock,  Pump{},       rig.log,

@@ -11,6 +11,8 @@
 
 #include "buffer/buffer_state.hpp"
 #include "files/data_files.hpp"
+#include "support/recording_dialogs.hpp"
+#include "support/scripted_progress.hpp"
 
 namespace ks::fuzz {
 
@@ -58,36 +60,6 @@ class MemoryFileSystem final : public FileSystem {
   std::size_t size_;
 };
 
-class QuietProgress final : public ProgressService {
- public:
-  explicit QuietProgress(unsigned cancel_every) : every_(cancel_every) {}
-  ProgressPointers& Pointers() override { return p_; }
-  void OpenProgress() override {}
-  void CloseProgress() override {}
-  void UpdateProgress() override {}
-  void ProgressMessage(std::string_view) override {}
-  void SetPointerLabel(int, std::string_view) override {}
-  void PumpMessages() override {}
-  bool PollCancel() override { return every_ != 0 && ++polls_ % every_ == 0; }
-  bool TakeCancel() override { return true; }
-  void EnableMessagePump(bool) override {}
-
- private:
-  ProgressPointers p_;
-  unsigned every_, polls_ = 0;
-};
-
-class QuietDialogs final : public DialogService {
- public:
-  int ShowMessageWindow(std::string_view, std::string_view, std::string_view,
-                        std::string_view) override {
-    return 0;
-  }
-  std::string AskContinue(std::string_view) override { return "Y"; }
-  std::string Inform(std::string_view) override { return "Y"; }
-  void EventSound(int) override {}
-};
-
 class TrapHalt final : public HaltHandler {
  public:
   void Halt(const std::string&) override { __builtin_trap(); }
@@ -123,8 +95,11 @@ inline void LoadOnce(const std::uint8_t* data, std::size_t size, FileFormat form
   buffer.SetAllocationLimit(kBufferLimit);
   buffer.SETBUFFSIZE(2048);
   buffer.BSIZE = buffer.CBSIZE;
-  QuietProgress progress((pick & 0x08) ? 7 : 0);
-  QuietDialogs dialogs;
+  test::ScriptedProgress progress;
+  progress.cancel_every_poll = (pick & 0x08) ? 7 : 0;
+  test::RecordingDialogs dialogs;
+  dialogs.window_answer = 0;
+  dialogs.continue_answer = "Y";
   FakeClock clock;
   FixedSegment segment;
   FileServices services{buffer, progress, dialogs, messages, texts,

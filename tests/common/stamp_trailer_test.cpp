@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "support/temp_folder.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,16 +39,10 @@ std::string ReadFile(const fs::path& p) {
 
 class StampTrailer : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("ks-stamp-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
   fs::path Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir / name, std::ios::binary) << bytes;
-    return dir / name;
+    return dir.Write(name, bytes);
   }
-  fs::path dir;
+  ks::test::TempFolder dir{"ks-stamp"};
 };
 
 TEST_F(StampTrailer, StampsAndChecks) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/version.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -25,9 +26,9 @@ std::string ReadFile(const std::filesystem::path& p) {
 }
 
 ToolRun Exec(const std::string& tool, const std::string& args) {
-  const auto err = std::filesystem::temp_directory_path() /
-                   ("ks-tool-help-" + std::to_string(::getpid()) + ".err");
-  const std::string cmd = std::string(KS_BIN_DIR) + "/" + tool + " " + args + " 2>" + err.string();
+  const ks::test::TempFolder dir("ks-tool-help");
+  const std::string err = dir.File("err");
+  const std::string cmd = std::string(KS_BIN_DIR) + "/" + tool + " " + args + " 2>" + err;
   ToolRun r;
   FILE* p = popen(cmd.c_str(), "r");
   if (p == nullptr) return r;
@@ -36,7 +37,6 @@ ToolRun Exec(const std::string& tool, const std::string& args) {
   const int status = pclose(p);
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.err = ReadFile(err);
-  std::filesystem::remove(err);
   return r;
 }
 

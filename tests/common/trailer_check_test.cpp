@@ -2,37 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.hpp"
+
 namespace ks {
 namespace {
 
-namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() /
-            ("ks-trailer-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string Write(const std::string& name, const Bytes& bytes) const {
-    auto p = (path_ / name).string();
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return p;
-  }
-  fs::path path_;
-};
 
 TEST(TrailerCheck, KnownVectorsAndResultCodes) {
   struct Case {
@@ -48,14 +27,14 @@ TEST(TrailerCheck, KnownVectorsAndResultCodes) {
       {"three bytes", {0xFF, 0xFF, 0xFF}, kTrailerUnreadable},
       {"nothing", {}, kTrailerUnreadable},
   };
-  TempDir dir;
+  test::TempFolder dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(TrailerCheckBytes(c.bytes), c.expect);
     EXPECT_EQ(TrailerCheckFile(dir.Write("f.bin", c.bytes)), c.expect);
   }
-  EXPECT_EQ(TrailerCheckFile((dir.path_ / "missing").string()), kTrailerUnreadable);
-  EXPECT_EQ(TrailerCheckFile(dir.path_.string()), kTrailerUnreadable);  // a directory
+  EXPECT_EQ(TrailerCheckFile(dir.File("missing")), kTrailerUnreadable);
+  EXPECT_EQ(TrailerCheckFile(dir.path()), kTrailerUnreadable);  // a directory
 }
 
 TEST(TrailerCheck, LargeFileAcrossBlocksPumpsEvery65thBlock) {
@@ -66,7 +45,7 @@ TEST(TrailerCheck, LargeFileAcrossBlocksPumpsEvery65thBlock) {
   for (auto& b : data) b = static_cast<std::uint8_t>(gen());
   const std::uint32_t v = TrailerValue(data);
   for (int i = 0; i < 4; ++i) data.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  TempDir dir;
+  test::TempFolder dir;
   const auto path = dir.Write("big.bin", data);
   int pumps = 0;
   Pump pump([](void* ctx) { ++*static_cast<int*>(ctx); }, &pumps);

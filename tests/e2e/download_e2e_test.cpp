@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/emulator_process.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -38,10 +39,6 @@ std::string ReadText(const fs::path& p) {
 class ProgramHome {
  public:
   ProgramHome() {
-    dir_ = fs::temp_directory_path() /
-           ("ks-e2e-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "runtime");
     fs::permissions(dir_ / "runtime", fs::perms::owner_all);
     for (const char* f : {"sim.mfr", "siml_en.msg", "kestro.tpf", "kestro.png", "kestroic.png"})
@@ -65,7 +62,6 @@ class ProgramHome {
     hex << ":00000001FF\r\n";
   }
   ~ProgramHome() {
-    fs::remove_all(dir_);
     // The objects of this home's own registry.
     const std::string prefix = "ks" + std::to_string(geteuid()) + "_" + registry_;
     std::error_code ec;
@@ -147,7 +143,8 @@ class ProgramHome {
   // virtual ports as free.
   std::string registry_ = "e2e" + std::to_string(getpid()) + "-" +
                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  fs::path dir_;
+  ks::test::TempFolder home_{"ks-e2e"};
+  fs::path dir_ = home_.path();
   Bytes image_;
   std::string log_;
 };

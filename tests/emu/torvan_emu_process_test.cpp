@@ -14,6 +14,7 @@
 #include "emu/torvan_b_core.hpp"
 #include "platform/termios_serial_port.hpp"
 #include "support/emulator_process.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ks {
 namespace {
@@ -40,7 +41,8 @@ std::vector<std::uint8_t> Exchange(SerialPort& port, std::vector<std::uint8_t> p
 }
 
 TEST(TorvanEmu, AnswersLikeASerialUnitAndDumpsItsMemory) {
-  const fs::path dump = fs::temp_directory_path() / ("ks-emu-" + std::to_string(getpid()) + ".bin");
+  const test::TempFolder dir("ks-emu");
+  const fs::path dump = dir / "memory.bin";
   Emulator emu({"--memory", "256K", "--dump", dump.string(), "--fault", "refuse:3"});
   ASSERT_FALSE(emu.Path().empty());
   TermiosSerialPort port([&](const std::string&) { return emu.Path(); });
@@ -68,7 +70,6 @@ TEST(TorvanEmu, AnswersLikeASerialUnitAndDumpsItsMemory) {
   ASSERT_EQ(mem.size(), 262144u);
   EXPECT_EQ(static_cast<std::uint8_t>(mem[0x100]), 0x5A);
   EXPECT_EQ(static_cast<std::uint8_t>(mem[0x101]), 0xA5);
-  fs::remove(dump);
 }
 
 std::vector<std::uint8_t> ReadDump(const fs::path& dump) {
@@ -79,8 +80,8 @@ std::vector<std::uint8_t> ReadDump(const fs::path& dump) {
 
 // A refused packet is not carried out; what the host sends again is counted.
 TEST(TorvanEmu, RefusedPacketChangesNothingAndItsRepeatIsCounted) {
-  const fs::path dump =
-      fs::temp_directory_path() / ("ks-emu-refuse-" + std::to_string(getpid()) + ".bin");
+  const test::TempFolder dir("ks-emu");
+  const fs::path dump = dir / "memory.bin";
   Emulator emu({"--memory", "256K", "--dump", dump.string(), "--fault", "refuse:2,refuse:4"});
   TermiosSerialPort port([&](const std::string&) { return emu.Path(); });
   ASSERT_TRUE(port.Open()) << port.LastError();
@@ -105,7 +106,6 @@ TEST(TorvanEmu, RefusedPacketChangesNothingAndItsRepeatIsCounted) {
   EXPECT_EQ(mem[0x100], 0xFF);
   EXPECT_EQ(mem[0x101], 0xFF);
   EXPECT_EQ(mem[0x200], 0x11);
-  fs::remove(dump);
 }
 
 // A unit listens on one line; the host's rate on the terminal tells which.

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "emu/lpt_host.hpp"
 #include "emu/torvan_a_unit.hpp"
 #include "emu/torvan_b_unit.hpp"
 #include "emu/virtual_lpt_bus.hpp"
+#include "support/lpt_host.hpp"
 
 namespace ks::emu {
 namespace {

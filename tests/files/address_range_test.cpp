@@ -119,7 +119,7 @@ TEST_F(FilesTest, RecordsUpToTheLargestBufferLoadWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(buffer.SELECTBUFFER(++n));  // each case grows a buffer of its own
-    progress.statuses.clear();
+    progress.messages.clear();
     ASSERT_EQ(Load(Write("big.txt", c.file), c.format), kTransferDone);
     EXPECT_EQ(buffer.CBSIZE, kLargest);
     EXPECT_EQ(StatusShown(kNotAll), c.beyond);

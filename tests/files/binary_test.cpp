@@ -66,7 +66,7 @@ TEST_F(FilesTest, BinaryLoadStopsAtTheLargestBuffer) {
 TEST_F(FilesTest, BinaryLoadFailures) {
   // Missing file and a directory: nothing written, result 1.
   EXPECT_EQ(Load(Path("missing.bin"), kFormatBinary), kTransferFailed);
-  EXPECT_EQ(Load(dir.string(), kFormatBinary), kTransferFailed);
+  EXPECT_EQ(Load(dir.path(), kFormatBinary), kTransferFailed);
   EXPECT_EQ(dialogs.informs,
             (std::vector<std::string>(2, "File access error. (Press any key...)")));
   EXPECT_EQ(files.loaded.size, 0);
@@ -162,7 +162,7 @@ TEST_F(FilesTest, OutputFileCreationFailures) {
   fs.free_space = -1;
   EXPECT_EQ(files.SaveBufferToFile(Path("a.bin"), kFormatBinary, 0, 63), kTransferFailed);
   fs.free_space = -2;
-  EXPECT_EQ(files.SaveBufferToFile((dir / "no-such-dir" / "a.bin").string(), kFormatBinary, 0, 63),
+  EXPECT_EQ(files.SaveBufferToFile(dir.File("no-such-dir/a.bin"), kFormatBinary, 0, 63),
             kTransferFailed);
   EXPECT_EQ(dialogs.informs,
             (std::vector<std::string>{"Not enough space to save (press any key...)",
@@ -188,9 +188,9 @@ TEST_F(FilesTest, CreationErrorsByKind) {
 TEST_F(FilesTest, ReadOnlyFolderIsAccessDenied) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   Fill(0, Pattern(64));
-  ::chmod(dir.c_str(), 0500);
+  ::chmod(dir.path().c_str(), 0500);
   EXPECT_EQ(files.SaveBufferToFile(Path("a.bin"), kFormatBinary, 0, 63), kTransferFailed);
-  ::chmod(dir.c_str(), 0700);
+  ::chmod(dir.path().c_str(), 0700);
   EXPECT_EQ(dialogs.informs, (std::vector<std::string>{"File access denied. (Press any key...)"}));
 }
 

@@ -65,8 +65,8 @@ TEST_F(CommandsTest, LoadCommandRecognisesLoadsAndLogs) {
   EXPECT_NE(files.current.date, kUnknownDate);
   ASSERT_EQ(host.recent.size(), 1u);
   EXPECT_EQ(host.recent[0].name, path);
-  EXPECT_EQ(host.history, (std::vector<std::string>{dir.string()}));
-  EXPECT_EQ(files.dialog.last_directory, dir.string());
+  EXPECT_EQ(host.history, (std::vector<std::string>{dir.path()}));
+  EXPECT_EQ(files.dialog.last_directory, dir.path());
   EXPECT_EQ(messages.cursor_changes.front(), true);  // hourglass from the dialog to the end
   EXPECT_EQ(messages.cursor_changes.back(), false);
 }
@@ -165,13 +165,14 @@ TEST_F(CommandsTest, ChangeWatchAsksOnceAndHonoursTheReloadType) {
   options.ReloadType = 0;
   dialogs.window_answer = 0;  // No
   files.RefreshCurrentFileInfo();
-  EXPECT_TRUE(dialogs.questions.empty());  // unchanged
+  EXPECT_TRUE(dialogs.windows.empty());  // unchanged
   touch();
   files.RefreshCurrentFileInfo();
   files.RefreshCurrentFileInfo();
-  ASSERT_EQ(dialogs.questions.size(), 1u);
-  EXPECT_EQ(dialogs.questions[0], "kestrosim|Another application has updated file\r\n" + path +
-                                      "\r\nDo you wish to reload it?");
+  ASSERT_EQ(dialogs.windows.size(), 1u);
+  EXPECT_EQ(dialogs.windows[0].caption, "kestrosim");
+  EXPECT_EQ(dialogs.windows[0].question,
+            "Another application has updated file\r\n" + path + "\r\nDo you wish to reload it?");
 
   options.ReloadType = 2;  // Ignore: asks nothing, keeps the old date
   touch();
@@ -185,7 +186,7 @@ TEST_F(CommandsTest, ChangeWatchAsksOnceAndHonoursTheReloadType) {
   touch();
   files.RefreshCurrentFileInfo();
   EXPECT_EQ(buffer.RBUFFER(0), 'C');
-  EXPECT_EQ(dialogs.questions.size(), 1u);
+  EXPECT_EQ(dialogs.windows.size(), 1u);
 }
 
 }  // namespace

@@ -15,67 +15,12 @@
 #include "buffer/buffer_state.hpp"
 #include "files/data_files.hpp"
 #include "platform/posix_file_system.hpp"
+#include "support/recording_dialogs.hpp"
 #include "support/recording_sinks.hpp"
+#include "support/scripted_progress.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ks::test {
-
-// Progress window fake: records status lines and raises the user's cancel
-// at a chosen PollCancel call.
-class ScriptedProgress final : public ProgressService {
- public:
-  ProgressPointers& Pointers() override { return pointers; }
-  void OpenProgress() override {
-    ++opened;
-    brk = false;
-  }
-  void CloseProgress() override { ++closed; }
-  void UpdateProgress() override {}
-  void ProgressMessage(std::string_view text) override { statuses.emplace_back(text); }
-  void SetPointerLabel(int n, std::string_view name) override {
-    labels.push_back(std::to_string(n) + ":" + std::string(name));
-  }
-  void PumpMessages() override { ++pumps; }
-  bool PollCancel() override {
-    ++polls;
-    if (cancel_at_poll > 0 && polls == cancel_at_poll) brk = true;
-    return brk;
-  }
-  bool TakeCancel() override {
-    const bool b = brk;
-    brk = false;
-    return b;
-  }
-  void EnableMessagePump(bool) override {}
-
-  ProgressPointers pointers;
-  std::vector<std::string> statuses, labels;
-  int opened = 0, closed = 0, polls = 0, cancel_at_poll = 0;
-  long pumps = 0;
-  bool brk = false;
-};
-
-class RecordingDialogs final : public DialogService {
- public:
-  int ShowMessageWindow(std::string_view caption, std::string_view, std::string_view,
-                        std::string_view question) override {
-    questions.push_back(std::string(caption) + "|" + std::string(question));
-    return window_answer;
-  }
-  std::string AskContinue(std::string_view text) override {
-    asked.emplace_back(text);
-    return continue_answer;
-  }
-  std::string Inform(std::string_view text) override {
-    informs.emplace_back(text);
-    return "Y";
-  }
-  void EventSound(int kind) override { sounds.push_back(kind); }
-
-  std::vector<std::string> questions, asked, informs;
-  std::vector<int> sounds;
-  std::string continue_answer = "Y";
-  int window_answer = 1;
-};
 
 // The real file system with injectable faults.
 class FaultyFileSystem final : public FileSystem {
@@ -194,35 +139,23 @@ class SegmentAnswer final : public SegmentPrompt {
 class FilesTest : public ::testing::Test {
  protected:
   FilesTest() {
-    dir = std::filesystem::temp_directory_path() /
-          ("ks-files-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(dir);
     buffer.SETBUFFSIZE(2048);
     buffer.BSIZE = buffer.CBSIZE;
     buffer.BEND = buffer.CBSIZE - 1;
     services.segment_prompt = &segment;
-  }
-  ~FilesTest() override {
-    std::error_code ec;
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(dir, ec);
+    // The user confirms what the loaders ask.
+    dialogs.window_answer = 1;
+    dialogs.continue_answer = "Y";
   }
 
-  std::string Path(const std::string& name) const { return (dir / name).string(); }
+  std::string Path(const std::string& name) const { return dir.File(name); }
   std::string Write(const std::string& name, const std::string& content) {
-    std::ofstream(Path(name), std::ios::binary) << content;
-    return Path(name);
+    return dir.Write(name, content);
   }
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& content) {
-    std::ofstream f(Path(name), std::ios::binary);
-    f.write(reinterpret_cast<const char*>(content.data()),
-            static_cast<std::streamsize>(content.size()));
-    return Path(name);
+    return dir.Write(name, content);
   }
-  static std::string Read(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
+  static std::string Read(const std::string& path) { return ReadBytes(path); }
   std::vector<std::uint8_t> Bytes(std::int32_t from, std::int32_t n) {
     std::vector<std::uint8_t> v;
     for (std::int32_t i = 0; i < n; ++i) v.push_back(buffer.RBUFFER(from + i));
@@ -239,17 +172,14 @@ class FilesTest : public ::testing::Test {
     return false;
   }
   bool StatusShown(const std::string& text) const {
-    for (const auto& s : progress.statuses)
+    for (const auto& s : progress.messages)
       if (s == text) return true;
     return false;
   }
   // Files left in the folder (temporary output files included).
   std::vector<std::string> Listing() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    const auto names = dir.Entries();
+    return {names.begin(), names.end()};
   }
 
   TransferResult Load(const std::string& path, FileFormat f, std::int32_t start = 0,
@@ -257,8 +187,7 @@ class FilesTest : public ::testing::Test {
     return files.LoadFileIntoBuffer(path, f, start, end == -2 ? buffer.BSIZE - 1 : end);
   }
 
-  inline static int counter = 0;
-  std::filesystem::path dir;
+  TempFolder dir{"ks-files"};
   RecordingHalt halt;
   RecordingLog log;
   RecordingMessages messages;

@@ -68,7 +68,7 @@ TEST_F(FilesTest, IntelHexLoadCases) {
     SCOPED_TRACE(c.name);
     buffer.FILLBUFFER(0xFF);
     dialogs.informs.clear();
-    progress.statuses.clear();
+    progress.messages.clear();
     options.NegativeOffsetOn = c.negative_offset >= 0;
     options.NegativeOffset = c.negative_offset;
     EXPECT_EQ(Load(Write("f.hex", c.file), kFormatIntelHex), c.result);

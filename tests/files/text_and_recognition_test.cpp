@@ -149,7 +149,7 @@ TEST_F(FilesTest, RecognitionByExtensionAndFailures) {
   EXPECT_TRUE(files.RecognizeFileFormat(Path("x.pof"), f));
   EXPECT_EQ(f, kFormatPof);
   EXPECT_FALSE(files.RecognizeFileFormat(Path("missing.hex"), f));
-  EXPECT_FALSE(files.RecognizeFileFormat(dir.string(), f));  // a directory
+  EXPECT_FALSE(files.RecognizeFileFormat(dir.path(), f));  // a directory
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/termios_serial_port.hpp"
 #include "settings/sim_config_file.hpp"
 #include "sim/eprom_catalogue.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ks {
 namespace {
@@ -55,7 +56,7 @@ TEST(Detection, TwoFirstGenerationUnitsOnOnePortAreNotProbedAgainForSecondGenera
   EXPECT_TRUE(rig.Logged(" Scaning at LPT1 378h - found,"));
   EXPECT_TRUE(rig.Logged("Program found following simulators:"));
   EXPECT_EQ(rig.CountLogged("   TORVAN-A on ........ LPT1"), 2);
-  EXPECT_TRUE(rig.dialogs.questions.empty());
+  EXPECT_TRUE(rig.dialogs.windows.empty());
 }
 
 TEST(Detection, SpecialAddressIsProbedAfterTheSystemPortsAndListedByAddress) {
@@ -88,13 +89,13 @@ TEST(Detection, NothingFoundAnsweredNoEndsInDemoModeWithOneUnit) {
   DetectionRig rig;
   rig.Port(0x378);
   rig.shell.driver_missing = true;
-  rig.dialogs.answers = {1};  // Yes once, then No
+  rig.dialogs.window_answers = {1};  // Yes once, then No
   Detection& d = rig.Start();
   d.ApplyStartupSwitches();
 
   // The question twice; the rescan after "Yes" asks for the ports again.
-  ASSERT_EQ(rig.dialogs.questions.size(), 2u);
-  EXPECT_EQ(rig.dialogs.questions[0], "Do you want to search simulator again?");
+  ASSERT_EQ(rig.dialogs.windows.size(), 2u);
+  EXPECT_EQ(rig.dialogs.windows[0].question, "Do you want to search simulator again?");
   EXPECT_EQ(rig.port_dialog.runs, 2);
   EXPECT_EQ(rig.shell.warnings, (std::vector<std::string>{"Warning: No LPT ports detected"}));
 
@@ -116,10 +117,10 @@ TEST(Detection, SearchingAgainLooksBeyondThePortsOfTheConfiguration) {
   DetectionRig rig;
   rig.UnitB(0x378, 1);
   rig.files.Put(DetectionRig::kConfig, "[RorORI options0]\r\nPresent=Y\r\nPort=COM1\r\n");
-  rig.dialogs.answers = {1};
+  rig.dialogs.window_answers = {1};
   Detection& d = rig.Start();
   d.ScanForSimulators(true);
-  ASSERT_EQ(rig.dialogs.questions.size(), 1u);
+  ASSERT_EQ(rig.dialogs.windows.size(), 1u);
   ASSERT_EQ(rig.port_dialog.runs, 1);
   EXPECT_EQ(rig.port_dialog.seen[0].Lpt.size(), 1u);  // LPT1 is offered again
   EXPECT_TRUE(rig.sims.FSim[1].Present);
@@ -168,7 +169,7 @@ TEST(Detection, TvbComAloneProbesOnlySerialPortsAndSkipsPortsThatCannotOpen) {
 
   EXPECT_TRUE(trace.empty());  // no parallel port touched
   EXPECT_EQ(rig.CountLogged(" Scaning at LPT"), 0);
-  EXPECT_TRUE(rig.dialogs.questions.empty());  // restricted scans do not ask
+  EXPECT_TRUE(rig.dialogs.windows.empty());  // restricted scans do not ask
   EXPECT_EQ(rig.port_dialog.runs, 0);
   const presenttype& u = rig.sims.FSim[1];
   ASSERT_TRUE(u.Present);
@@ -193,9 +194,8 @@ TEST(Detection, TvbComAloneProbesOnlySerialPortsAndSkipsPortsThatCannotOpen) {
 // The real serial port: a plain file and a terminal another program holds
 // are skipped with the reason in the log.
 TEST(Detection, SerialDevicesThatCannotBeUsedAreSkippedWithTheReason) {
-  const auto file =
-      std::filesystem::temp_directory_path() / ("ks_not_a_tty_" + std::to_string(::getpid()));
-  { std::ofstream(file) << "x"; }
+  test::TempFolder dir;
+  const std::string file = dir.Write("not_a_tty", "x");
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
   ASSERT_EQ(::grantpt(master), 0);
@@ -206,7 +206,7 @@ TEST(Detection, SerialDevicesThatCannotBeUsedAreSkippedWithTheReason) {
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);  // the other program
 
   DetectionRig rig;
-  const std::string com = "COM1=" + file.string() + ";COM2=" + slave;
+  const std::string com = "COM1=" + file + ";COM2=" + slave;
   SerialPortNames names({}, com, {});
   TermiosSerialPort serial([&names](const std::string& n) { return names.DevicePath(n); });
   DownloadProtocol protocol{ProtocolContext{rig.io, serial, rig.clock, Pump{}, rig.log, rig.dialogs,
@@ -220,14 +220,13 @@ TEST(Detection, SerialDevicesThatCannotBeUsedAreSkippedWithTheReason) {
   d.SetStartupSwitches(&cl.Switches, true);
   d.ScanForSimulators(true);
 
-  EXPECT_TRUE(rig.Logged(" Scaning at COM1 (" + file.string() +
-                         ") - cannot be opened: " + file.string() + ": not a serial device"));
+  EXPECT_TRUE(rig.Logged(" Scaning at COM1 (" + file + ") - cannot be opened: " + file +
+                         ": not a serial device"));
   EXPECT_TRUE(rig.Logged(" Scaning at COM2 (" + slave + ") - cannot be opened: " + slave +
                          ": in use by another program"));
   EXPECT_TRUE(rig.sims.DemoMode);
   ::close(held);
   ::close(master);
-  std::filesystem::remove(file);
 }
 
 TEST(Detection, TvbComWithoutUnitTellsTheCompanionNothingWasFound) {
@@ -478,7 +477,7 @@ TEST(RestoreSimulatorSetup, SavedGroupingComesBackAndItsFileIsReloadedFromTheRec
   const std::vector<RecentFile> recent{{"/data/boot.hex"}, {"/data/Boot.hex"}};
   d.SetRecentFiles(&recent);
 
-  rig.dialogs.questions.clear();
+  rig.dialogs.windows.clear();
   d.ApplyStartupSwitches();
   const logsimtype& l = rig.sims.LSim[1];
   EXPECT_EQ(l.Width, slovo);

@@ -10,6 +10,7 @@
 #include "hw/protocol.hpp"
 #include "hw/protocol_fixture.hpp"
 #include "sim/eprom_catalogue.hpp"
+#include "support/unit_records.hpp"
 
 namespace ks {
 namespace {
@@ -23,20 +24,11 @@ struct EitherLineRig : test::ProtocolFixture {
   // Unit 1 on the rig's line with the faults of `plan`, in a byte-wide logical
   // simulator 1 over a 27040 window [start, end].
   logsimtype& Setup(emu::FaultPlan plan, std::int32_t start, std::int32_t end) {
-    presenttype& u = sims.FSim[1];
-    u.Present = true;
-    u.LogicalSim = 1;
-    u.Model = kModelSecondGen;
     if (line_ == Line::Serial) {
-      u.Port.Kind = kPortCom;
-      u.Port.Name = "COM1";
-      u.Port.BaudRate = 115200;
-      u.Port.Parity = 'E';
+      test::PresentUnit(sims, 1).Com("COM1").InLogical(1);
       serial.Faults() = plan;
     } else {
-      u.Port.Kind = kPortLpt;
-      u.Port.LptAddress = 0x378;
-      u.Channel = 1;
+      test::PresentUnit(sims, 1).Lpt("LPT1", 0x378).InLogical(1);
       auto unit = std::make_unique<emu::TorvanBUnit>(1, 524288, clock);
       unit->SetFaults(plan);
       lpt_unit_ = unit.get();

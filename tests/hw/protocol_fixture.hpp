@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "buffer/buffer_state.hpp"
-#include "common/progress.hpp"
 #include "emu/fault_plan.hpp"
 #include "emu/serial_unit_line.hpp"
 #include "emu/virtual_lpt_bus.hpp"
@@ -23,7 +22,9 @@
 #include "hw/protocol.hpp"
 #include "hw/serial_port.hpp"
 #include "sim/sim_records.hpp"
+#include "support/recording_dialogs.hpp"
 #include "support/recording_sinks.hpp"
+#include "support/scripted_progress.hpp"
 
 namespace ks::test {
 
@@ -193,61 +194,6 @@ class SerialBench final : public SerialPort {
   std::string name_, error_;
   FakeSerialUnit* current_ = nullptr;
   bool open_ = false;
-};
-
-class RecordingDialogs final : public DialogService {
- public:
-  int ShowMessageWindow(std::string_view, std::string_view message, std::string_view,
-                        std::string_view question) override {
-    shown.emplace_back(message);
-    questions.emplace_back(question);
-    if (answers.empty()) return -1;
-    const int a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  std::string AskContinue(std::string_view text) override {
-    shown.emplace_back(text);
-    return "N";
-  }
-  std::string Inform(std::string_view text) override {
-    shown.emplace_back(text);
-    return "Y";
-  }
-  void EventSound(int) override {}
-  std::vector<std::string> shown;
-  std::vector<std::string> questions;
-  std::deque<int> answers;  // ShowMessageWindow results to give, then -1
-};
-
-// Progress display that can play the user: it cancels after a number of
-// progress updates, and closing it after a failed device operation counts as
-// a stop, as the real window does.
-class ScriptedProgress final : public ProgressService {
- public:
-  ProgressPointers& Pointers() override { return p; }
-  void OpenProgress() override {
-    ++opened;
-    p.cancel = false;
-  }
-  void CloseProgress() override {
-    ++closed;
-    if (!p.file_operation && !p.device_ok) p.cancel = true;
-  }
-  void UpdateProgress() override {
-    ++updates;
-    if (cancel_after_updates > 0 && updates >= cancel_after_updates) p.cancel = true;
-  }
-  void ProgressMessage(std::string_view text) override { messages.emplace_back(text); }
-  void SetPointerLabel(int, std::string_view) override {}
-  void PumpMessages() override {}
-  bool PollCancel() override { return p.cancel; }
-  bool TakeCancel() override { return std::exchange(p.cancel, false); }
-  void EnableMessagePump(bool) override {}
-
-  ProgressPointers p;
-  int opened = 0, closed = 0, updates = 0, cancel_after_updates = 0;
-  std::vector<std::string> messages;
 };
 
 // The program state every hardware test needs: fake clock, buffer, recording

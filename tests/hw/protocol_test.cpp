@@ -8,6 +8,7 @@
 #include "emu/torvan_b_unit.hpp"
 #include "hw/protocol_fixture.hpp"
 #include "sim/eprom_catalogue.hpp"
+#include "support/unit_records.hpp"
 
 namespace ks {
 namespace {
@@ -46,20 +47,9 @@ class Protocol : public ::testing::Test, public test::ProtocolFixture {
     buffer.ACTIVATEBUFFER(1, l.BufSize, width);
     return l;
   }
-  void SerialUnit(int f) {
-    presenttype& u = sims.FSim[f];
-    u.Model = kModelSecondGen;
-    u.Port.Kind = kPortCom;
-    u.Port.Name = "COM1";
-    u.Port.BaudRate = 115200;
-    u.Port.Parity = 'E';
-  }
+  void SerialUnit(int f) { test::PresentUnit(sims, f).Com("COM1"); }
   emu::TorvanBUnit& LptUnitB(int f, int channel, std::uint32_t size = 524288) {
-    presenttype& u = sims.FSim[f];
-    u.Model = kModelSecondGen;
-    u.Port.Kind = kPortLpt;
-    u.Port.LptAddress = kLpt;
-    u.Channel = static_cast<std::uint8_t>(channel);
+    test::PresentUnit(sims, f).Lpt("LPT1", kLpt, channel);
     if (bus.PortAt(kLpt) == nullptr) bus.AddPort(kLpt, emu::PortKind::kEcp);
     auto unit = std::make_unique<emu::TorvanBUnit>(channel, size, clock);
     auto& ref = *unit;
@@ -67,12 +57,7 @@ class Protocol : public ::testing::Test, public test::ProtocolFixture {
     return ref;
   }
   emu::TorvanAUnit& LptUnitA(int f, int channel) {
-    presenttype& u = sims.FSim[f];
-    u.Model = kModelFirstGen;
-    u.Port.Kind = kPortLpt;
-    u.Port.LptAddress = kLpt;
-    u.Channel = static_cast<std::uint8_t>(channel);
-    u.MemorySize = 65536;
+    test::PresentUnit(sims, f).Lpt("LPT1", kLpt, channel).FirstGen();
     if (bus.PortAt(kLpt) == nullptr) bus.AddPort(kLpt, emu::PortKind::kEcp);
     auto unit = std::make_unique<emu::TorvanAUnit>(channel);
     auto& ref = *unit;
@@ -145,12 +130,7 @@ TEST_F(Protocol, WindowBeyondTheBufferIsFittedBeforeTheReset) {
   for (const Case& c : {Case{bajt, 524287, 0}, Case{slovo, 1, 0}}) {
     SCOPED_TRACE(c.buf_start);
     test::ProtocolFixture f;
-    f.sims.FSim[1] = f.sims.FSim[2] = presenttype{};
-    for (int u : {1, 2}) {
-      f.sims.FSim[u].Present = true;
-      f.sims.FSim[u].Port.Kind = kPortCom;
-      f.sims.FSim[u].Port.Name = "COM1";
-    }
+    for (int u : {1, 2}) test::PresentUnit(f.sims, u).Com("COM1");
     logsimtype& l = f.sims.LSim[1];
     l.Width = c.width;
     l.Slots[1] = 1;
@@ -297,12 +277,7 @@ TEST_F(Protocol, FailedCommandsShowTheirMessageAndStopTheSequence) {
                  Case{4, "Error was occurred in download of first segment setup."}}) {
     SCOPED_TRACE(c.message);
     test::ProtocolFixture f;
-    presenttype& u = f.sims.FSim[1];
-    u.Model = kModelSecondGen;
-    u.Port.Kind = kPortCom;
-    u.Port.BaudRate = 115200;
-    u.Present = true;
-    u.LogicalSim = 1;
+    test::PresentUnit(f.sims, 1).Com("COM1").InLogical(1);
     f.sims.LSim[1].Slots[1] = 1;
     f.sims.LSim[1].DevEnd = 63;
     f.sims.ActiveLSim = 1;
@@ -394,7 +369,7 @@ TEST_F(Protocol, SerialBreakEventReachesTheAttentionCheck) {
 
 TEST_F(Protocol, CancelledSerialSendSendsNothing) {
   ASSERT_TRUE(serial.Open());
-  progress.p.cancel = true;
+  progress.pointers.cancel = true;
   protocol.PacketLength = 4;
   EXPECT_EQ(protocol.Com().Send(protocol.Packet.data(), protocol.PacketLength), ComSend::Ok);
   EXPECT_TRUE(serial.packets.empty());

@@ -20,6 +20,7 @@
 #include "ipc/fake_lpt_driver.hpp"
 #include "platform/posix_registry_platform.hpp"
 #include "platform/system_clock.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ks {
 namespace {
@@ -215,19 +216,9 @@ TEST_F(RegistryProcesses, LockOfAKilledHolderIsTakenOverAndALiveOneTimesOut) {
 // none of them takes another's registry for stale, and each sees the others'
 // ports and liveness.
 TEST_F(RegistryProcesses, RuntimeFolderPlaysNoPart) {
-  char d1[] = "/tmp/ks-registry-xdg-XXXXXX";
-  char d2[] = "/tmp/ks-registry-xdg-XXXXXX";
-  ASSERT_NE(mkdtemp(d1), nullptr);
-  ASSERT_NE(mkdtemp(d2), nullptr);
-  struct Cleanup {
-    std::string a, b;
-    ~Cleanup() {
-      std::filesystem::remove_all(a);
-      std::filesystem::remove_all(b);
-    }
-  } cleanup{d1, d2};
-  Agent& a = Spawn(std::string(d1));
-  Agent& b = Spawn(std::string(d2));
+  const test::TempFolder d1("ks-registry-xdg"), d2("ks-registry-xdg");
+  Agent& a = Spawn(d1.path());
+  Agent& b = Spawn(d2.path());
   Agent& c = Spawn(std::string());  // no runtime folder at all
   ASSERT_EQ(a.Call('R'), 1);
   ASSERT_EQ(a.Call('A', 0x378), 0);

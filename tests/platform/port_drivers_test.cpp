@@ -5,11 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "emu/lpt_host.hpp"
 #include "emu/torvan_b_unit.hpp"
 #include "platform/port_system.hpp"
 #include "platform/ppdev_port_driver.hpp"
 #include "program/port_driver_choice.hpp"
+#include "support/lpt_host.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ks {
 namespace {
@@ -20,10 +21,9 @@ namespace fs = std::filesystem;
 // it fails like a device that is not a parallel port) and the kernel's
 // proc/parport0/base-addr.
 struct FakeTree {
-  fs::path root;
+  test::TempFolder dir{"ks-ppdev-test"};
+  fs::path root = dir.path();
   FakeTree() {
-    char dir[] = "/tmp/ks-ppdev-test-XXXXXX";
-    root = mkdtemp(dir);
     fs::create_directories(root / "dev");
     fs::create_directories(root / "proc" / "parport0");
     fs::create_directories(root / "proc" / "parport1");
@@ -31,7 +31,6 @@ struct FakeTree {
     std::ofstream(root / "proc" / "parport0" / "base-addr") << "888\t1912\n";
     std::ofstream(root / "proc" / "parport1" / "base-addr") << "632\t-1\n";  // no device node
   }
-  ~FakeTree() { fs::remove_all(root); }
   PpdevOptions Options() const {
     return {(root / "dev").string(), (root / "proc").string(), false};
   }

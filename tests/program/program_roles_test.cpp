@@ -39,9 +39,11 @@ class FakeProgramWindow final : public ProgramWindow,
 
 // The headless program's fakes, and the program wired over them.
 struct WiredProgram {
+  WiredProgram() { test::TraceSounds(dialogs, trace); }
+
   test::Trace trace;
   test::RecordingView view{trace};
-  test::RecordingDialogs dialogs{trace};
+  test::RecordingDialogs dialogs;
   test::RecordingMessages messages;
   test::RecordingLog log;
   TextService texts;

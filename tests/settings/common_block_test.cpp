@@ -5,7 +5,7 @@
 #include "platform/posix_config_file_io.hpp"
 #include "settings/config_store.hpp"
 #include "settings/options_file.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ks {
 namespace {

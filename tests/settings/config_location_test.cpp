@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/config_location_linux.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ks {
 namespace {

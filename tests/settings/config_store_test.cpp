@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "platform/posix_config_file_io.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ks {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/posix_config_file_io.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ks {
 namespace {

@@ -9,7 +9,7 @@
 #include "settings/common_block.hpp"
 #include "settings/config_store.hpp"
 #include "settings/options_file.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ks {
 namespace {

@@ -6,7 +6,8 @@
 
 #include "platform/posix_config_file_io.hpp"
 #include "sim/eprom_catalogue.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
+#include "support/unit_records.hpp"
 
 namespace ks {
 namespace {
@@ -14,18 +15,9 @@ namespace {
 // Two units on LPT1, channels 1 and 2, and one on COM3.
 SimulatorState DetectedHardware() {
   SimulatorState s;
-  s.FSim[1].Present = true;
-  s.FSim[1].Port.Name = "LPT1";
-  s.FSim[1].Port.LptAddress = 0x378;
-  s.FSim[2].Present = true;
-  s.FSim[2].Channel = 2;
-  s.FSim[2].Port.Name = "LPT1";
-  s.FSim[2].MemorySize = 262144;
-  s.FSim[3].Present = true;
-  s.FSim[3].Port.Kind = kPortCom;
-  s.FSim[3].Port.Name = "COM3";
-  s.FSim[3].Port.BaudRate = 115200;
-  s.FSim[3].Port.Parity = 'E';
+  test::PresentUnit(s, 1).Lpt("LPT1", 0x378);
+  test::PresentUnit(s, 2).Lpt("LPT1", 0x378, 2).Memory(262144);
+  test::PresentUnit(s, 3).Com("COM3");
   return s;
 }
 
@@ -103,10 +95,7 @@ TEST_F(SimConfigFileTest, DifferentHardwareLeavesLogicalSetupUnrestored) {
       [](SimulatorState& s) { s.FSim[3].Port.Name = "COM4"; },  // moved to another port
       [](SimulatorState& s) { s.FSim[2].MemorySize = 524288; },
       [](SimulatorState& s) { s.FSim[1].Model = kModelFirstGen; },
-      [](SimulatorState& s) {
-        s.FSim[4].Present = true;  // one more unit
-        s.FSim[4].Port.Name = "LPT2";
-      },
+      [](SimulatorState& s) { test::PresentUnit(s, 4).Lpt("LPT2", 0x278); },  // one more unit
   };
   for (std::size_t i = 0; i < std::size(changes); ++i) {
     SCOPED_TRACE(i);

@@ -9,6 +9,7 @@
 
 #include "emu/virtual_lpt_bus.hpp"
 #include "hw/lpt_ports.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ks {
 namespace {
@@ -193,14 +194,9 @@ TEST(CommandLineOtherSwitches, AtMostFifteenExtraAddresses) {
 
 class BeginRunRecord : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("ks_beginrun_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Program() const { return (dir_ / "kestrosim").string(); }
+  std::string Program() const { return dir_.File("kestrosim"); }
   std::filesystem::path Record() const { return dir_ / "BEGINRUN.REC"; }
-  std::filesystem::path dir_;
+  test::TempFolder dir_{"ks-beginrun"};
 };
 
 TEST_F(BeginRunRecord, WrittenForAnySwitchStartingWithB) {

@@ -20,7 +20,9 @@
 #include "common/trailer_check.hpp"
 #include "shell/log_model.hpp"
 #include "shell/main_controller.hpp"
+#include "support/recording_dialogs.hpp"
 #include "support/recording_sinks.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ks::test {
 
@@ -269,40 +271,10 @@ class RecordingMarker final : public RunMarkerFile {
   Trace& trace_;
 };
 
-class RecordingDialogs final : public DialogService {
- public:
-  explicit RecordingDialogs(Trace& trace) : trace_(trace) {}
-  int ShowMessageWindow(std::string_view, std::string_view, std::string_view,
-                        std::string_view) override {
-    return -1;
-  }
-  std::string AskContinue(std::string_view) override { return "N"; }
-  std::string Inform(std::string_view) override { return "Y"; }
-  void EventSound(int kind) override { trace_.push_back("EventSound " + std::to_string(kind)); }
-
- private:
-  Trace& trace_;
-};
-
-// A scratch folder that is removed with the object.
-class TempDir {
- public:
-  TempDir() {
-    static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("ks-shell-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+// Event sounds go into the trace among the controller's other calls.
+inline void TraceSounds(RecordingDialogs& dialogs, Trace& trace) {
+  dialogs.on_sound = [&trace](int kind) { trace.push_back("EventSound " + std::to_string(kind)); };
+}
 
 inline std::tm MakeTime(int year, int month, int day, int hour, int min, int sec) {
   std::tm t{};
@@ -341,20 +313,20 @@ class HeadlessProgram {
       : view(trace),
         services(trace),
         marker(trace),
-        dialogs(trace),
         wall(MakeTime(2026, 3, 2, 13, 4, 5)),
         log(wall),
         args_(std::move(args)) {
-    WriteFile(dir.path() / "sim.mfr", Stamped(MfrText("1.18")));
-    WriteFile(dir.path() / "siml_en.msg", Stamped("[_HEADER_]\r\nfile=siml_en.msg\r\n"));
+    TraceSounds(dialogs, trace);
+    WriteFile(dir / "sim.mfr", Stamped(MfrText("1.18")));
+    WriteFile(dir / "siml_en.msg", Stamped("[_HEADER_]\r\nfile=siml_en.msg\r\n"));
   }
 
   MainController& Controller() {
     if (!controller) {
       StartupInfo info;
-      info.program_path = (dir.path() / "kestrosim").string();
+      info.program_path = dir.File("kestrosim");
       info.args = args_;
-      info.temp_dir = (dir.path() / "tmp").string();
+      info.temp_dir = dir.File("tmp");
       controller = std::make_unique<MainController>(
           ShellParts{view, services.Roles(), log, messages, dialogs, texts, halt, marker, clock,
                      pump, wall},
@@ -382,7 +354,7 @@ class HeadlessProgram {
     return true;
   }
 
-  TempDir dir;
+  TempFolder dir{"ks-shell-test"};
   Trace trace;
   RecordingView view;
   RecordingServices services;

@@ -76,8 +76,8 @@ TEST(MainController, RunsStartCommandAndCloseInOrder) {
   // No configuration file exists, so the shared block is not read; nothing is saved.
   EXPECT_FALSE(Contains(p.trace, "ReadCommonBlock"));
   EXPECT_FALSE(Contains(p.trace, "SaveOptions"));
-  EXPECT_EQ(p.services.loaded_from, (p.dir.path() / "kestrosim.INI").string());
-  EXPECT_EQ(p.marker.path, (p.dir.path() / "tmp" / "simu$$0~.tmp").string());
+  EXPECT_EQ(p.services.loaded_from, p.dir.File("kestrosim.INI"));
+  EXPECT_EQ(p.marker.path, p.dir.File("tmp/simu$$0~.tmp"));
 
   const std::string title =
       "KESTROSIM - universal control program for KESTRO simulators. 1.18/05.2007";
@@ -130,8 +130,8 @@ TEST(MainController, BadManufacturerFileEndsTheStart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HeadlessProgram p;
-    std::filesystem::remove(p.dir.path() / "sim.mfr");
-    if (!c.bytes.empty()) WriteFile(p.dir.path() / "sim.mfr", c.bytes);
+    std::filesystem::remove(p.dir / "sim.mfr");
+    if (!c.bytes.empty()) WriteFile(p.dir / "sim.mfr", c.bytes);
     p.Start();
     auto& ctl = p.Controller();
     EXPECT_EQ(ctl.ManufacturerResult(), c.result);
@@ -153,9 +153,9 @@ TEST(MainController, MissingEnglishLanguageFileEndsTheStart) {
     HeadlessProgram p;
     p.services.options.Window.Left = 7000;  // also restored on this path
     if (corrupt)
-      WriteFile(p.dir.path() / "siml_en.msg", "[_HEADER_]\r\nno trailer");
+      WriteFile(p.dir / "siml_en.msg", "[_HEADER_]\r\nno trailer");
     else
-      std::filesystem::remove(p.dir.path() / "siml_en.msg");
+      std::filesystem::remove(p.dir / "siml_en.msg");
     p.Start();
     EXPECT_TRUE(p.Controller().Stopped());
     ASSERT_EQ(p.view.boxes.size(), 1u);
@@ -192,7 +192,7 @@ TEST(MainController, LanguageOutcomes) {
     // Language test mode: the English file is looked for as "siml_en.tst"
     // and its checksum is not checked.
     HeadlessProgram p({"/ignorelngcrc"});
-    WriteFile(p.dir.path() / "siml_en.tst", "unstamped");
+    WriteFile(p.dir / "siml_en.tst", "unstamped");
     p.Start();
     EXPECT_TRUE(p.Controller().LanguageTestMode());
     EXPECT_TRUE(Contains(p.trace, "CheckLanguageFile siml_en.tst"));
@@ -399,8 +399,8 @@ TEST(MainController, SplashWindow) {
       {{}, true}, {{"nosplash"}, false}, {{"NOSPLASH"}, true}, {{"/X", "nosplash"}, true}};
   for (const auto& c : cases) {
     HeadlessProgram p(c.args);
-    WriteFile(p.dir.path() / "kestrosp.png", Stamped("picture"));
-    WriteFile(p.dir.path() / "sim.mfr", Stamped(MfrText("1.18", "SPLASH=kestrosp.png\r\n")));
+    WriteFile(p.dir / "kestrosp.png", Stamped("picture"));
+    WriteFile(p.dir / "sim.mfr", Stamped(MfrText("1.18", "SPLASH=kestrosp.png\r\n")));
     p.Start();
     EXPECT_EQ(Contains(p.trace, "ShowSplash"), c.shown) << (c.args.empty() ? "" : c.args[0]);
     if (c.shown) {
@@ -412,8 +412,8 @@ TEST(MainController, SplashWindow) {
   }
   // A splash picture that fails its check is not shown.
   HeadlessProgram p;
-  WriteFile(p.dir.path() / "kestrosp.png", "picture without trailer");
-  WriteFile(p.dir.path() / "sim.mfr", Stamped(MfrText("1.18", "SPLASH=kestrosp.png\r\n")));
+  WriteFile(p.dir / "kestrosp.png", "picture without trailer");
+  WriteFile(p.dir / "sim.mfr", Stamped(MfrText("1.18", "SPLASH=kestrosp.png\r\n")));
   p.Start();
   EXPECT_FALSE(Contains(p.trace, "ShowSplash"));
 }
@@ -433,9 +433,9 @@ TEST(MainController, LogoFallsBackToTamrik) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HeadlessProgram p;
-    WriteFile(p.dir.path() / "sim.mfr", Stamped(MfrText("1.18", "LOGO=kestro.png\r\n")));
-    WriteFile(p.dir.path() / "kestro.png", c.good_logo ? Stamped("logo") : std::string("logo"));
-    if (c.tamrik) WriteFile(p.dir.path() / "tamrik.bmp", "bmp");
+    WriteFile(p.dir / "sim.mfr", Stamped(MfrText("1.18", "LOGO=kestro.png\r\n")));
+    WriteFile(p.dir / "kestro.png", c.good_logo ? Stamped("logo") : std::string("logo"));
+    if (c.tamrik) WriteFile(p.dir / "tamrik.bmp", "bmp");
     p.Controller().FormCreate();
     EXPECT_EQ(std::filesystem::path(p.view.logo).filename().string(), c.logo);
     EXPECT_EQ(p.view.logo_visible, c.visible);
@@ -506,7 +506,7 @@ TEST(MainController, AddressInfo) {
 
 TEST(MainController, HooksAndCommands) {
   HeadlessProgram p({"/IGNORELNGCRC"});
-  WriteFile(p.dir.path() / "siml_en.tst", "x");
+  WriteFile(p.dir / "siml_en.tst", "x");
   p.Start();
   auto& c = p.Controller();
   c.HandleMenuItemClick(120);
@@ -531,7 +531,7 @@ TEST(MainController, ConfigurationAndBufferAtInitialisation) {
   {
     // An existing configuration file also gives its shared block.
     HeadlessProgram p;
-    WriteFile(p.dir.path() / "kestrosim.INI", "[Window size]\r\n");
+    WriteFile(p.dir / "kestrosim.INI", "[Window size]\r\n");
     p.Start();
     EXPECT_TRUE(
         InOrder(p.trace, {"LoadOptions", "ReadCommonBlock", "CheckLanguageFile siml_en.msg"}));

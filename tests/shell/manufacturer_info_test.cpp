@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "headless_driver.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ks::test {
 namespace {
 
 TEST(ManufacturerInfo, ReadsAndCutsValues) {
-  TempDir dir;
-  const std::string path = (dir.path() / "sim.mfr").string();
+  TempFolder dir;
+  const std::string path = dir.File("sim.mfr");
   WriteFile(path,
             Stamped("; comment\r\n[Other]\r\nID=WRONG\r\n  [manufacturer]  \r\nSIMVER=1.18\r\n"
                     "ID=" +
@@ -35,14 +36,14 @@ TEST(ManufacturerInfo, VersionRules) {
   EXPECT_EQ(VersionNumberOf("1.18/05.2007"), "1.18");
   EXPECT_EQ(VersionNumberOf("1.18T/05.2007"), "1.18");
   EXPECT_EQ(VersionNumberOf("1.18"), "");
-  TempDir dir;
-  const std::string path = (dir.path() / "sim.mfr").string();
+  TempFolder dir;
+  const std::string path = dir.File("sim.mfr");
   WriteFile(path, Stamped("[MANUFACTURER]\r\nSIMVER=1.18\r\n"));
   ManufacturerInfo info;
   EXPECT_EQ(ReadManufacturerInfo(path, "1.18T/05.2007", info), kMfrOk);
   EXPECT_EQ(ReadManufacturerInfo(path, "1.19/05.2007", info), kMfrWrongVersion);
   EXPECT_EQ(ReadManufacturerInfo(path, "1.18", info), kMfrBadProgramVersion);
-  EXPECT_EQ(ReadManufacturerInfo((dir.path() / "none").string(), "1.18/x", info), kMfrMissing);
+  EXPECT_EQ(ReadManufacturerInfo(dir.File("none"), "1.18/x", info), kMfrMissing);
 }
 
 TEST(ManufacturerInfo, TheShippedFilePasses) {

@@ -4,6 +4,7 @@
 
 #include "headless_driver.hpp"
 #include "shell/picture_file.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ks::test {
 namespace {
@@ -49,13 +50,13 @@ struct MessageFixture : ::testing::Test {
   RecordingSound sound{clock};
   int option = 0;
   MessageServices messages{texts, window, boxes, sound, clock, pump};
-  TempDir dir;
+  TempFolder dir;
   MessageFixture() {
     messages.SetSoundOption(&option);
-    WriteFile(dir.path() / "kestro.tpf",
+    WriteFile(dir / "kestro.tpf",
               "; pictures\r\n[STOP sign]\r\n\"\r\n  /--\\\r\n  "
               "|ab\\ncd|\r\n\"\r\n[EMPTY]\r\n\"\r\n\"\r\n");
-    messages.SetPictureFile((dir.path() / "kestro.tpf").string());
+    messages.SetPictureFile(dir.File("kestro.tpf"));
   }
 };
 
@@ -92,7 +93,7 @@ TEST_F(MessageFixture, PicturesFromThePictureFile) {
   EXPECT_TRUE(window.requests.back().picture.empty());
   EXPECT_EQ(FindPicture("[EMPTY]\n\"\n\"\n", "empty"), std::vector<std::string>{});
   EXPECT_EQ(FindPicture("[OPEN]\n\"\nline\n", "OPEN"), std::nullopt);  // never closed
-  EXPECT_EQ(ReadPicture((dir.path() / "none.tpf").string(), "STOP"), std::nullopt);
+  EXPECT_EQ(ReadPicture(dir.File("none.tpf"), "STOP"), std::nullopt);
 }
 
 TEST_F(MessageFixture, WarningSoundUnlessUnderTheProgressWindow) {

@@ -4,13 +4,14 @@
 
 #include "headless_driver.hpp"
 #include "platform/runtime_dir.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ks::test {
 namespace {
 
 TEST(RunMarker, CreatedExclusivelyAndRemoved) {
-  TempDir dir;
-  const std::string path = (dir.path() / "simu$$0~.tmp").string();
+  TempFolder dir;
+  const std::string path = dir.File("simu$$0~.tmp");
   PosixRunMarker marker;
   ASSERT_TRUE(marker.Create(path));
   EXPECT_TRUE(marker.IsOpen());
@@ -23,15 +24,15 @@ TEST(RunMarker, CreatedExclusivelyAndRemoved) {
 }
 
 TEST(RunMarker, ReplacesAStaleFileButNeverFollowsALink) {
-  TempDir dir;
-  const auto path = dir.path() / "marker";
+  TempFolder dir;
+  const auto path = dir / "marker";
   WriteFile(path, "stale");
   PosixRunMarker marker;
   ASSERT_TRUE(marker.Create(path.string()));
   EXPECT_EQ(std::filesystem::file_size(path), 0u);
   marker.CloseAndDelete();
 
-  const auto target = dir.path() / "victim";
+  const auto target = dir / "victim";
   WriteFile(target, "keep");
   std::filesystem::create_symlink(target, path);
   EXPECT_FALSE(marker.Create(path.string()));
@@ -44,18 +45,18 @@ TEST(RunMarker, ReplacesAStaleFileButNeverFollowsALink) {
 }
 
 TEST(RuntimeDir, PrivateDirectoryRules) {
-  TempDir dir;
-  const std::string fresh = (dir.path() / "rt").string();
+  TempFolder dir;
+  const std::string fresh = dir.File("rt");
   EXPECT_EQ(EnsurePrivateDir(fresh), fresh);
   struct stat st {};
   ASSERT_EQ(lstat(fresh.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   // An existing directory open to others, or a link to one, is refused.
-  const std::string open_dir = (dir.path() / "open").string();
+  const std::string open_dir = dir.File("open");
   std::filesystem::create_directory(open_dir);
   chmod(open_dir.c_str(), 0755);
   EXPECT_EQ(EnsurePrivateDir(open_dir), "");
-  const std::string link = (dir.path() / "link").string();
+  const std::string link = dir.File("link");
   std::filesystem::create_directory_symlink(fresh, link);
   EXPECT_EQ(EnsurePrivateDir(link), "");
 
@@ -63,7 +64,7 @@ TEST(RuntimeDir, PrivateDirectoryRules) {
   const char* old = std::getenv("XDG_RUNTIME_DIR");
   const std::string saved = old ? old : "";
   setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-  EXPECT_EQ(PerUserRuntimeDir(), (dir.path() / "kestrosim").string());
+  EXPECT_EQ(PerUserRuntimeDir(), dir.File("kestrosim"));
   if (old)
     setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
   else

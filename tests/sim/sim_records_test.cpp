@@ -5,14 +5,15 @@
 #include <functional>
 
 #include "sim/eprom_catalogue.hpp"
+#include "support/unit_records.hpp"
 
 namespace ks {
 namespace {
 
 TEST(SimRecords, DefaultsAndReset) {
   SimulatorState s;
-  s.FSim[2].Present = true;
-  s.FSim[2].Port.Name = "LPT1";
+  test::PresentUnit(s, 2).Lpt("LPT1", 0x378, 2).FirstGen().InLogical(3).Record().ConfigIndex = 1;
+  test::PresentUnit(s, 4).Com("COM3");
   s.LSim[3].Width = slovo;
   s.LSim[3].Slots[1] = 2;
   s.ResetRecords();

@@ -8,9 +8,10 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include "support/temp_folder.hpp"
 
 using namespace ks;
 using namespace ks::ui;
@@ -86,14 +87,10 @@ class TestFileDialogRunner : public QObject {
   }
 
   void loadDialogYieldsTheChoices() {
-    QTemporaryDir dir;
-    const QString file = dir.filePath("prog.hex");
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(":00000001FF\r\n");
-    f.close();
+    const ks::test::TempFolder dir("ks-file-dialog");
+    const QString file = QString::fromStdString(dir.Write("prog.hex", ":00000001FF\r\n"));
     FileDialogSetup setup = LoadSetup();
-    setup.initial_dir = dir.path().toStdString();
+    setup.initial_dir = dir.path();
 
     WhenModal([file](QWidget* w) {
       auto* d = qobject_cast<QFileDialog*>(w);
