@@ -48,7 +48,11 @@ class FakeSerialUnit final : public SerialPort {
     open_ = true;
     return true;
   }
-  void Close() override { open_ = false; }
+  // What the unit said and nobody read goes with the line.
+  void Close() override {
+    open_ = false;
+    in_.clear();
+  }
   bool Connected() const override { return open_; }
   std::string LastError() const override { return settings_error_; }
   void BeginUpdate() override {}
@@ -76,6 +80,7 @@ class FakeSerialUnit final : public SerialPort {
     return k;
   }
   int Write(const std::uint8_t* in, int n) override {
+    if (!open_ || n <= 0) return 0;  // a closed line reaches no unit
     for (int i = 0; i < n; ++i) Take(in[i]);
     return n;
   }
@@ -116,7 +121,9 @@ class FakeSerialUnit final : public SerialPort {
 
 // Several serial lines behind one port object, as the program's one serial
 // component sees them: a unit model per port name, ports that refuse to
-// open with a reason, and empty lines for every other name.
+// open with a reason, and empty lines for every other name. The settings
+// belong to the port object: they are kept while it is closed and put on
+// the line it opens.
 class SerialBench final : public SerialPort {
  public:
   explicit SerialBench(FakeClock& clock) : clock_(clock) {}
@@ -129,6 +136,7 @@ class SerialBench final : public SerialPort {
   std::string PortName() const override { return name_; }
   std::string DisplayName() const override { return name_; }
   bool Open() override {
+    Close();  // a failed open leaves no earlier line open
     error_.clear();
     if (auto e = open_errors.find(name_); e != open_errors.end()) {
       error_ = e->second;
@@ -137,7 +145,11 @@ class SerialBench final : public SerialPort {
     opened.push_back(name_);
     auto u = units.find(name_);
     current_ = u != units.end() ? u->second : nullptr;
-    if (current_ != nullptr) current_->Open();
+    if (current_ != nullptr) {
+      current_->SetBaudRate(baud_);
+      current_->SetParity(parity_);
+      current_->Open();
+    }
     open_ = true;
     return true;
   }
@@ -147,28 +159,32 @@ class SerialBench final : public SerialPort {
     open_ = false;
   }
   bool Connected() const override { return open_; }
-  std::string LastError() const override { return error_; }
+  // Why the open failed, else why the unit's line refused the settings.
+  std::string LastError() const override {
+    return error_.empty() && current_ != nullptr ? current_->LastError() : error_;
+  }
   void BeginUpdate() override {}
   void EndUpdate() override {}
   void SetBaudRate(std::uint32_t b) override {
+    baud_ = b;
     if (current_) current_->SetBaudRate(b);
   }
-  std::uint32_t BaudRate() const override { return current_ ? current_->BaudRate() : 0; }
+  std::uint32_t BaudRate() const override { return baud_; }
   void SetDataBits(int) override {}
   void SetStopBits(int) override {}
   void SetParity(SerialParity p) override {
+    parity_ = p;
     if (current_) current_->SetParity(p);
   }
-  SerialParity Parity() const override {
-    return current_ ? current_->Parity() : SerialParity::None;
-  }
+  SerialParity Parity() const override { return parity_; }
   void SetFlowControl(SerialFlow) override {}
   void SetRtsHandshake(bool) override {}
   int InputCount() override { return current_ ? current_->InputCount() : 0; }
   int OutputCount() override { return 0; }
   int Read(std::uint8_t* out, int n) override { return current_ ? current_->Read(out, n) : 0; }
   int Write(const std::uint8_t* in, int n) override {
-    return current_ ? current_->Write(in, n) : n;
+    if (!open_ || n <= 0) return 0;
+    return current_ ? current_->Write(in, n) : n;  // an empty line takes everything
   }
   bool WaitForInput(std::uint32_t ms) override {
     if (current_) return current_->WaitForInput(ms);
@@ -185,6 +201,8 @@ class SerialBench final : public SerialPort {
   std::string name_, error_;
   FakeSerialUnit* current_ = nullptr;
   bool open_ = false;
+  std::uint32_t baud_ = 9600;
+  SerialParity parity_ = SerialParity::None;
 };
 
 }  // namespace ks::test
