@@ -306,6 +306,7 @@ int TermiosSerialPort::OutputCount() {
 }
 
 int TermiosSerialPort::Read(std::uint8_t* out, int n) {
+  if (n <= 0) return 0;
   Drain();
   const int count = std::min(n, static_cast<int>(queue_.size()));
   std::copy_n(queue_.begin(), count, out);
