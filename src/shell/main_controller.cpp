@@ -291,14 +291,27 @@ void MainController::CheckOtherAppTimer() {
 
 // --- commands and hooks --------------------------------------------------------
 
+bool MainController::HandlesCommand(int id) {
+  return id == kCmdExitWithoutSave || id == kCmdExitWithSave;
+}
+
 void MainController::HandleMenuItemClick(int id) {
   last_command_ = id;
+  // The close commands are the controller's own; they run outside an
+  // operation so that the close is not held back as if one were running.
   if (id == kCmdExitWithoutSave) {
     CloseWithoutSave();
     return;
   }
+  if (id == kCmdExitWithSave) {
+    CloseWithSave();
+    return;
+  }
   OperationScope operation(*this);
-  p_.roles.commands.DispatchCommand(id);
+  const CommandRoute route = p_.roles.commands.DispatchCommand(id);
+  // A shell command may have changed what the window shows; the View
+  // command only sets its marks.
+  if (route == CommandRoute::Shell && !stop_ && id != kCmdView) p_.view.Refresh();
 }
 
 void MainController::HandleAppMessage(std::int32_t token, std::int32_t value) {
@@ -386,8 +399,8 @@ void MainController::RefreshAddressInfo() {
   const AddressDisplay d =
       ComputeAddressDisplay(sim, buffer_.CBSIZE, buffer_.CURRVIEW, file, buffer_.BUFFCHANGED);
   for (const auto& [name, text] : d.labels) p_.view.SetLabel(name, text);
-  p_.view.SetBar("BuffBar", d.buff_bar);
-  p_.view.SetBar("DevBar", d.dev_bar);
+  p_.view.SetBar(address_control::kBuffBar, d.buff_bar);
+  p_.view.SetBar(address_control::kDevBar, d.dev_bar);
 }
 
 // --- close ---------------------------------------------------------------------

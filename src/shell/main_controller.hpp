@@ -64,6 +64,10 @@ class MainController {
   void HandleTimer();         // tick of the 200 ms main timer
   void CheckOtherAppTimer();  // tick of the 100 ms companion poll timer
   void HandleMenuItemClick(int id);
+  // The command ids the controller answers itself (the close commands).
+  static bool HandlesCommand(int id);
+  // The id of the last dispatched command; 0 before the first.
+  int LastCommand() const { return last_command_; }
   void HandleAppMessage(std::int32_t token, std::int32_t value);
   void HandleAppActivate();
   bool FormCloseQuery();
@@ -78,6 +82,9 @@ class MainController {
 
   void CloseWithoutSave();
   void CloseWithSave();
+  // The "Save options" command: the configuration file, and the simulator
+  // setup of a run without parameters.
+  void SaveOptionsCommand() { SaveSettings(); }
   // A close request nobody is asked about (the program was told to end by a
   // signal): the save-on-exit option "ask" counts as No, and failures go to
   // the log instead of message boxes.
