@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -15,6 +17,7 @@
 #include "settings/options_file.hpp"
 #include "shell/command_ids.hpp"
 #include "shell/command_table.hpp"
+#include "shell/help_files.hpp"
 #include "shell/menu_windows.hpp"
 #include "shell/recent_files.hpp"
 #include "texts/text_service.hpp"
@@ -266,6 +269,44 @@ TEST(ViewMarks, FollowTheToolBars) {
     EXPECT_EQ(m.show_logo, c.expected.show_logo);
     EXPECT_EQ(m.show_alternative_logo, c.expected.show_alternative_logo);
   }
+}
+
+}  // namespace
+}  // namespace ks
+
+namespace ks {
+namespace {
+
+// The shipped help set has a place for every command of the table, and the
+// search finds sections by words of their titles.
+TEST(HelpSet, CoversEveryCommandAndSearches) {
+  std::ifstream in(KS_BIN_DIR "/help/kestrosim_en.html");
+  const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(html.empty());
+  const HelpIndex index = ReadHelpIndex(html);
+  EXPECT_TRUE(index.anchors.count("contents"));
+  for (const CommandInfo& c : CommandTable())
+    EXPECT_EQ(ResolveHelpContext(index, c.id), HelpAnchor(c.id)) << c.id;
+  EXPECT_EQ(ResolveHelpContext(index, 4242), "");  // no page: the contents
+  std::vector<std::string> titles;
+  for (const HelpSection& s : SearchHelp(index, "reset o")) titles.push_back(s.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Reset ON (F7)", "Reset OFF (F8)"}));
+  EXPECT_EQ(SearchHelp(index, "no such words").size(), 0u);
+  EXPECT_EQ(SearchHelp(index, "").size(), index.sections.size());
+}
+
+TEST(HelpSet, VariantsAndTheirFiles) {
+  struct Case {
+    HelpVariant variant;
+    const char* language;
+  };
+  for (const Case& c : {Case{HelpVariant::E, "en"}, Case{HelpVariant::S, "sk"},
+                        Case{HelpVariant::SK, "sk"}, Case{HelpVariant::SL, "sl"}})
+    EXPECT_EQ(HelpLanguage(c.variant), c.language);
+  EXPECT_EQ(VariantOfHelpFile("/opt/k/vero_sk.hlp"), HelpVariant::SK);
+  EXPECT_EQ(VariantOfHelpFile("/opt/k/VERO_SL.HLP"), HelpVariant::SL);
+  EXPECT_EQ(VariantOfHelpFile("/opt/k/vero_en.hlp"), HelpVariant::E);
+  EXPECT_EQ(ChooseHelpSet(KS_BIN_DIR, HelpVariant::SK), HelpSetPath(KS_BIN_DIR, "en"));
 }
 
 }  // namespace
