@@ -420,7 +420,11 @@ class Program::CommandsPart final : public CommandsRole {
     about.title = c.Title();
     about.version = ProgramVersion;
     about.build_date = BuildDate;
+    // The maker's part of the about text (it starts with the title, shown
+    // on its own in the box).
     about.maker = c.AboutText();
+    if (const std::string head = c.Title() + "\r\n\r\n"; about.maker.rfind(head, 0) == 0)
+      about.maker.erase(0, head.size());
     if (!c.Manufacturer().logo.empty())
       about.logo = (std::filesystem::path(c.ProgramDir()) / c.Manufacturer().logo).string();
     s_.p.window.MenuSide().ShowAbout(about);

@@ -338,7 +338,8 @@ void MainController::ShowHint(std::string_view hint) {
 }
 
 void MainController::HelpRequest(int data) {
-  if (data == kHelpOnLastCommand) p_.roles.menus.ShowHelp(last_command_);
+  // 99999 stands for the help of the last dispatched command.
+  p_.roles.menus.ShowHelp(data == kHelpOnLastCommand ? last_command_ : data);
 }
 
 std::string MainController::AboutText() const {
@@ -354,6 +355,8 @@ std::string MainController::AboutText() const {
 }
 
 void MainController::ObrazokClick() {
+  // The about box of the menus' command; a plain box when no handler takes it.
+  if (p_.roles.commands.DispatchCommand(kCmdAbout) != CommandRoute::None) return;
   p_.view.MessageBox(BoxIcon::Information, p_.texts.Translate("About"), AboutText(),
                      BoxButtons::Ok);
 }

@@ -73,7 +73,8 @@ class MainController {
   bool FormCloseQuery();
   void FormClose();
   void FormDestroy();
-  // Hint and help hooks.
+  // Hint and help hooks. A help request opens the help at its context;
+  // kHelpOnLastCommand at that of the last dispatched command.
   void ShowHint(std::string_view hint);
   void HelpRequest(int data);
   // Logo click: the about box with the manufacturer information.

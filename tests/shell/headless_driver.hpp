@@ -189,7 +189,7 @@ class RecordingServices final : public CommandLineRole,
   void SelectHelpFile() override { Note("SelectHelpFile"); }
   void BuildMenus() override { Note("BuildMenus"); }
   void UpdateLogSimMenuItems() override { Note("UpdateLogSimMenuItems"); }
-  void ShowHelp(int) override {}
+  void ShowHelp(int context) override { Note("ShowHelp " + std::to_string(context)); }
   CommandRoute DispatchCommand(int id) override {
     Note("DispatchCommand " + std::to_string(id));
     Operation();

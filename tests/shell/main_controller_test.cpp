@@ -582,5 +582,17 @@ TEST(MainController, RefreshesTheWindowAfterShellCommands) {
   }
 }
 
+// The logo opens the about box of the About command when a handler takes
+// it, and the plain box otherwise.
+TEST(MainController, LogoClickOpensTheAboutCommand) {
+  HeadlessProgram p;
+  p.Start();
+  p.services.route = CommandRoute::Shell;
+  p.view.boxes.clear();
+  p.Controller().ObrazokClick();
+  EXPECT_TRUE(Contains(p.trace, "DispatchCommand 40"));
+  EXPECT_TRUE(p.view.boxes.empty());
+}
+
 }  // namespace
 }  // namespace ks::test

@@ -8,7 +8,9 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
@@ -416,6 +418,16 @@ bool MainWindow::event(QEvent* e) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+  // F1 in an open menu: the help of the highlighted item.
+  if (auto* menu = qobject_cast<QMenu*>(watched);
+      menu != nullptr && e->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1 && controller_ != nullptr) {
+    const QAction* item = menu->activeAction();
+    const int context = item != nullptr ? item->data().toInt() : menu->menuAction()->data().toInt();
+    menu->close();
+    if (context != 0) controller_->HelpRequest(context);
+    return true;
+  }
   if ((watched == logo_ || watched == alt_logo_) && e->type() == QEvent::MouseButtonRelease &&
       controller_ != nullptr) {
     controller_->ObrazokClick();

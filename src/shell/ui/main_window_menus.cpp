@@ -47,7 +47,7 @@ QIcon ToolIcon(std::string_view name, const QStyle* style) {
   if (QIcon::hasThemeIcon(theme)) return QIcon::fromTheme(theme);
   static const std::map<QString, QStyle::StandardPixmap> standard = {
       {"document-open", QStyle::SP_DialogOpenButton},
-      {"document-open-recent", QStyle::SP_ArrowDown},
+      {"document-open-recent", QStyle::SP_FileDialogBack},
       {"document-save", QStyle::SP_DialogSaveButton},
       {"accessories-text-editor", QStyle::SP_FileDialogContentsView},
       {"system-reboot", QStyle::SP_BrowserReload},
@@ -141,6 +141,7 @@ void MainWindow::RenderMenuBar() {
     menuBar()->addMenu(menu);
     item_actions_[top.get()] = menu->menuAction();
     ApplyState(menu->menuAction(), *top);
+    menu->installEventFilter(this);
     RenderMenu(menu, *top);
   }
   for (auto [popup, source, name] :
@@ -177,6 +178,7 @@ void MainWindow::RenderMenu(QMenu* menu, const MenuItem& source) {
       // Opening the View submenu runs its command (the tool bar marks).
       if (item->id == kCmdView)
         connect(sub, &QMenu::aboutToShow, this, &MainWindow::handleMenuItemClick);
+      sub->installEventFilter(this);
       RenderMenu(sub, *item);
       continue;
     }

@@ -122,6 +122,22 @@ class MenusTest : public QObject {
     }
   }
 
+  // F1 on a highlighted menu item opens the help at its id; a help request
+  // of 99999 at the last dispatched command's.
+  void helpContextsOfItems() {
+    MenuProgram p;
+    QVERIFY(QTest::qWaitForWindowActive(&p.window));
+    auto* device = p.window.findChild<QMenu*>("DeviceMenu");
+    device->popup(p.window.mapToGlobal(QPoint(40, 40)));
+    device->setActiveAction(p.window.MenuAction(kCmdDownload));
+    QTest::keyClick(device, Qt::Key_F1);
+    QVERIFY(std::find(p.trace.begin(), p.trace.end(), "ShowHelp 18") != p.trace.end());
+    QVERIFY(!device->isVisible());
+    p.window.MenuAction(kCmdSave)->trigger();
+    p.controller->HelpRequest(kHelpOnLastCommand);
+    QCOMPARE(QString::fromStdString(p.trace.back()), QString("ShowHelp 4"));
+  }
+
   void noTwoActionsShareAShortcutAndItemsHaveHints() {
     MenuProgram p;
     std::set<QString> keys;
