@@ -19,6 +19,7 @@
 
 #include "shell/address_info.hpp"
 #include "shell/command_ids.hpp"
+#include "shell/command_table.hpp"
 #include "shell/headless_driver.hpp"
 #include "shell/main_controller.hpp"
 #include "shell/ui/help_window.hpp"
@@ -97,6 +98,17 @@ class MenusTest : public QObject {
       QTest::keySequence(&p.window, k.key);
       QVERIFY2(p.Dispatched(k.id), qPrintable(k.key.toString()));
     }
+    // Every shortcut of the table whose item is shown and enabled (all
+    // "Log. sim#" items enabled here) reaches its command; Alt+Q closes.
+    for (int lsim = 1; lsim <= 4; ++lsim)
+      p.window.Menus().SetMenuEnabled(LogSimCommand(lsim), true);
+    for (const CommandInfo& c : CommandTable()) {
+      if (c.shortcut.empty() || c.hidden || c.id == kCmdExitWithoutSave) continue;
+      p.trace.clear();
+      QTest::keySequence(&p.window, QKeySequence::fromString(QString::fromUtf8(
+                                        c.shortcut.data(), static_cast<int>(c.shortcut.size()))));
+      QVERIFY2(p.Dispatched(c.id), c.shortcut.data());
+    }
     // The hidden service item's key does nothing visible.
     p.trace.clear();
     const QString status = p.window.statusBar()->currentMessage();
@@ -105,6 +117,9 @@ class MenusTest : public QObject {
     QVERIFY(p.boxes.boxes.empty());
     QCOMPARE(QApplication::activeWindow(), &p.window);
     QCOMPARE(p.window.statusBar()->currentMessage(), status);
+    QTest::keySequence(&p.window, QKeySequence(Qt::ALT | Qt::Key_Q));
+    QCOMPARE(p.controller->Mode(), CloseMode::WithoutSave);
+    QVERIFY(!p.window.isVisible());
   }
 
   // Alt+letter opens each menu.
