@@ -265,3 +265,40 @@ TEST(CommandSelfCheck, HelpOpensAtTheContextOrTheContentsAndSurvivesAMissingFile
 
 }  // namespace
 }  // namespace ks
+
+namespace ks {
+namespace {
+
+// A load or save the file framework reports lands in the recent-file list of
+// the options (which the configuration file keeps) and in the menus; the
+// framework reads the entries back for a reload.
+TEST(CommandSelfCheck, TransfersReachTheRecentFilesAndTheMenus) {
+  WiredProgram w;
+  test::RecordingMarker marker{w.trace};
+  test::RecordingHalt halt;
+  FixedWallClock wall{test::MakeTime(2026, 1, 2, 3, 4, 5)};
+  MainController controller(ShellParts{w.view, w.program.Roles(), w.log, w.messages, w.dialogs,
+                                       w.texts, halt, marker, w.clock, w.pump, wall},
+                            StartupInfo{"./kestrosim", {}, ".", false, "./kestrosim.INI"});
+  w.program.Attach(controller);
+  w.program.Roles().menus.BuildMenus();
+  FileHost& host = w.program.Files().host();
+  host.RecordRecentFile({"/d/a.hex", kFormatIntelHex, 0, 99});
+  host.RecordRecentFile({"/d/b.s19", kFormatMotorola, 16, 31});
+  host.RecordRecentFile({"/D/A.HEX", kFormatIntelHex, 0, 49});
+  ASSERT_EQ(controller.Options().RecentFiles.size(), 2u);
+  EXPECT_EQ(controller.Options().RecentFiles[0], (RecentFile{"/D/A.HEX", kFormatIntelHex, 0, 49}));
+  const MenuItem& reload = *w.window.menus.menus.Find(kCmdReloadMenu);
+  ASSERT_EQ(reload.Count(), 2);
+  EXPECT_EQ(reload.At(0).caption, "&1   /D/A.HEX");
+  EXPECT_EQ(w.window.menus.menus.RecentPopup().Count(), 2);
+  RecentFileEntry entry;
+  ASSERT_TRUE(host.RecentFile(2, entry));
+  EXPECT_EQ(entry.name, "/d/b.s19");
+  EXPECT_EQ(entry.format, kFormatMotorola);
+  EXPECT_EQ(entry.start, 16);
+  EXPECT_FALSE(host.RecentFile(3, entry));
+}
+
+}  // namespace
+}  // namespace ks

@@ -151,6 +151,7 @@ class MainWindow : public QMainWindow, public View, public MenuWindows, private 
   QMenu* recent_popup_ = nullptr;
   QMenu* toolbar_popup_ = nullptr;
   HelpWindow* help_ = nullptr;
+  QWidget* retired_menus_ = nullptr;
 };
 
 }  // namespace ks::ui

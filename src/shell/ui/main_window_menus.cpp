@@ -125,11 +125,20 @@ void MainWindow::MenuStructureChanged(const MenuItem&) {
 
 void MainWindow::RenderMenuBar() {
   item_actions_.clear();
-  // The old menus go at once from the window's children (so that lookups
-  // find the new ones) and are deleted later: one of their items may be
-  // the one whose click led here.
+  // The old menus leave the menu bar at once (so that lookups find the new
+  // ones) and are deleted later: one of their items may be the one whose
+  // click led here.
+  if (retired_menus_ == nullptr) {
+    retired_menus_ = new QWidget(this);
+    retired_menus_->setObjectName("RetiredMenus");
+    retired_menus_->hide();
+  }
   for (QMenu* old : menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
-    old->setParent(nullptr);
+    // Under a hidden holder, so that they are freed with the window even when
+    // no event loop runs any more.
+    old->setParent(retired_menus_, old->windowFlags());
+    old->setObjectName(QString());
+    for (QMenu* sub : old->findChildren<QMenu*>()) sub->setObjectName(QString());
     old->deleteLater();
   }
   menuBar()->clear();
