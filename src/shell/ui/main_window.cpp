@@ -266,7 +266,10 @@ void MainWindow::SetApplicationTitle(std::string_view text) {
 }
 
 void MainWindow::Dispatch(int id) {
-  if (controller_ != nullptr) controller_->HandleMenuItemClick(id);
+  if (controller_ == nullptr) return;
+  ++dispatching_;
+  controller_->HandleMenuItemClick(id);
+  --dispatching_;
 }
 
 void MainWindow::SetGeometry(const WindowGeometry& g) {

@@ -152,6 +152,7 @@ class MainWindow : public QMainWindow, public View, public MenuWindows, private 
   QMenu* toolbar_popup_ = nullptr;
   HelpWindow* help_ = nullptr;
   QWidget* retired_menus_ = nullptr;
+  int dispatching_ = 0;  // a command runs (its menu item may be the sender)
 };
 
 }  // namespace ks::ui

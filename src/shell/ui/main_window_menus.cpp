@@ -126,16 +126,19 @@ void MainWindow::MenuStructureChanged(const MenuItem&) {
 void MainWindow::RenderMenuBar() {
   item_actions_.clear();
   // The old menus leave the menu bar at once (so that lookups find the new
-  // ones) and are deleted later: one of their items may be the one whose
-  // click led here.
-  if (retired_menus_ == nullptr) {
-    retired_menus_ = new QWidget(this);
-    retired_menus_->setObjectName("RetiredMenus");
-    retired_menus_->hide();
-  }
+  // ones); during a command they are deleted later, as one of their items
+  // may be the one whose click led here.
   for (QMenu* old : menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+    if (dispatching_ == 0) {
+      delete old;
+      continue;
+    }
     // Under a hidden holder, so that they are freed with the window even when
     // no event loop runs any more.
+    if (retired_menus_ == nullptr) {
+      retired_menus_ = new QWidget(this);
+      retired_menus_->hide();
+    }
     old->setParent(retired_menus_, old->windowFlags());
     old->setObjectName(QString());
     for (QMenu* sub : old->findChildren<QMenu*>()) sub->setObjectName(QString());
@@ -165,7 +168,10 @@ void MainWindow::RenderMenuBar() {
     }
     for (QAction* a : (*popup)->actions()) {
       (*popup)->removeAction(a);
-      a->deleteLater();
+      if (dispatching_ == 0)
+        delete a;
+      else
+        a->deleteLater();
     }
     RenderMenu(*popup, *source);
   }
