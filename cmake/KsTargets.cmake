@@ -25,6 +25,17 @@ function(ks_add_data_files)
       DEPENDS ${src})
     list(APPEND outputs ${KS_BIN_DIR}/${name})
   endforeach()
-  add_custom_target(ks_data_files ALL DEPENDS ${outputs})
+  # The help sets, in help/ beside the other data files.
+  set(help_outputs)
+  file(GLOB help CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/help/*)
+  foreach(src ${help})
+    get_filename_component(name ${src} NAME)
+    add_custom_command(OUTPUT ${KS_BIN_DIR}/help/${name}
+      COMMAND ${CMAKE_COMMAND} -E copy ${src} ${KS_BIN_DIR}/help/${name}
+      DEPENDS ${src})
+    list(APPEND help_outputs ${KS_BIN_DIR}/help/${name})
+  endforeach()
+  add_custom_target(ks_data_files ALL DEPENDS ${outputs} ${help_outputs})
   install(FILES ${outputs} DESTINATION ${KS_INSTALL_DATADIR})
+  install(FILES ${help_outputs} DESTINATION ${KS_INSTALL_DATADIR}/help)
 endfunction()

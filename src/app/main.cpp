@@ -29,6 +29,7 @@
 #include "platform/wall_clock_system.hpp"
 #include "program/program.hpp"
 #include "program/ui/qt_program_window.hpp"
+#include "screenshots.hpp"
 #include "shell/command_line.hpp"
 #include "shell/exit_codes.hpp"
 #include "shell/log_model.hpp"
@@ -68,29 +69,6 @@ std::string ProgramPath() {
   const QString exe = QCoreApplication::applicationFilePath();
   const QString folder = ks::ui::FromCore(ks::CurrentConfigLocation().program_folder);
   return ks::ui::ToCore(QDir(folder).filePath(QFileInfo(exe).fileName()));
-}
-
-// The window's grab under a plain caption bar with its icon and title (an
-// offscreen window has no frame of its own).
-QImage GrabWithTitle(QWidget& window) {
-  const QPixmap body = window.grab();
-  constexpr int kBar = 26;
-  QImage image(body.width(), body.height() + kBar, QImage::Format_RGB32);
-  image.fill(QColor(0x2b, 0x4a, 0x7a));
-  QPainter p(&image);
-  int x = 6;
-  if (const QIcon icon = window.windowIcon(); !icon.isNull()) {
-    p.drawPixmap(x, 4, icon.pixmap(18, 18));
-    x += 24;
-  }
-  QFont font = window.font();
-  font.setBold(true);
-  p.setFont(font);
-  p.setPen(Qt::white);
-  p.drawText(QRect(x, 0, body.width() - x - 6, kBar), Qt::AlignVCenter | Qt::AlignLeft,
-             window.windowTitle());
-  p.drawPixmap(0, kBar, body);
-  return image;
 }
 
 }  // namespace
@@ -180,6 +158,10 @@ int main(int argc, char** argv) {
       QCoreApplication::processEvents();
       if (!GrabWithTitle(window).save(path))
         std::fprintf(stderr, "kestrosim: cannot save %s\n", shot);
+      // KESTROSIM_SCREENSHOT_SET=folder: the menus and windows too.
+      if (const char* set = std::getenv("KESTROSIM_SCREENSHOT_SET");
+          set != nullptr && set[0] != '\0')
+        SaveWindowPictures(window, controller, ks::ui::FromCore(set));
       controller.CloseWithoutSave();
     });
     screenshot.start(300);

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "common/version.hpp"
 #include "emu/unit_summary.hpp"
 #include "emu/virtual_lpt_bus.hpp"
 #include "files/data_files.hpp"
@@ -32,10 +33,14 @@
 #include "settings/options_file.hpp"
 #include "settings/sim_config_file.hpp"
 #include "shell/command_line.hpp"
+#include "shell/command_table.hpp"
 #include "shell/exit_codes.hpp"
+#include "shell/help_files.hpp"
 #include "shell/main_controller.hpp"
 #include "shell/progress_state.hpp"
+#include "shell/recent_files.hpp"
 #include "sim/eprom_catalogue.hpp"
+#include "sim/sim_records.hpp"
 
 namespace ks {
 namespace {
@@ -90,6 +95,8 @@ struct Program::Subsystems {
   ProgramOptions* options = nullptr;
   FilesPart* files_part = nullptr;
   CompanionRole* companion = nullptr;  // the channel to the companion program
+  MenusPart* menus_part = nullptr;
+  CommandsPart* commands_part = nullptr;
 
   PosixConfigFileIo config_io;
   ConfigStore store{config_io};
@@ -290,6 +297,17 @@ class Program::FilesPart final : public FilesRole, public FileHost, public FileL
     return s_.controller != nullptr ? s_.controller->ProgramName() : std::string("KESTROSIM");
   }
 
+  void RecordRecentFile(const RecentFileEntry& entry) override;
+
+  bool RecentFile(int index, RecentFileEntry& entry) override {
+    if (s_.options == nullptr || index < 1 ||
+        index > static_cast<int>(s_.options->RecentFiles.size()))
+      return false;
+    const ks::RecentFile& r = s_.options->RecentFiles[static_cast<std::size_t>(index - 1)];
+    entry = {r.Name, static_cast<FileFormat>(r.Format), r.Start, r.End};
+    return true;
+  }
+
   // --- FileLoader
   int LoadNamedFile(const std::string& path) override {
     // A file that cannot be found ends the load before it records a result.
@@ -305,43 +323,202 @@ class Program::FilesPart final : public FilesRole, public FileHost, public FileL
 
 // --- commands ------------------------------------------------------------------------
 
+// The simulator and the shell command handlers: what each command id does.
+// Commands whose dialogs are not part of this version answer with the
+// "Not available in this version." box.
 class Program::CommandsPart final : public CommandsRole {
  public:
-  explicit CommandsPart(Subsystems& s) : s_(s) {}
-
-  void DispatchCommand(int id) override {
-    switch (id) {
-      case kCmdLoad:
-        LoadCommand(*s_.files, s_.p.window.FileDialogs());
-        s_.files_part->StoreActiveFileInfo();
-        break;
-      case kCmdSave: {
-        // The save dialog offers the active simulator's buffer.
-        BufferState& b = s_.controller->Buffer();
-        if (s_.sims.Active()) {
-          const logsimtype& l = s_.sims.LSim[s_.sims.ActiveLSim];
-          b.BSIZE = l.BufSize > 0 ? l.BufSize : b.BSIZE;
-        }
-        SaveCommand(*s_.files, s_.p.window.FileDialogs());
-        s_.files_part->StoreActiveFileInfo();
-        break;
-      }
-      case kCmdResetOn:
-      case kCmdResetOff:
+  explicit CommandsPart(Subsystems& s)
+      : s_(s), simulator_([this] { NotAvailableBox(); }), shell_([this] { NotAvailableBox(); }) {
+    for (int lsim = 1; lsim <= 4; ++lsim)
+      simulator_.On(LogSimCommand(lsim), [this, lsim] { ActivateLogical(lsim); });
+    for (int id : {kCmdResetOn, kCmdResetOff})
+      simulator_.On(id, [this, id] {
         s_.sequence->SetReset(id == kCmdResetOn);
         s_.controller->RefreshSimPanels();
-        break;
-      case kCmdDownload:
-        s_.sequence->Download();
-        s_.controller->RefreshSimPanels();
-        break;
-      default: break;
-    }
+      });
+    simulator_.On(kCmdDownload, [this] {
+      s_.sequence->Download();
+      s_.controller->RefreshSimPanels();
+      UpdateLogSimItems();
+    });
+    // The physical and logical configuration dialogs come with the
+    // simulator panels.
+    for (int id : {kCmdPhysicalSettings, kCmdLogicalConfig, kCmdLogicalConfigButton,
+                   kCmdNotAvailable301, kCmdNotAvailable395})
+      simulator_.NotAvailable(id);
+
+    shell_.On(kCmdLoad, [this] {
+      LoadCommand(*s_.files, s_.p.window.FileDialogs());
+      s_.files_part->StoreActiveFileInfo();
+    });
+    shell_.On(kCmdSave, [this] {
+      // Only with an active logical simulator, whose buffer the dialog offers.
+      if (!s_.sims.Active()) return;
+      BufferState& b = s_.controller->Buffer();
+      const logsimtype& l = s_.sims.LSim[s_.sims.ActiveLSim];
+      b.BSIZE = l.BufSize > 0 ? l.BufSize : b.BSIZE;
+      SaveCommand(*s_.files, s_.p.window.FileDialogs());
+      s_.files_part->StoreActiveFileInfo();
+    });
+    shell_.On(kCmdAbout, [this] { ShowAbout(); });
+    shell_.On(kCmdSaveOptions, [this] { s_.controller->SaveOptionsCommand(); });
+    shell_.On(kCmdView, [this] { UpdateViewMarks(); });
+    shell_.On(kCmdMainToolbar, [this] { ToggleToolbar(ToolBarKind::Main); });
+    shell_.On(kCmdAdditionalToolbar, [this] { ToggleToolbar(ToolBarKind::Additional); });
+    shell_.On(kCmdHelpContents, [this] { ShowHelpAt(0, false); });
+    shell_.On(kCmdHelpSearch, [this] { ShowHelpAt(0, true); });
+    for (int n = 1; n <= kCmdReloadRecentLast - kCmdReloadMenu; ++n)
+      shell_.On(kCmdReloadMenu + n, [this, n] {
+        s_.files->ReloadFile(n);
+        s_.files_part->StoreActiveFileInfo();
+      });
+    shell_.On(kCmdEpromPinout, [this] {
+      const int code = s_.sims.Active() ? s_.sims.LSim[s_.sims.ActiveLSim].EpromType : -1;
+      s_.p.window.MenuSide().ShowPinout(s_.p.texts.Translate("EPROM pinout"), code);
+    });
+    // The dialogs of the general options, the buffer editor, the block
+    // operations and the checksums come in later versions.
+    for (int id : {kCmdGeneralOptions, kCmdEditBuffer, kCmdFillBlock, kCmdCopyBlock, kCmdMoveBlock,
+                   kCmdSwapBlock, kCmdEraseBuffer, kCmdRandomFill, kCmdChecksum})
+      shell_.NotAvailable(id);
+    for (int id : {kCmdNotAvailable77, kCmdNotAvailable280, kCmdLogFile}) shell_.NotAvailable(id);
   }
+
+  CommandRoute DispatchCommand(int id) override { return RouteCommand(simulator_, shell_, id); }
+
+  const CommandHandlers& Simulator() const { return simulator_; }
+  const CommandHandlers& Shell() const { return shell_; }
+
+  // Enables each "Log. sim#" item whose logical simulator is configured.
+  void UpdateLogSimItems() {
+    bool configured[4];
+    for (int n = 1; n <= 4; ++n) configured[n - 1] = s_.sims.LSim[n].Complete;
+    s_.p.window.MenuSide().Menus().UpdateLogSimItems(configured);
+  }
+
+  // The help set at `context` (0: its contents), or its search.
+  void ShowHelpAt(int context, bool search);
+
+ private:
+  void NotAvailableBox() {
+    s_.p.window.MainView().MessageBox(BoxIcon::Information, s_.p.texts.Translate("Information"),
+                                      s_.p.texts.Translate(kNotAvailableText), BoxButtons::Ok);
+  }
+
+  void ActivateLogical(int lsim) {
+    logsimtype& l = s_.sims.LSim[lsim];
+    if (!l.Complete) return;
+    if (!s_.controller->Buffer().ACTIVATEBUFFER(lsim, l.BufSize, l.Width)) return;
+    s_.sims.ActiveLSim = static_cast<std::uint8_t>(lsim);
+    s_.controller->RefreshSimPanels();
+    UpdateLogSimItems();
+  }
+
+  void ShowAbout() {
+    MainController& c = *s_.controller;
+    AboutInfo about;
+    about.title = c.Title();
+    about.version = ProgramVersion;
+    about.build_date = BuildDate;
+    // The maker's part of the about text (it starts with the title, shown
+    // on its own in the box).
+    about.maker = c.AboutText();
+    if (const std::string head = c.Title() + "\r\n\r\n"; about.maker.rfind(head, 0) == 0)
+      about.maker.erase(0, head.size());
+    if (!c.Manufacturer().logo.empty())
+      about.logo = (std::filesystem::path(c.ProgramDir()) / c.Manufacturer().logo).string();
+    s_.p.window.MenuSide().ShowAbout(about);
+  }
+
+  void UpdateViewMarks() {
+    MenuWindows& w = s_.p.window.MenuSide();
+    const ViewMarks m = ComputeViewMarks(w.ToolbarVisible(ToolBarKind::Main),
+                                         w.ToolbarVisible(ToolBarKind::Additional), w.LogosInUse());
+    // The View submenu's item and the pop-up menu's two.
+    w.Menus().SetMenuChecked(kCmdMainToolbar, m.main_checked);
+    w.Menus().SetMenuChecked(kCmdAdditionalToolbar, m.additional_checked);
+    if (m.logos_change) w.ShowLogos(m.show_logo, m.show_alternative_logo);
+  }
+
+  void ToggleToolbar(ToolBarKind bar) {
+    MenuWindows& w = s_.p.window.MenuSide();
+    w.SetToolbarVisible(bar, !w.ToolbarVisible(bar));
+    UpdateViewMarks();
+  }
+
+  Subsystems& s_;
+  CommandHandlers simulator_;
+  CommandHandlers shell_;
+};
+
+// --- menus and help ------------------------------------------------------------------
+
+class Program::MenusPart final : public MenusRole {
+ public:
+  explicit MenusPart(Subsystems& s) : s_(s) {}
+
+  // The window's texts are made in the one language there is.
+  void ApplyInterfaceTexts() override {}
+
+  void SelectHelpFile() override {
+    const HelpVariant configured =
+        VariantOfHelpFile(s_.options != nullptr ? s_.options->HelpFile : std::string());
+    help_file_ = ChooseHelpSet(s_.p.program_dir, s_.command_line.HelpFileVariant(configured));
+  }
+
+  void BuildMenus() override {
+    CommandMenu& menus = s_.p.window.MenuSide().Menus();
+    menus.SetTexts(s_.p.texts);
+    menus.Clear();
+    menus.BuildMainMenus();
+    menus.BuildDeviceMenu(s_.options != nullptr ? s_.options->RecentFiles
+                                                : std::vector<ks::RecentFile>{});
+  }
+
+  void UpdateLogSimMenuItems() override { s_.commands_part->UpdateLogSimItems(); }
+
+  void ShowHelp(int context) override { ShowHelpAt(context, false); }
+
+  void ShowHelpAt(int context, bool search) {
+    if (help_file_.empty()) SelectHelpFile();
+    std::ifstream in(help_file_, std::ios::binary);
+    std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) html.clear();
+    if (html.empty()) {
+      s_.p.window.MainView().MessageBox(
+          BoxIcon::Warning, s_.p.texts.Translate("Help"),
+          FormatText(s_.p.texts.Translate("The help file \"%s\" is missing or cannot be read."),
+                     help_file_),
+          BoxButtons::Ok);
+      return;
+    }
+    const std::string anchor = context > 0 ? ResolveHelpContext(ReadHelpIndex(html), context) : "";
+    s_.p.window.MenuSide().ShowHelpWindow(help_file_, anchor, search);
+  }
+
+  void RecordRecentFile(const RecentFileEntry& entry) {
+    if (s_.options == nullptr) return;
+    if (ks::RecordRecentFile(
+            s_.options->RecentFiles,
+            {entry.name, static_cast<std::int32_t>(entry.format), entry.start, entry.end}))
+      s_.p.window.MenuSide().Menus().RebuildRecentMenu(s_.options->RecentFiles);
+  }
+
+  const std::string& HelpFile() const { return help_file_; }
 
  private:
   Subsystems& s_;
+  std::string help_file_;
 };
+
+void Program::CommandsPart::ShowHelpAt(int context, bool search) {
+  s_.menus_part->ShowHelpAt(context, search);
+}
+
+void Program::FilesPart::RecordRecentFile(const RecentFileEntry& entry) {
+  s_.menus_part->RecordRecentFile(entry);
+}
 
 // --- simulators ----------------------------------------------------------------------
 
@@ -380,14 +557,7 @@ class Program::SimulatorsPart final : public SimulatorsRole, public DetectionShe
   void ShowMainWindow() override { s_.p.window.ShowAndRaise(); }
   void SendToCompanion(std::string_view text) override { s_.companion->SendToCompanion(text); }
 
-  void ExecuteCommand(int id) override {
-    if (id >= kCmdReloadRecentFirst && id <= kCmdReloadRecentLast) {
-      s_.files->ReloadFile(id - kCmdReloadRecentFirst + 1);
-      s_.files_part->StoreActiveFileInfo();
-      return;
-    }
-    s_.controller->HandleMenuItemClick(id);
-  }
+  void ExecuteCommand(int id) override { s_.controller->HandleMenuItemClick(id); }
 
   void StoreFileInfo(int lsim) override {
     if (lsim >= 1 && lsim <= 4)
@@ -429,17 +599,20 @@ Program::Program(ProgramParts parts)
       commands_(std::make_unique<CommandsPart>(*s_)),
       files_(std::make_unique<FilesPart>(*s_)),
       simulators_(std::make_unique<SimulatorsPart>(*s_)),
-      system_(std::make_unique<SystemPart>(s_->p.texts)) {
+      system_(std::make_unique<SystemPart>(s_->p.texts)),
+      menus_(std::make_unique<MenusPart>(*s_)) {
   s_->files_part = files_.get();
   s_->companion = &unplugged_.companion;
+  s_->menus_part = menus_.get();
+  s_->commands_part = commands_.get();
 }
 
 Program::~Program() = default;
 
 ShellRoles Program::Roles() {
-  return ShellRoles{*command_line_,   *port_driver_,  *config_, unplugged_.languages,
-                    unplugged_.menus, *commands_,     *files_,  *simulators_,
-                    *s_->companion,   s_->p.progress, *system_};
+  return ShellRoles{*command_line_, *port_driver_,  *config_, unplugged_.languages,
+                    *menus_,        *commands_,     *files_,  *simulators_,
+                    *s_->companion, s_->p.progress, *system_};
 }
 
 void Program::Attach(MainController& controller) {
@@ -482,6 +655,15 @@ DataFiles& Program::Files() {
 }
 DownloadSequence& Program::Sequence() {
   return *s_->sequence;
+}
+const CommandHandlers& Program::SimulatorCommands() const {
+  return commands_->Simulator();
+}
+const CommandHandlers& Program::ShellCommands() const {
+  return commands_->Shell();
+}
+const std::string& Program::HelpFile() const {
+  return menus_->HelpFile();
 }
 
 int Program::SwitchExitCode() const {

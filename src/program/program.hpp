@@ -48,7 +48,6 @@ struct ProgramParts {
 // null object. This is the one list of them.
 struct UnpluggedRoles {
   NullLanguages languages;
-  NullMenus menus;
   NullCompanionChannel companion;
 };
 
@@ -71,6 +70,11 @@ class Program {
   PortSystem& Ports();
   DataFiles& Files();
   DownloadSequence& Sequence();
+  // The two command handlers (the controller answers the close commands).
+  const CommandHandlers& SimulatorCommands() const;
+  const CommandHandlers& ShellCommands() const;
+  // The help set chosen at start-up.
+  const std::string& HelpFile() const;
 
   // The exit code the start-up switches' load and download call for
   // (kExitOk when they did their job or were not given).
@@ -85,6 +89,7 @@ class Program {
   class FilesPart;
   class SimulatorsPart;
   class SystemPart;
+  class MenusPart;
 
   std::unique_ptr<Subsystems> s_;
   std::unique_ptr<CommandLinePart> command_line_;
@@ -94,6 +99,7 @@ class Program {
   std::unique_ptr<FilesPart> files_;
   std::unique_ptr<SimulatorsPart> simulators_;
   std::unique_ptr<SystemPart> system_;
+  std::unique_ptr<MenusPart> menus_;
   UnpluggedRoles unplugged_;
 };
 

@@ -3,6 +3,7 @@
 #include "files/load_save_commands.hpp"
 #include "files/transfer.hpp"
 #include "hw/detection_hooks.hpp"
+#include "shell/menu_windows.hpp"
 #include "shell/view.hpp"
 
 namespace ks {
@@ -24,6 +25,8 @@ class ProgramWindow {
   virtual SegmentPrompt& SegmentQuestion() = 0;
   // The "Scan on port(s)" dialog (built on first use).
   virtual ScanPortsRunner& PortDialog() = 0;
+  // The menus, tool bars, help window, about box and pin-out window.
+  virtual MenuWindows& MenuSide() = 0;
 };
 
 }  // namespace ks

@@ -17,22 +17,23 @@ std::string Hex5(std::int64_t value) {
 AddressDisplay ComputeAddressDisplay(const ActiveSimulatorInfo& sim, std::int32_t buffer_size,
                                      std::uint8_t currview, const CurrentFileSummary& file,
                                      bool buffer_changed) {
+  using namespace address_control;
   AddressDisplay d;
   auto add = [&](const char* name, std::string text) {
     d.labels.emplace_back(name, std::move(text));
   };
-  add("LSimSize", Hex5(sim.eprom_size));
-  add("LBuffSize", Hex5(buffer_size));
-  add("LFileSize", Hex5(file.size));
-  add("LOrgEprom", sim.width == bajt ? "x8" : sim.width == slovo ? "x16" : "x32");
-  add("LOrgBuffer", currview == kViewX16 ? "x16" : "x8");
-  add("LSimStart", Hex5(sim.dev_start));
-  add("LSimEnd", Hex5(sim.dev_end));
-  add("LBuffStart", Hex5(sim.buf_start));
-  add("LBuffEnd", Hex5(static_cast<std::int64_t>(buffer_size) - 1));
-  add("LFileStart", Hex5(file.start));
-  add("LFileEnd", Hex5(file.end));
-  add("FileInfoFilename", file.name + (buffer_changed ? "**" : ""));
+  add(kSimSize, Hex5(sim.eprom_size));
+  add(kBuffSize, Hex5(buffer_size));
+  add(kFileSize, Hex5(file.size));
+  add(kSimOrg, sim.width == bajt ? "x8" : sim.width == slovo ? "x16" : "x32");
+  add(kBuffOrg, currview == kViewX16 ? "x16" : "x8");
+  add(kSimStart, Hex5(sim.dev_start));
+  add(kSimEnd, Hex5(sim.dev_end));
+  add(kBuffStart, Hex5(sim.buf_start));
+  add(kBuffEnd, Hex5(static_cast<std::int64_t>(buffer_size) - 1));
+  add(kFileStart, Hex5(file.start));
+  add(kFileEnd, Hex5(file.end));
+  add(kFileName, file.name + (buffer_changed ? "**" : ""));
 
   // Device words become buffer bytes with the width factor.
   const std::int64_t f = BytesPerWord(sim.width);

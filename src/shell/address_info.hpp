@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -10,6 +11,30 @@
 #include "shell/view.hpp"
 
 namespace ks {
+
+// The names of the address display's controls, shared by what the
+// controller writes and what the window builds.
+namespace address_control {
+inline constexpr const char* kSimSize = "LSimSize";
+inline constexpr const char* kSimOrg = "LOrgEprom";
+inline constexpr const char* kSimStart = "LSimStart";
+inline constexpr const char* kSimEnd = "LSimEnd";
+inline constexpr const char* kBuffSize = "LBuffSize";
+inline constexpr const char* kBuffOrg = "LOrgBuffer";
+inline constexpr const char* kBuffStart = "LBuffStart";
+inline constexpr const char* kBuffEnd = "LBuffEnd";
+inline constexpr const char* kFileSize = "LFileSize";
+inline constexpr const char* kFileStart = "LFileStart";
+inline constexpr const char* kFileEnd = "LFileEnd";
+inline constexpr const char* kFileName = "FileInfoFilename";
+inline constexpr const char* kBuffBar = "BuffBar";
+inline constexpr const char* kDevBar = "DevBar";
+// Every label, and every bar.
+inline constexpr std::array<const char*, 12> kLabels = {
+    kSimSize,   kSimOrg,  kSimStart, kSimEnd,    kBuffSize, kBuffOrg,
+    kBuffStart, kBuffEnd, kFileSize, kFileStart, kFileEnd,  kFileName};
+inline constexpr std::array<const char*, 2> kBars = {kBuffBar, kDevBar};
+}  // namespace address_control
 
 // The address display of the main window for the active logical simulator.
 struct AddressDisplay {

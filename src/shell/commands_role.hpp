@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/command_router.hpp"
+
 namespace ks {
 
 // The commands of the menus and buttons that the controller does not handle
@@ -7,8 +9,9 @@ namespace ks {
 class CommandsRole {
  public:
   virtual ~CommandsRole() = default;
-  // Routes a command id.
-  virtual void DispatchCommand(int id) = 0;
+  // Routes a command id: the simulator handler first, then the shell
+  // handler. Says which one took it.
+  virtual CommandRoute DispatchCommand(int id) = 0;
 };
 
 }  // namespace ks

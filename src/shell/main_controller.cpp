@@ -291,14 +291,27 @@ void MainController::CheckOtherAppTimer() {
 
 // --- commands and hooks --------------------------------------------------------
 
+bool MainController::HandlesCommand(int id) {
+  return id == kCmdExitWithoutSave || id == kCmdExitWithSave;
+}
+
 void MainController::HandleMenuItemClick(int id) {
   last_command_ = id;
+  // The close commands are the controller's own; they run outside an
+  // operation so that the close is not held back as if one were running.
   if (id == kCmdExitWithoutSave) {
     CloseWithoutSave();
     return;
   }
+  if (id == kCmdExitWithSave) {
+    CloseWithSave();
+    return;
+  }
   OperationScope operation(*this);
-  p_.roles.commands.DispatchCommand(id);
+  const CommandRoute route = p_.roles.commands.DispatchCommand(id);
+  // A shell command may have changed what the window shows; the View
+  // command only sets its marks.
+  if (route == CommandRoute::Shell && !stop_ && id != kCmdView) p_.view.Refresh();
 }
 
 void MainController::HandleAppMessage(std::int32_t token, std::int32_t value) {
@@ -325,7 +338,8 @@ void MainController::ShowHint(std::string_view hint) {
 }
 
 void MainController::HelpRequest(int data) {
-  if (data == kHelpOnLastCommand) p_.roles.menus.ShowHelp(last_command_);
+  // 99999 stands for the help of the last dispatched command.
+  p_.roles.menus.ShowHelp(data == kHelpOnLastCommand ? last_command_ : data);
 }
 
 std::string MainController::AboutText() const {
@@ -341,6 +355,8 @@ std::string MainController::AboutText() const {
 }
 
 void MainController::ObrazokClick() {
+  // The about box of the menus' command; a plain box when no handler takes it.
+  if (p_.roles.commands.DispatchCommand(kCmdAbout) != CommandRoute::None) return;
   p_.view.MessageBox(BoxIcon::Information, p_.texts.Translate("About"), AboutText(),
                      BoxButtons::Ok);
 }
@@ -386,8 +402,8 @@ void MainController::RefreshAddressInfo() {
   const AddressDisplay d =
       ComputeAddressDisplay(sim, buffer_.CBSIZE, buffer_.CURRVIEW, file, buffer_.BUFFCHANGED);
   for (const auto& [name, text] : d.labels) p_.view.SetLabel(name, text);
-  p_.view.SetBar("BuffBar", d.buff_bar);
-  p_.view.SetBar("DevBar", d.dev_bar);
+  p_.view.SetBar(address_control::kBuffBar, d.buff_bar);
+  p_.view.SetBar(address_control::kDevBar, d.dev_bar);
 }
 
 // --- close ---------------------------------------------------------------------

@@ -64,12 +64,17 @@ class MainController {
   void HandleTimer();         // tick of the 200 ms main timer
   void CheckOtherAppTimer();  // tick of the 100 ms companion poll timer
   void HandleMenuItemClick(int id);
+  // The command ids the controller answers itself (the close commands).
+  static bool HandlesCommand(int id);
+  // The id of the last dispatched command; 0 before the first.
+  int LastCommand() const { return last_command_; }
   void HandleAppMessage(std::int32_t token, std::int32_t value);
   void HandleAppActivate();
   bool FormCloseQuery();
   void FormClose();
   void FormDestroy();
-  // Hint and help hooks.
+  // Hint and help hooks. A help request opens the help at its context;
+  // kHelpOnLastCommand at that of the last dispatched command.
   void ShowHint(std::string_view hint);
   void HelpRequest(int data);
   // Logo click: the about box with the manufacturer information.
@@ -78,6 +83,9 @@ class MainController {
 
   void CloseWithoutSave();
   void CloseWithSave();
+  // The "Save options" command: the configuration file, and the simulator
+  // setup of a run without parameters.
+  void SaveOptionsCommand() { SaveSettings(); }
   // A close request nobody is asked about (the program was told to end by a
   // signal): the save-on-exit option "ask" counts as No, and failures go to
   // the log instead of message boxes.

@@ -2,23 +2,64 @@
 // with the null objects of subsystems not plugged in yet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "program/program.hpp"
 #include "program/program_window.hpp"
+#include "shell/command_ids.hpp"
+#include "shell/command_table.hpp"
 #include "shell/headless_driver.hpp"
+#include "shell/help_files.hpp"
+#include "shell/main_controller.hpp"
 #include "shell/progress_state.hpp"
 
 namespace ks {
 namespace {
+
+// The menu side of the window: the menu tree, and what the commands asked.
+class FakeMenuWindows final : public MenuWindows {
+ public:
+  explicit FakeMenuWindows(const TextService& texts) : menus(texts) {}
+  CommandMenu& Menus() override { return menus; }
+  void ShowHelpWindow(const std::string& file, const std::string& anchor, bool search) override {
+    help.push_back({file, anchor, search});
+  }
+  void ShowAbout(const AboutInfo& info) override { about.push_back(info); }
+  void ShowPinout(std::string_view, int code) override { pinouts.push_back(code); }
+  bool ToolbarVisible(ToolBarKind bar) const override {
+    return bar == ToolBarKind::Main ? main_bar : additional_bar;
+  }
+  void SetToolbarVisible(ToolBarKind bar, bool visible) override {
+    (bar == ToolBarKind::Main ? main_bar : additional_bar) = visible;
+  }
+  bool LogosInUse() const override { return logos_in_use; }
+  void ShowLogos(bool l, bool alternative) override {
+    logo = l;
+    alternative_logo = alternative;
+  }
+
+  struct HelpShown {
+    std::string file, anchor;
+    bool search;
+  };
+  CommandMenu menus;
+  std::vector<HelpShown> help;
+  std::vector<AboutInfo> about;
+  std::vector<int> pinouts;
+  bool main_bar = true, additional_bar = false, logos_in_use = true;
+  bool logo = true, alternative_logo = false;
+};
 
 class FakeProgramWindow final : public ProgramWindow,
                                 public FileDialogRunner,
                                 public SegmentPrompt,
                                 public ScanPortsRunner {
  public:
-  explicit FakeProgramWindow(View& view) : view_(view) {}
+  FakeProgramWindow(View& view, const TextService& texts) : menus(texts), view_(view) {}
   View& MainView() override { return view_; }
   void ShowAndRaise() override {}
   void SetResetButtonState(bool on) override { reset_button = on; }
@@ -26,12 +67,14 @@ class FakeProgramWindow final : public ProgramWindow,
   FileDialogRunner& FileDialogs() override { return *this; }
   SegmentPrompt& SegmentQuestion() override { return *this; }
   ScanPortsRunner& PortDialog() override { return *this; }
+  MenuWindows& MenuSide() override { return menus; }
   bool RunLoadDialog(const FileDialogSetup&, FileDialogAnswer&) override { return false; }
   bool RunSaveDialog(const FileDialogSetup&, FileDialogAnswer&) override { return false; }
   bool AskNewSegment(std::uint16_t&) override { return false; }
   bool Run(ScanPortsModel&) override { return false; }
   bool reset_button = false;
   std::vector<bool> scanning_window;  // each show (true) and hide (false)
+  FakeMenuWindows menus;
 
  private:
   View& view_;
@@ -39,7 +82,11 @@ class FakeProgramWindow final : public ProgramWindow,
 
 // The headless program's fakes, and the program wired over them.
 struct WiredProgram {
-  WiredProgram() { test::TraceSounds(dialogs, trace); }
+  explicit WiredProgram(std::string dir = ".", std::vector<std::string> args = {})
+      : program{ProgramParts{texts, clock, pump, log, messages, dialogs, progress, window,
+                             std::move(dir), std::move(args), true}} {
+    test::TraceSounds(dialogs, trace);
+  }
 
   test::Trace trace;
   test::RecordingView view{trace};
@@ -50,15 +97,14 @@ struct WiredProgram {
   FakeClock clock;
   Pump pump;
   ProgressCore progress{texts, pump, view};
-  FakeProgramWindow window{view};
-  Program program{
-      ProgramParts{texts, clock, pump, log, messages, dialogs, progress, window, ".", {}, true}};
+  FakeProgramWindow window{view, texts};
+  Program program;
 };
 
 TEST(ProgramRoles, OnlyTheSubsystemsNotPluggedInYetAreNullObjects) {
   WiredProgram w;
   EXPECT_EQ(NullRoleNames(w.program.Roles()),
-            (std::vector<std::string>{"languages", "menus", "companion channel"}));
+            (std::vector<std::string>{"languages", "companion channel"}));
 }
 
 TEST(ProgramRoles, NullRoleNamesFindsEachNullObjectInItsPlace) {
@@ -83,6 +129,180 @@ TEST(ProgramRoles, NullRoleNamesFindsEachNullObjectInItsPlace) {
        {"languages", "menus", "companion channel"}},
   };
   for (const Case& c : cases) EXPECT_EQ(NullRoleNames(c.roles), c.expected);
+}
+
+// Every command id of the menus, the pop-up menus and the tool buttons.
+std::vector<int> IdsInMenusAndButtons(CommandMenu& menus) {
+  std::vector<int> ids;
+  std::function<void(const MenuItem&)> walk = [&](const MenuItem& menu) {
+    for (const auto& item : menu.items) {
+      if (!item->IsSeparator()) ids.push_back(item->id);
+      walk(*item);
+    }
+  };
+  walk(menus.Main());
+  walk(menus.ToolbarPopup());
+  walk(menus.RecentPopup());
+  for (const ToolButtonInfo& b : ToolButtonTable())
+    if (b.id != 0) ids.push_back(b.id);
+  return ids;
+}
+
+// The self-check of the command vocabulary: every id the menus, pop-up
+// menus and tool buttons carry is answered by exactly one handler (the one
+// the table names), or by none when it is a menu or a hidden item; the
+// commands whose dialogs are not in this version are listed.
+TEST(CommandSelfCheck, EveryCommandHasExactlyOneHandler) {
+  WiredProgram w;
+  w.program.Roles().menus.BuildMenus();
+  std::vector<RecentFile> seven;
+  for (int n = 1; n <= 7; ++n) seven.push_back({"/d/" + std::to_string(n) + ".hex", 1, 0, 9});
+  w.window.menus.menus.RebuildRecentMenu(seven);
+  std::vector<int> ids = IdsInMenusAndButtons(w.window.menus.menus);
+  // And every row of the table, also those no menu shows.
+  for (const CommandInfo& c : CommandTable()) ids.push_back(c.id);
+  const CommandHandlers& sim = w.program.SimulatorCommands();
+  const CommandHandlers& shell = w.program.ShellCommands();
+  for (int id : ids) {
+    const CommandInfo* row = FindCommand(id);
+    ASSERT_NE(row, nullptr) << id;
+    const bool by_sim = sim.Handles(id), by_shell = shell.Handles(id),
+               by_controller = MainController::HandlesCommand(id);
+    EXPECT_EQ(by_sim + by_shell + by_controller, row->handler == CommandHandler::None ? 0 : 1)
+        << id;
+    EXPECT_EQ(by_sim, row->handler == CommandHandler::Simulator) << id;
+    EXPECT_EQ(by_shell, row->handler == CommandHandler::Shell) << id;
+    EXPECT_EQ(by_controller, row->handler == CommandHandler::Controller) << id;
+  }
+  // Handlers answer nothing the table does not know.
+  for (const CommandHandlers* h : {&sim, &shell})
+    for (int id : h->Ids()) EXPECT_NE(FindCommand(id), nullptr) << id;
+
+  // Answered with "Not available in this version.": 77, 280, 301, 359 and
+  // 395 always; the others until their dialogs are plugged in (general
+  // options; buffer editor, block operations, checksums; physical and
+  // logical configuration).
+  std::vector<int> not_available = sim.NotAvailableIds();
+  not_available.insert(not_available.end(), shell.NotAvailableIds().begin(),
+                       shell.NotAvailableIds().end());
+  std::sort(not_available.begin(), not_available.end());
+  EXPECT_EQ(not_available, (std::vector<int>{49, 60, 61, 62, 63, 64, 65, 77, 78, 270, 271, 280, 300,
+                                             301, 305, 359, 395}));
+}
+
+TEST(CommandSelfCheck, RoutesAndAnswers) {
+  WiredProgram w;
+  CommandsRole& commands = w.program.Roles().commands;
+  struct Case {
+    int id;
+    CommandRoute route;
+  };
+  for (const Case& c : {Case{77, CommandRoute::Shell}, Case{301, CommandRoute::Simulator},
+                        Case{337, CommandRoute::None}, Case{407, CommandRoute::None},
+                        Case{12345, CommandRoute::None}}) {
+    w.view.boxes.clear();
+    EXPECT_EQ(commands.DispatchCommand(c.id), c.route) << c.id;
+    if (c.route == CommandRoute::None) {
+      EXPECT_TRUE(w.view.boxes.empty()) << c.id;
+    } else {
+      ASSERT_EQ(w.view.boxes.size(), 1u) << c.id;
+      EXPECT_EQ(w.view.boxes[0].caption, "Information");
+      EXPECT_EQ(w.view.boxes[0].text, "Not available in this version.");
+    }
+  }
+  // Save, the pin-out and the tool bar commands without an active simulator.
+  w.view.boxes.clear();
+  EXPECT_EQ(commands.DispatchCommand(kCmdSave), CommandRoute::Shell);
+  EXPECT_TRUE(w.view.boxes.empty());
+  EXPECT_TRUE(std::find(w.trace.begin(), w.trace.end(), "RunSaveDialog") == w.trace.end());
+  commands.DispatchCommand(kCmdEpromPinout);
+  EXPECT_EQ(w.window.menus.pinouts, std::vector<int>{-1});
+  // Hiding the main tool bar (the additional one is hidden): marks off and
+  // the alternative logo; showing it again brings the logo back.
+  w.program.Roles().menus.BuildMenus();
+  commands.DispatchCommand(kCmdMainToolbar);
+  EXPECT_FALSE(w.window.menus.main_bar);
+  EXPECT_FALSE(w.window.menus.menus.Find(kCmdMainToolbar)->checked);
+  EXPECT_FALSE(w.window.menus.logo);
+  EXPECT_TRUE(w.window.menus.alternative_logo);
+  commands.DispatchCommand(kCmdMainToolbar);
+  EXPECT_TRUE(w.window.menus.main_bar);
+  EXPECT_TRUE(w.window.menus.menus.Find(kCmdMainToolbar)->checked);
+  EXPECT_TRUE(w.window.menus.logo);
+  EXPECT_FALSE(w.window.menus.alternative_logo);
+}
+
+// The help: the set "/H" or the configuration chooses, the page of a
+// context, the contents for a context without one, and a clear message when
+// the file is missing.
+TEST(CommandSelfCheck, HelpOpensAtTheContextOrTheContentsAndSurvivesAMissingFile) {
+  test::TempFolder dir;
+  std::filesystem::create_directories(dir / "help");
+  test::WriteFile(dir / "help" / "kestrosim_en.html",
+                  "<h1 id=\"contents\">Contents</h1><h2 id=\"id3\">Load</h2>");
+  test::WriteFile(dir / "help" / "kestrosim_sk.html", "<h2 id=\"id3\">Nacitat</h2>");
+  {
+    WiredProgram w(dir.path(), {"/HSK"});
+    MenusRole& menus = w.program.Roles().menus;
+    menus.SelectHelpFile();
+    EXPECT_EQ(w.program.HelpFile(), (dir / "help" / "kestrosim_sk.html").string());
+  }
+  WiredProgram w(dir.path(), {"/HSL"});  // no Slovenian set: English
+  MenusRole& menus = w.program.Roles().menus;
+  menus.SelectHelpFile();
+  EXPECT_EQ(w.program.HelpFile(), (dir / "help" / "kestrosim_en.html").string());
+  menus.ShowHelp(kCmdLoad);
+  menus.ShowHelp(kCmdSave);  // no section: the contents
+  w.program.Roles().commands.DispatchCommand(kCmdHelpSearch);
+  ASSERT_EQ(w.window.menus.help.size(), 3u);
+  EXPECT_EQ(w.window.menus.help[0].anchor, "id3");
+  EXPECT_EQ(w.window.menus.help[1].anchor, "");
+  EXPECT_TRUE(w.window.menus.help[2].search);
+  EXPECT_TRUE(w.view.boxes.empty());
+  std::filesystem::remove(dir / "help" / "kestrosim_en.html");
+  menus.ShowHelp(kCmdLoad);
+  EXPECT_EQ(w.window.menus.help.size(), 3u);
+  ASSERT_EQ(w.view.boxes.size(), 1u);
+  EXPECT_NE(w.view.boxes[0].text.find("kestrosim_en.html\" is missing or cannot be read"),
+            std::string::npos)
+      << w.view.boxes[0].text;
+}
+
+}  // namespace
+}  // namespace ks
+
+namespace ks {
+namespace {
+
+// A load or save the file framework reports lands in the recent-file list of
+// the options (which the configuration file keeps) and in the menus; the
+// framework reads the entries back for a reload.
+TEST(CommandSelfCheck, TransfersReachTheRecentFilesAndTheMenus) {
+  WiredProgram w;
+  test::RecordingMarker marker{w.trace};
+  test::RecordingHalt halt;
+  FixedWallClock wall{test::MakeTime(2026, 1, 2, 3, 4, 5)};
+  MainController controller(ShellParts{w.view, w.program.Roles(), w.log, w.messages, w.dialogs,
+                                       w.texts, halt, marker, w.clock, w.pump, wall},
+                            StartupInfo{"./kestrosim", {}, ".", false, "./kestrosim.INI"});
+  w.program.Attach(controller);
+  w.program.Roles().menus.BuildMenus();
+  FileHost& host = w.program.Files().host();
+  host.RecordRecentFile({"/d/a.hex", kFormatIntelHex, 0, 99});
+  host.RecordRecentFile({"/d/b.s19", kFormatMotorola, 16, 31});
+  host.RecordRecentFile({"/D/A.HEX", kFormatIntelHex, 0, 49});
+  ASSERT_EQ(controller.Options().RecentFiles.size(), 2u);
+  EXPECT_EQ(controller.Options().RecentFiles[0], (RecentFile{"/D/A.HEX", kFormatIntelHex, 0, 49}));
+  const MenuItem& reload = *w.window.menus.menus.Find(kCmdReloadMenu);
+  ASSERT_EQ(reload.Count(), 2);
+  EXPECT_EQ(reload.At(0).caption, "&1   /D/A.HEX");
+  EXPECT_EQ(w.window.menus.menus.RecentPopup().Count(), 2);
+  RecentFileEntry entry;
+  ASSERT_TRUE(host.RecentFile(2, entry));
+  EXPECT_EQ(entry.name, "/d/b.s19");
+  EXPECT_EQ(entry.format, kFormatMotorola);
+  EXPECT_EQ(entry.start, 16);
+  EXPECT_FALSE(host.RecentFile(3, entry));
 }
 
 }  // namespace

@@ -101,11 +101,12 @@ class RecordingView final : public View {
   }
   void SetStatusText(std::string_view text) override { status = text; }
   void InstallApplicationHooks() override { trace_.push_back("InstallApplicationHooks"); }
-  void Refresh() override {}
+  void Refresh() override { ++refreshes; }
   void Minimise() override {}
   void Close() override { trace_.push_back("Close"); }
   void Terminate() override { trace_.push_back("Terminate"); }
 
+  int refreshes = 0;
   struct Box {
     std::string icon, caption, text;
   };
@@ -190,11 +191,12 @@ class RecordingServices final : public CommandLineRole,
   void SelectHelpFile() override { Note("SelectHelpFile"); }
   void BuildMenus() override { Note("BuildMenus"); }
   void UpdateLogSimMenuItems() override { Note("UpdateLogSimMenuItems"); }
-  void ShowHelp(int) override {}
-  void DispatchCommand(int id) override {
+  void ShowHelp(int context) override { Note("ShowHelp " + std::to_string(context)); }
+  CommandRoute DispatchCommand(int id) override {
     Note("DispatchCommand " + std::to_string(id));
     Operation();
     if (on_dispatch) on_dispatch(id);
+    return route;
   }
   void CreateFileDialog() override { Note("CreateFileDialog"); }
   void RefreshCurrentFileInfo() override { Note("RefreshCurrentFileInfo"); }
@@ -227,8 +229,9 @@ class RecordingServices final : public CommandLineRole,
   std::string ProcessorText() override { return "Processor: Test (6/1/2)"; }
   std::string SystemText() override { return "Linux 6.1 (Test)"; }
 
-  std::function<void(int)> on_dispatch;  // what a command does, when a test needs it
-  ProgramOptions options;                // what LoadOptions "reads"
+  std::function<void(int)> on_dispatch;     // what a command does, when a test needs it
+  CommandRoute route = CommandRoute::None;  // which handler took a command
+  ProgramOptions options;                   // what LoadOptions "reads"
   ProgramOptions saved;
   std::string loaded_from;
   bool driver_active = true, save_ok = true, companion = false, active = false;

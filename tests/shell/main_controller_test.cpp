@@ -555,3 +555,44 @@ TEST(MainController, ConfigurationAndBufferAtInitialisation) {
 
 }  // namespace
 }  // namespace ks::test
+
+namespace ks::test {
+namespace {
+
+// After a command the window is refreshed when the shell handler took it,
+// except for the View command and once the program stops.
+TEST(MainController, RefreshesTheWindowAfterShellCommands) {
+  struct Case {
+    int id;
+    CommandRoute route;
+    bool refresh;
+  };
+  const Case cases[] = {{kCmdLoad, CommandRoute::Shell, true},
+                        {kCmdView, CommandRoute::Shell, false},
+                        {kCmdDownload, CommandRoute::Simulator, false},
+                        {12345, CommandRoute::None, false}};
+  for (const Case& c : cases) {
+    HeadlessProgram p;
+    p.Start();
+    p.services.route = c.route;
+    const int before = p.view.refreshes;
+    p.Controller().HandleMenuItemClick(c.id);
+    EXPECT_EQ(p.view.refreshes > before, c.refresh) << c.id;
+    EXPECT_EQ(p.Controller().LastCommand(), c.id);
+  }
+}
+
+// The logo opens the about box of the About command when a handler takes
+// it, and the plain box otherwise.
+TEST(MainController, LogoClickOpensTheAboutCommand) {
+  HeadlessProgram p;
+  p.Start();
+  p.services.route = CommandRoute::Shell;
+  p.view.boxes.clear();
+  p.Controller().ObrazokClick();
+  EXPECT_TRUE(Contains(p.trace, "DispatchCommand 40"));
+  EXPECT_TRUE(p.view.boxes.empty());
+}
+
+}  // namespace
+}  // namespace ks::test

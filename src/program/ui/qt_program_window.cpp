@@ -71,4 +71,8 @@ ScanPortsRunner& QtProgramWindow::PortDialog() {
   return *scan_dialog_;
 }
 
+MenuWindows& QtProgramWindow::MenuSide() {
+  return window_;
+}
+
 }  // namespace ks::ui

@@ -29,6 +29,7 @@ class QtProgramWindow final : public ProgramWindow {
   FileDialogRunner& FileDialogs() override;
   SegmentPrompt& SegmentQuestion() override;
   ScanPortsRunner& PortDialog() override;
+  MenuWindows& MenuSide() override;
 
  private:
   QtFileDialogRunner& FileDialogRunnerObject();

@@ -8,13 +8,14 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "common/ui/qt_text.hpp"
+#include "shell/address_info.hpp"
 #include "shell/main_controller.hpp"
 #include "shell/ui/elided_label.hpp"
 #include "shell/ui/log_pane.hpp"
@@ -42,27 +44,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   TextService texts;
   auto tr = [&](const char* s) { return FromCore(texts.Translate(s)); };
 
-  // Menu bar: the commands that exist so far; the full menu tree replaces it.
-  auto* file_menu = menuBar()->addMenu(tr("&File"));
-  file_menu->setObjectName("FileMenu");
-  AddCommand(file_menu, tr("&Load..."), kCmdLoad, Qt::Key_F3,
-             tr("Analyzing format and loading file from disk to buffer by selected format"));
-  file_menu->addSeparator();
-  AddCommand(file_menu, tr("&Save..."), kCmdSave, Qt::Key_F2,
-             tr("Save buffer or its part to file on disk by selected format"));
-  file_menu->addSeparator();
-  QAction* exit = AddCommand(file_menu, tr("Exit with&out save..."), kCmdExitWithoutSave,
-                             QKeySequence(Qt::ALT | Qt::Key_Q),
-                             tr("Terminate program and exit to windows - without save settings"));
-  exit->setObjectName("ExitWithoutSave");
-  auto* device_menu = menuBar()->addMenu(tr("&Device"));
-  device_menu->setObjectName("DeviceMenu");
-  AddCommand(device_menu, tr("&Reset ON"), kCmdResetOn, Qt::Key_F7,
-             tr("Turn on RESET of current logical simulator"));
-  AddCommand(device_menu, tr("R&eset OFF"), kCmdResetOff, Qt::Key_F8,
-             tr("Turn off RESET of current logical simulator"));
-  AddCommand(device_menu, tr("&Download"), kCmdDownload, Qt::Key_F9,
-             tr("Transfer data to current logical simulator by current download sequence"));
+  // The menus come from the menu tree; the program rebuilds it in its
+  // language when it starts.
+  menus_.SetListener(this);
+  menus_.BuildMainMenus();
+  menus_.BuildDeviceMenu({});
 
   auto* central = new QWidget(this);
   auto* outer = new QVBoxLayout(central);
@@ -72,43 +58,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   // Tool bar panel with the logo at its right end.
   auto* tool_panel = new QWidget(central);
   tool_panel->setObjectName("ToolBarPanel");
+  tool_panel_ = tool_panel;
   auto* tool_row = new QHBoxLayout(tool_panel);
   tool_row->setContentsMargins(0, 0, 5, 0);
-  auto* tool_bar = new QToolBar(tool_panel);
-  tool_bar->setObjectName("MainToolBar");
-  tool_bar->setIconSize(QSize(20, 20));
-  tool_row->addWidget(tool_bar, 1);
-  auto* load_button = new QAction(tr("Load\\# for speed button"), tool_bar);
-  load_button->setObjectName("ToolBtnLoad");
-  load_button->setToolTip(
-      tr("Analyzing format and loading file from disk to buffer by selected format") + " (F3)");
-  connect(load_button, &QAction::triggered, this, [this] { Dispatch(kCmdLoad); });
-  tool_bar->addAction(load_button);
-  auto* save_button = new QAction(tr("Save\\# for speed button"), tool_bar);
-  save_button->setObjectName("ToolBtnSave");
-  save_button->setToolTip(tr("Save buffer or its part to file on disk by selected format") +
-                          " (F2)");
-  connect(save_button, &QAction::triggered, this, [this] { Dispatch(kCmdSave); });
-  tool_bar->addAction(save_button);
-  tool_bar->addSeparator();
-  reset_button_ = new QAction(tr("Reset"), tool_bar);
-  reset_button_->setObjectName("SimResetSpeedButton1");
-  reset_button_->setCheckable(true);
-  reset_button_->setToolTip(tr("Turn on/off RESET of current logical simulator") +
-                            " (On:F7/Off:F8)");
-  connect(reset_button_, &QAction::triggered, this, [this] {
-    // The button shows the state; the controller's refresh sets it again.
-    const bool on = !reset_button_->isChecked();
-    reset_button_->setChecked(on);
-    Dispatch(on ? kCmdResetOff : kCmdResetOn);
-  });
-  tool_bar->addAction(reset_button_);
-  auto* download_button = new QAction(tr("Download\\# for speed button"), tool_bar);
-  download_button->setObjectName("ToolBtnRead");
-  download_button->setToolTip(
-      tr("Transfer data to current logical simulator by current download sequence") + " (F9)");
-  connect(download_button, &QAction::triggered, this, [this] { Dispatch(kCmdDownload); });
-  tool_bar->addAction(download_button);
+  BuildToolBars(tool_panel);
+  tool_row->addWidget(main_bar_);
+  tool_row->addWidget(additional_bar_);
+  tool_row->addStretch(1);
   logo_ = new QLabel(tool_panel);
   logo_->setObjectName("Obrazok");
   logo_->setScaledContents(false);
@@ -164,11 +120,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setCentralWidget(central);
   statusBar()->setObjectName("StatusBar");
 
-  auto* help = new QShortcut(QKeySequence::HelpContents, this);
-  connect(help, &QShortcut::activated, this, [this] {
-    if (controller_ != nullptr) controller_->HelpRequest(kHelpOnLastCommand);
-  });
-
   main_timer_ = new QTimer(this);
   main_timer_->setObjectName("TimerFrmmain");
   connect(main_timer_, &QTimer::timeout, this, [this] {
@@ -200,9 +151,10 @@ QWidget* MainWindow::BuildAddressPanel() {
     grid->addWidget(h, 0, c + 1);
   }
   const char* rows[] = {"Simulator:", "Buffer:", "File:"};
-  const char* names[3][4] = {{"LSimSize", "LOrgEprom", "LSimStart", "LSimEnd"},
-                             {"LBuffSize", "LOrgBuffer", "LBuffStart", "LBuffEnd"},
-                             {"LFileSize", nullptr, "LFileStart", "LFileEnd"}};
+  using namespace address_control;
+  const char* names[3][4] = {{kSimSize, kSimOrg, kSimStart, kSimEnd},
+                             {kBuffSize, kBuffOrg, kBuffStart, kBuffEnd},
+                             {kFileSize, nullptr, kFileStart, kFileEnd}};
   QFont mono("Courier New");
   mono.setStyleHint(QFont::TypeWriter);
   for (int r = 0; r < 3; ++r) {
@@ -220,11 +172,11 @@ QWidget* MainWindow::BuildAddressPanel() {
   grid->addWidget(file_caption, 4, 0);
   // A long path is shortened in the middle rather than widening the column.
   auto* file_name = new ElidedLabel(box);
-  file_name->setObjectName("FileInfoFilename");
+  file_name->setObjectName(kFileName);
   file_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  labels_["FileInfoFilename"] = file_name;
+  labels_[kFileName] = file_name;
   grid->addWidget(file_name, 4, 1, 1, 4);
-  const char* bar_names[] = {"BuffBar", "DevBar"};
+  const char* bar_names[] = {kBuffBar, kDevBar};
   const char* bar_captions[] = {"Buffer:", "Device:"};
   for (int i = 0; i < 2; ++i) {
     grid->addWidget(new QLabel(tr(bar_captions[i]), box), 5 + i, 0);
@@ -313,29 +265,11 @@ void MainWindow::SetApplicationTitle(std::string_view text) {
   setWindowIconText(FromCore(text));
 }
 
-QAction* MainWindow::AddCommand(QWidget* menu, const QString& caption, int id,
-                                const QKeySequence& key, const QString& hint) {
-  auto* action = new QAction(caption, menu);
-  action->setData(id);
-  action->setShortcut(key);
-  action->setStatusTip(hint);
-  menu->addAction(action);
-  connect(action, &QAction::triggered, this, [this, id] { Dispatch(id); });
-  return action;
-}
-
 void MainWindow::Dispatch(int id) {
-  if (controller_ != nullptr) controller_->HandleMenuItemClick(id);
-}
-
-QAction* MainWindow::CommandAction(int id) const {
-  for (QAction* a : findChildren<QAction*>())
-    if (a->data().toInt() == id && !a->data().isNull()) return a;
-  return nullptr;
-}
-
-void MainWindow::SetResetButtonState(bool on) {
-  if (reset_button_ != nullptr) reset_button_->setChecked(on);
+  if (controller_ == nullptr) return;
+  ++dispatching_;
+  controller_->HandleMenuItemClick(id);
+  --dispatching_;
 }
 
 void MainWindow::SetGeometry(const WindowGeometry& g) {
@@ -487,7 +421,18 @@ bool MainWindow::event(QEvent* e) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == logo_ && e->type() == QEvent::MouseButtonRelease && controller_ != nullptr) {
+  // F1 in an open menu: the help of the highlighted item.
+  if (auto* menu = qobject_cast<QMenu*>(watched);
+      menu != nullptr && e->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1 && controller_ != nullptr) {
+    const QAction* item = menu->activeAction();
+    const int context = item != nullptr ? item->data().toInt() : menu->menuAction()->data().toInt();
+    menu->close();
+    if (context != 0) controller_->HelpRequest(context);
+    return true;
+  }
+  if ((watched == logo_ || watched == alt_logo_) && e->type() == QEvent::MouseButtonRelease &&
+      controller_ != nullptr) {
     controller_->ObrazokClick();
     return true;
   }

@@ -4,9 +4,14 @@
 #include <QPointer>
 #include <map>
 
+#include "shell/command_menu.hpp"
+#include "shell/command_router.hpp"
+#include "shell/menu_windows.hpp"
 #include "shell/view.hpp"
+#include "texts/text_service.hpp"
 
 class QLabel;
+class QMenu;
 class QScrollArea;
 class QTimer;
 class QToolBar;
@@ -18,6 +23,7 @@ class MainController;
 
 namespace ks::ui {
 
+class HelpWindow;
 class LogPane;
 class RangeBar;
 class SplashWindow;
@@ -26,7 +32,7 @@ class SplashWindow;
 // logo, the simulator panel area, the address and file information with the
 // two range bars, the log pane and the status bar. It shows what the
 // controller asks through View and passes its events to the controller.
-class MainWindow : public QMainWindow, public View {
+class MainWindow : public QMainWindow, public View, public MenuWindows, private MenuListener {
   Q_OBJECT
  public:
   explicit MainWindow(QWidget* parent = nullptr);
@@ -45,6 +51,28 @@ class MainWindow : public QMainWindow, public View {
   void SetResetButtonState(bool on);
   // The menu item or tool button of a command id (the first one found).
   QAction* CommandAction(int id) const;
+  // The menu item of a command id in the menu bar or the pop-up menus.
+  QAction* MenuAction(int id) const;
+  QAction* ToolButton(const QString& name) const;
+  QToolBar* ToolBarOf(ToolBarKind bar) const;
+  QMenu* RecentPopup() const { return recent_popup_; }
+  QMenu* ToolbarPopup() const { return toolbar_popup_; }
+  HelpWindow* Help() const { return help_; }
+
+  // --- MenuWindows
+  CommandMenu& Menus() override { return menus_; }
+  void ShowHelpWindow(const std::string& file, const std::string& anchor, bool search) override;
+  void ShowAbout(const AboutInfo& about) override;
+  void ShowPinout(std::string_view title, int eprom_code) override;
+  bool ToolbarVisible(ToolBarKind bar) const override;
+  void SetToolbarVisible(ToolBarKind bar, bool visible) override;
+  bool LogosInUse() const override;
+  void ShowLogos(bool logo, bool alternative) override;
+
+ public slots:
+  // The click handler of every menu item and button: dispatches the sender's
+  // tag when the sender is a menu item, a pop-up menu or a speed button.
+  void handleMenuItemClick();
 
   // --- View
   int MessageBox(BoxIcon icon, std::string_view caption, std::string_view text,
@@ -84,10 +112,18 @@ class MainWindow : public QMainWindow, public View {
 
  private:
   QWidget* BuildAddressPanel();
+  void BuildToolBars(QWidget* panel);
   void Dispatch(int id);
-  QAction* AddCommand(QWidget* menu, const QString& caption, int id, const QKeySequence& key,
-                      const QString& hint);
   QWidget* Find(std::string_view name) const;
+  // --- MenuListener: the drawn menus follow the tree.
+  void MenuStructureChanged(const MenuItem& menu) override;
+  void MenuItemChanged(const MenuItem& item) override;
+  void RenderMenuBar();
+  void RenderMenu(QMenu* menu, const MenuItem& source);
+  QAction* RenderItem(QMenu* menu, const MenuItem& item);
+  static void ApplyState(QAction* action, const MenuItem& item);
+  CommandSender SenderKind(QObject* sender) const;
+  void ShowRecentPopup();
 
   MainController* controller_ = nullptr;
   BoxRunner* boxes_ = nullptr;
@@ -105,6 +141,18 @@ class MainWindow : public QMainWindow, public View {
   std::map<QString, QLabel*> labels_;
   std::map<QString, RangeBar*> bars_;
   QAction* reset_button_ = nullptr;
+  TextService texts_;
+  CommandMenu menus_{texts_};
+  std::map<const MenuItem*, QAction*> item_actions_;
+  QToolBar* main_bar_ = nullptr;
+  QToolBar* additional_bar_ = nullptr;
+  QWidget* tool_panel_ = nullptr;
+  QLabel* alt_logo_ = nullptr;
+  QMenu* recent_popup_ = nullptr;
+  QMenu* toolbar_popup_ = nullptr;
+  HelpWindow* help_ = nullptr;
+  QWidget* retired_menus_ = nullptr;
+  int dispatching_ = 0;  // a command runs (its menu item may be the sender)
 };
 
 }  // namespace ks::ui
