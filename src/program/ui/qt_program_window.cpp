@@ -58,8 +58,7 @@ bool QtProgramWindow::RunLogicalSetup(LogicalSetupModel& model, SimulatorState& 
 
 bool QtProgramWindow::RunPhysicalSetup(PhysicalSetupModel& model,
                                        std::function<fsimtype()> rescan) {
-  if (!physical_dialog_)
-    physical_dialog_ = std::make_unique<PhysicalSetupDialog>(texts_, &window_);
+  if (!physical_dialog_) physical_dialog_ = std::make_unique<PhysicalSetupDialog>(texts_, &window_);
   return physical_dialog_->Run(model, std::move(rescan));
 }
 

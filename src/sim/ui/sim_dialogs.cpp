@@ -191,8 +191,7 @@ void LogicalSetupDialog::Reload() {
   const auto configs = model_->Configurations();
   if (config_list_->count() != static_cast<int>(configs.size()) ||
       (config_list_->count() > 0 &&
-       config_list_->item(config_list_->count() - 1)->text() !=
-           Tr(texts_, configs.back().Name))) {
+       config_list_->item(config_list_->count() - 1)->text() != Tr(texts_, configs.back().Name))) {
     config_list_->clear();
     for (const AllowedConfig& c : configs) config_list_->addItem(Tr(texts_, c.Name));
   }
@@ -578,7 +577,7 @@ void SelectEpromDialog::Load(const logsimtype& record, std::int32_t memory) {
 int SelectEpromDialog::Chosen() const {
   const int row = list_->currentRow();
   return row >= 0 && row < static_cast<int>(codes_.size()) ? codes_[static_cast<std::size_t>(row)]
-                                                            : -1;
+                                                           : -1;
 }
 
 int SelectEpromDialog::Run(const logsimtype& record, std::int32_t memory, QPoint anchor) {

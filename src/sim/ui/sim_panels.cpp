@@ -163,9 +163,8 @@ void UnitPanel::paintEvent(QPaintEvent*) {
   p.setFont(bold);
   TextAt(p, 89, 21, T(sim_label_) + QString::number(tag_));
   p.setFont(normal);
-  const QString model =
-      QString(record_.Model == kModelFirstGen ? "A " : "B(L) ") +
-      QString::number(record_.MemorySize / 1024) + "KB";
+  const QString model = QString(record_.Model == kModelFirstGen ? "A " : "B(L) ") +
+                        QString::number(record_.MemorySize / 1024) + "KB";
   TextCentred(p, 104, 34, model);
   if (mode_ == PanelMode::OnlyShow) {
     const QString reset = T("Reset");
@@ -209,9 +208,8 @@ void UnitPanel::mouseMoveEvent(QMouseEvent* event) {
     event->ignore();
     return;
   }
-  if (!dragging_ &&
-      (event->position().toPoint() - press_pos_).manhattanLength() >=
-          QApplication::startDragDistance()) {
+  if (!dragging_ && (event->position().toPoint() - press_pos_).manhattanLength() >=
+                        QApplication::startDragDistance()) {
     dragging_ = true;
     setCursor(Qt::DragMoveCursor);
   }
@@ -290,8 +288,7 @@ void SlotListWidget::ShowUnits(const fsimtype& units, bool demo) {
     UnitPanel* u = Unit(k);
     u->SetDemoMode(demo);
     u->SetUnit(k, units[k]);
-    const bool shown =
-        type_ == UnitPanelType::SetPanel || UnassignedUnitAt(units, k, demo) != 0;
+    const bool shown = type_ == UnitPanelType::SetPanel || UnassignedUnitAt(units, k, demo) != 0;
     u->setVisible(shown);
     if (shown) {
       u->move(0, top);
