@@ -294,6 +294,20 @@ class Program::FilesPart final : public FilesRole, public FileHost, public FileL
     return s_.controller != nullptr ? s_.controller->ProgramName() : std::string("KESTROSIM");
   }
 
+  // Entry n (1..) of the recent-files list, which the saved simulator setup
+  // reloads its files from.
+  bool RecentFile(int index, RecentFileEntry& entry) override {
+    if (s_.options == nullptr || index < 1 ||
+        index > static_cast<int>(s_.options->RecentFiles.size()))
+      return false;
+    const ks::RecentFile& r = s_.options->RecentFiles[static_cast<std::size_t>(index - 1)];
+    entry.name = r.Name;
+    entry.format = static_cast<FileFormat>(r.Format);
+    entry.start = r.Start;
+    entry.end = r.End;
+    return true;
+  }
+
   // --- FileLoader
   int LoadNamedFile(const std::string& path) override {
     // A file that cannot be found ends the load before it records a result.
