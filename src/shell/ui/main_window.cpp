@@ -126,7 +126,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   splitter_ = splitter;
   splitter->setObjectName("MainSplitter");
   auto* upper = new QWidget(splitter);
-  auto* upper_row = new QHBoxLayout(upper);
+  // The simulators above the address information, each as wide as the
+  // window: a logical simulator panel needs the whole width.
+  auto* upper_row = new QVBoxLayout(upper);
   upper_row->setContentsMargins(0, 0, 0, 0);
   auto* sim_box = new QFrame(upper);
   sim_box->setObjectName("SimulatorsPanel");
@@ -162,8 +164,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   }
   sim_area_->setWidget(panels);
   sim_col->addWidget(sim_area_, 1);
-  upper_row->addWidget(sim_box, 3);
-  upper_row->addWidget(BuildAddressPanel(), 2);
+  upper_row->addWidget(sim_box, 1);
+  upper_row->addWidget(BuildAddressPanel(), 0);
   splitter->addWidget(upper);
 
   auto* log_box = new QWidget(splitter);
@@ -377,6 +379,9 @@ void MainWindow::ArrangeSimPanels() {
     if (configured_[i]) panel->move(std::max(a.panels[i].x, 0), a.panels[i].y);
   }
   panels_box_->setMinimumSize(LogicalPanel::kShowWidth, a.total_height + 3);
+  // The area shows every configured panel without scrolling.
+  sim_area_->setMinimumHeight(
+      std::min(a.total_height + 3 + 2 * sim_area_->frameWidth(), 4 * (2 * 70 + 12)));
   // The log takes what the panels leave of the window.
   const QList<int> sizes = splitter_->sizes();
   if (sizes.size() == 2 && sizes[0] + sizes[1] > 0) {

@@ -250,6 +250,8 @@ PhysicalSetupDialog::PhysicalSetupDialog(const TextService& texts, QWidget* pare
   auto* col = new QVBoxLayout(this);
   units_ = new SlotListWidget(UnitPanelType::SetPanel, 0, 155, 72, this);
   units_->setMinimumHeight(4 * 72);
+  // Set-up panels: no reset lamp, nothing to drag.
+  units_->SetMode(PanelMode::EnableSetings);
   for (int k = 1; k <= 4; ++k) {
     // Their check boxes carry no text here; the unit labels read "SIM n".
     units_->Unit(k)->SetDemoMode(true);

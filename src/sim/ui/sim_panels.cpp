@@ -135,8 +135,16 @@ void UnitPanel::paintEvent(QPaintEvent*) {
   p.setFont(normal);
   p.setPen(text_colour_);
   if (tag_ == 0) {
-    TextAt(p, 45, 17, T("Drag & drop"));
-    TextAt(p, 15, 32, T("from unassigned simulators"));
+    // Centred, and smaller where a font is too wide for the panel.
+    const QString lines[] = {T("Drag & drop"), T("from unassigned simulators")};
+    QFont small = normal;
+    for (int px = 11; px > 7; --px) {
+      small.setPixelSize(px);
+      if (QFontMetrics(small).horizontalAdvance(lines[1]) <= width() - 6) break;
+    }
+    p.setFont(small);
+    TextCentred(p, width() / 2, 17, lines[0]);
+    TextCentred(p, width() / 2, 32, lines[1]);
     return;
   }
   const bool serial = record_.Port.Kind == kPortCom;
@@ -415,19 +423,26 @@ void LogicalPanel::paintEvent(QPaintEvent*) {
   const int x0 = kSequenceX, y0 = sequence_row_;
   const int line = p.fontMetrics().height();
   TextCentred(p, x0 + 110, y0 - line - 1, T("Download sequention"));
-  // The box: a top line and two column separators.
+  // The box: a top line and two column separators; the columns in a
+  // smaller font so that "Don't care" and "500 ms" fit them.
   p.setPen(QPen(palette().color(QPalette::Mid), 1));
   p.drawRect(QRect(x0, y0, kSequenceWidth, kSequenceHeight));
-  p.drawLine(x0 + 88, y0, x0 + 88, y0 + kSequenceHeight);
-  p.drawLine(x0 + 136, y0, x0 + 136, y0 + kSequenceHeight);
+  p.drawLine(x0 + 89, y0, x0 + 89, y0 + kSequenceHeight);
+  p.drawLine(x0 + 137, y0, x0 + 137, y0 + kSequenceHeight);
+  QFont column = normal;
+  column.setPixelSize(10);
+  QFont column_bold = column;
+  column_bold.setBold(true);
+  p.setFont(column);
   p.setPen(ink);
+  const int row = QFontMetrics(column).height();
   TextAt(p, x0 + 5, y0 + 2, T("Reset before"));
   TextAt(p, x0 + 93, y0 + 2, T("Delay"));
-  TextAt(p, 510 - 2, y0 + 2, T("Reset after"));
-  p.setFont(bold);
-  TextAt(p, x0 + 5, y0 + 2 + line, ChoiceText(record_.ResetBeforeEnabled, record_.ResetBeforeOn));
-  TextAt(p, x0 + 93, y0 + 2 + line, DelayText(record_.ResetDelay));
-  TextAt(p, 510 - 2, y0 + 2 + line, ChoiceText(record_.ResetAfterEnabled, record_.ResetAfterOn));
+  TextAt(p, 510 + 1, y0 + 2, T("Reset after"));
+  p.setFont(column_bold);
+  TextAt(p, x0 + 5, y0 + 3 + row, ChoiceText(record_.ResetBeforeEnabled, record_.ResetBeforeOn));
+  TextAt(p, x0 + 93, y0 + 3 + row, DelayText(record_.ResetDelay));
+  TextAt(p, 510 + 1, y0 + 3 + row, ChoiceText(record_.ResetAfterEnabled, record_.ResetAfterOn));
 
   // The EPROM with its pins.
   const EpromDrawing d = EpromDrawingAt(record_.PinCount, y0);
