@@ -273,10 +273,14 @@ class Program::FilesPart final : public FilesRole, public FileHost, public FileL
     return true;
   }
 
+  // The current file becomes the active logical simulator's, in its record
+  // and in its file information; then the panels and addresses are shown.
   void StoreActiveFileInfo() override {
-    if (s_.sims.Active() && s_.files)
+    if (s_.sims.Active() && s_.files) {
       s_.sims.LSim[s_.sims.ActiveLSim].FileName = s_.files->current.buffer_file_name;
-    if (s_.controller != nullptr) s_.controller->RefreshAddressInfo();
+      s_.lsim_files[static_cast<std::size_t>(s_.sims.ActiveLSim - 1)] = s_.files->current;
+    }
+    if (s_.controller != nullptr) s_.controller->RefreshSimPanels();
   }
 
   // --- FileHost
