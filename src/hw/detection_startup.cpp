@@ -118,6 +118,9 @@ void Detection::RestoreSimulatorSetup() {
   SimulatorState& sims = ctx_.sims;
   bool adjusted = false;
   bool restored = LoadSimulatorConfig(ctx_.config, config_file_, sims, &adjusted);
+  if (!restored && ReadSavedScanSetup(ctx_.config).saved)
+    Log("The saved logical simulators are for other simulators than those found: default setup "
+        "used.");
   if (restored && !AdoptSlotAssignment(sims)) {
     // Slots naming a unit twice, a unit that is absent or a unit beyond a
     // simulator's width would download into the wrong lanes.

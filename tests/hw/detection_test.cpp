@@ -534,6 +534,41 @@ TEST(RestoreSimulatorSetup, SavedSlotsThatDoNotFitTheUnitsFallBackToDefaults) {
   }
 }
 
+TEST(RestoreSimulatorSetup, SetupSavedForOtherUnitsIsNotRestoredAndSaysSo) {
+  // Saved with two units on LPT1; now one of them is gone, or none was
+  // ever saved (a first start says nothing).
+  const char* kOther =
+      "The saved logical simulators are for other simulators than those found: "
+      "default setup used.";
+  for (bool saved_before : {true, false}) {
+    SCOPED_TRACE(saved_before);
+    StartupRig rig({});
+    rig.UnitB(0x378, 1);
+    Detection& d = rig.Begin();
+    if (saved_before) {
+      SimulatorState saved;
+      for (int u = 1; u <= 2; ++u) {
+        saved.FSim[u].Present = true;
+        saved.FSim[u].Port.Name = "LPT1";
+        saved.FSim[u].LogicalSim = 1;
+      }
+      saved.FSim[1].ConfigIndex = 2;
+      saved.LSim[1].Width = slovo;
+      saved.LSim[1].Slots[1] = 1;
+      saved.LSim[1].Slots[2] = 2;
+      saved.LSim[1].Complete = true;
+      ASSERT_TRUE(SaveSimulatorConfig(rig.config, DetectionRig::kConfig, saved, rig.special));
+    }
+    d.ApplyStartupSwitches();
+    EXPECT_EQ(rig.Logged(kOther), saved_before);
+    // The one unit found stands alone in logical simulator 1.
+    EXPECT_EQ(rig.sims.LSim[1].Width, bajt);
+    EXPECT_EQ(rig.sims.LSim[1].Slots[1], 1);
+    EXPECT_EQ(rig.sims.LSim[1].Slots[2], 0);
+    EXPECT_EQ(rig.sims.ActiveLSim, 1);
+  }
+}
+
 TEST(RestoreSimulatorSetup, WithoutMatchingConfigurationOneFirstGenerationUnitIsSetUp) {
   StartupRig rig({});
   rig.UnitA(0x378, 2);
