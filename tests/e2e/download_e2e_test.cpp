@@ -447,6 +447,9 @@ TEST(EndToEnd, SavedWordSimulatorSplitsTheImageIntoHighAndLowBytes) {
   word.Slots[2] = 2;
   word.Complete = true;
   word.BufSize = 524288;
+  // A 27512 keeps the two downloads short: 64 Ki words.
+  ks::SetEpromType(word, 5);
+  word.DevEnd = 0xFFFF;
   word.FileName = (home.Dir() / "image.hex").string();
   ks::PosixConfigFileIo io;
   ks::ConfigStore store(io);

@@ -166,6 +166,12 @@ LogicalSetupDialog::LogicalSetupDialog(const TextService& texts, QWidget* parent
   setTabOrder(save_, cancel_);
 }
 
+LogicalSetupDialog::~LogicalSetupDialog() {
+  // Children losing the focus or their items while the dialog is taken down
+  // must not reach it any more.
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
+
 void LogicalSetupDialog::Load(LogicalSetupModel& model, SimulatorState& sims,
                               LogicalSetupHost& host) {
   model_ = &model;
@@ -460,6 +466,12 @@ AdvancedOptionsDialog::AdvancedOptionsDialog(const TextService& texts, QWidget* 
   setTabOrder(before_, delay_);
   setTabOrder(delay_, after_);
   setTabOrder(after_, defaults_);
+}
+
+AdvancedOptionsDialog::~AdvancedOptionsDialog() {
+  // The focused edit commits its value when it loses the focus while the
+  // dialog is taken down; that must not reach the dialog any more.
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
 }
 
 void AdvancedOptionsDialog::Load(AdvancedOptionsModel& model, int lsim, const logsimtype& record) {

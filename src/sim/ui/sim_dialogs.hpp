@@ -35,6 +35,7 @@ class LogicalSetupDialog : public QDialog {
   Q_OBJECT
  public:
   LogicalSetupDialog(const TextService& texts, QWidget* parent = nullptr);
+  ~LogicalSetupDialog() override;
 
   // Runs the dialog modally; true when it was closed with the save button
   // (the model has then written the tables back).
@@ -120,6 +121,7 @@ class AdvancedOptionsDialog : public QDialog {
   Q_OBJECT
  public:
   AdvancedOptionsDialog(const TextService& texts, QWidget* parent = nullptr);
+  ~AdvancedOptionsDialog() override;
   bool Run(AdvancedOptionsModel& model, int lsim, const logsimtype& record);
   void Load(AdvancedOptionsModel& model, int lsim, const logsimtype& record);
   void SetInform(InformHook hook) { inform_ = std::move(hook); }
