@@ -104,6 +104,31 @@ class SimDialogsTest : public QObject {
     QCOMPARE(int(model.Board().lsims[1].Slots[1]), 1);
   }
 
+  void demoModeShowsAbsentUnitsWithAPresentBox() {
+    TextService texts;
+    SimulatorState sims = TwoUnits();
+    sims.DemoMode = true;
+    NullHost host;
+    LogicalSetupModel model;
+    model.Open(sims);
+    ui::LogicalSetupDialog dialog(texts);
+    dialog.Load(model, sims, host);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    ui::UnitPanel* absent = dialog.Unassigned()->Unit(3);
+    QVERIFY(absent->isVisible());
+    QVERIFY(absent->PresentBox()->isVisible());
+    QVERIFY(absent->PresentBox()->isEnabled());
+    QVERIFY(!absent->PresentBox()->isChecked());
+    QCOMPARE(absent->PresentBox()->text(), QString("Present"));
+    QCOMPARE(dialog.ConfigList()->count(), 3);
+    QTest::mouseClick(absent->PresentBox(), Qt::LeftButton);
+    QVERIFY(model.Board().units[3].Present);
+    QCOMPARE(dialog.ConfigList()->count(), 3);  // "None", "3x Byte", "1xWord, 1x Byte"
+    QCOMPARE(dialog.ConfigList()->item(1)->text(), QString("3x Byte"));
+    QCOMPARE(int(sims.FSim[3].Present), 0);  // the dialog's copy only
+  }
+
   void refusesToCloseWhileNothingIsComplete() {
     TextService texts;
     SimulatorState sims = TwoUnits();
@@ -273,6 +298,7 @@ class SimDialogsTest : public QObject {
         if (slot_dialog->isVisible()) slot_dialog->reject();
       });
       dialog.ChangeButton()->click();
+      dialog.RescanButton()->click();  // the scan found unit 4 as well
       auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
       ok->setFocus();
       QTest::keyClick(ok, Qt::Key_Return);
@@ -280,13 +306,16 @@ class SimDialogsTest : public QObject {
     });
     QVERIFY(dialog.Run(model, [&] {
       ++rescans;
-      return sims.FSim;
+      fsimtype found = model.units;
+      found[4].Present = true;
+      return found;
     }));
     QCOMPARE(after_tab, QString("PresentBox"));
     QVERIFY(model.units[3].Present);
     QVERIFY(model.Save(sims));
     QVERIFY(sims.FSim[3].Present);
-    QCOMPARE(rescans, 0);
+    QVERIFY(sims.FSim[4].Present);
+    QCOMPARE(rescans, 1);
   }
 };
 
