@@ -39,8 +39,12 @@
 #include "shell/main_controller.hpp"
 #include "shell/progress_state.hpp"
 #include "shell/recent_files.hpp"
+#include "sim/address_window.hpp"
+#include "sim/choose_active.hpp"
 #include "sim/eprom_catalogue.hpp"
+#include "sim/logical_setup.hpp"
 #include "sim/sim_records.hpp"
+#include "sim/slot_assignment.hpp"
 
 namespace ks {
 namespace {
@@ -97,6 +101,7 @@ struct Program::Subsystems {
   CompanionRole* companion = nullptr;  // the channel to the companion program
   MenusPart* menus_part = nullptr;
   CommandsPart* commands_part = nullptr;
+  SimulatorsPart* simulators_part = nullptr;
 
   PosixConfigFileIo config_io;
   ConfigStore store{config_io};
@@ -276,10 +281,14 @@ class Program::FilesPart final : public FilesRole, public FileHost, public FileL
     return true;
   }
 
+  // The current file becomes the active logical simulator's, in its record
+  // and in its file information; then the panels and addresses are shown.
   void StoreActiveFileInfo() override {
-    if (s_.sims.Active() && s_.files)
+    if (s_.sims.Active() && s_.files) {
       s_.sims.LSim[s_.sims.ActiveLSim].FileName = s_.files->current.buffer_file_name;
-    if (s_.controller != nullptr) s_.controller->RefreshAddressInfo();
+      s_.lsim_files[static_cast<std::size_t>(s_.sims.ActiveLSim - 1)] = s_.files->current;
+    }
+    if (s_.controller != nullptr) s_.controller->RefreshSimPanels();
   }
 
   // --- FileHost
@@ -299,6 +308,8 @@ class Program::FilesPart final : public FilesRole, public FileHost, public FileL
 
   void RecordRecentFile(const RecentFileEntry& entry) override;
 
+  // Entry n (1..) of the recent-files list, which the saved simulator setup
+  // reloads its files from.
   bool RecentFile(int index, RecentFileEntry& entry) override {
     if (s_.options == nullptr || index < 1 ||
         index > static_cast<int>(s_.options->RecentFiles.size()))
@@ -330,8 +341,9 @@ class Program::CommandsPart final : public CommandsRole {
  public:
   explicit CommandsPart(Subsystems& s)
       : s_(s), simulator_([this] { NotAvailableBox(); }), shell_([this] { NotAvailableBox(); }) {
-    for (int lsim = 1; lsim <= 4; ++lsim)
-      simulator_.On(LogSimCommand(lsim), [this, lsim] { ActivateLogical(lsim); });
+    for (int id : {kCmdLogSim1, kCmdLogSim2, kCmdLogSim3, kCmdLogSim4, kCmdPhysicalSettings,
+                   kCmdLogicalConfig, kCmdLogicalConfigButton})
+      simulator_.On(id, [this, id] { SimulatorCommand(id); });
     for (int id : {kCmdResetOn, kCmdResetOff})
       simulator_.On(id, [this, id] {
         s_.sequence->SetReset(id == kCmdResetOn);
@@ -342,11 +354,7 @@ class Program::CommandsPart final : public CommandsRole {
       s_.controller->RefreshSimPanels();
       UpdateLogSimItems();
     });
-    // The physical and logical configuration dialogs come with the
-    // simulator panels.
-    for (int id : {kCmdPhysicalSettings, kCmdLogicalConfig, kCmdLogicalConfigButton,
-                   kCmdNotAvailable301, kCmdNotAvailable395})
-      simulator_.NotAvailable(id);
+    for (int id : {kCmdNotAvailable301, kCmdNotAvailable395}) simulator_.NotAvailable(id);
 
     shell_.On(kCmdLoad, [this] {
       LoadCommand(*s_.files, s_.p.window.FileDialogs());
@@ -400,19 +408,14 @@ class Program::CommandsPart final : public CommandsRole {
   // The help set at `context` (0: its contents), or its search.
   void ShowHelpAt(int context, bool search);
 
+  // The simulator dialogs and making a logical simulator active (after the
+  // simulators' part, which does them).
+  void SimulatorCommand(int id);
+
  private:
   void NotAvailableBox() {
     s_.p.window.MainView().MessageBox(BoxIcon::Information, s_.p.texts.Translate("Information"),
                                       s_.p.texts.Translate(kNotAvailableText), BoxButtons::Ok);
-  }
-
-  void ActivateLogical(int lsim) {
-    logsimtype& l = s_.sims.LSim[lsim];
-    if (!l.Complete) return;
-    if (!s_.controller->Buffer().ACTIVATEBUFFER(lsim, l.BufSize, l.Width)) return;
-    s_.sims.ActiveLSim = static_cast<std::uint8_t>(lsim);
-    s_.controller->RefreshSimPanels();
-    UpdateLogSimItems();
   }
 
   void ShowAbout() {
@@ -524,9 +527,118 @@ void Program::FilesPart::RecordRecentFile(const RecentFileEntry& entry) {
 
 // The simulators as the window shows them, and the rest of the program as
 // detection and the start-up switches reach it (DetectionShell).
-class Program::SimulatorsPart final : public SimulatorsRole, public DetectionShell {
+class Program::SimulatorsPart final : public SimulatorsRole,
+                                      public DetectionShell,
+                                      public SimPanelEvents,
+                                      public LogicalSetupHost,
+                                      public LogicalConfigRunner {
  public:
   explicit SimulatorsPart(Subsystems& s) : s_(s) {}
+
+  // The logical configuration dialog ("ShowLogicalDialog"), then the
+  // active simulator chosen again. Nobody answers it in an unattended run:
+  // it is confirmed as it opened, which saves only a complete setup.
+  void ShowLogicalDialog() {
+    LogicalSetupModel model;
+    model.Open(s_.sims);
+    bool saved = false;
+    if (s_.p.unattended) {
+      s_.p.log.LogLine(s_.p.texts.Translate(
+          "Configuration of logical simulators: confirmed unattended as it opened."));
+      saved = model.Save(s_.sims, *this);
+      if (!saved) s_.p.log.LogLine(s_.p.texts.Translate("Unassigned logic simulator."));
+    } else {
+      saved = s_.p.window.RunLogicalSetup(model, s_.sims, *this);
+    }
+    (void)saved;
+    ChooseActiveAndShow();
+  }
+
+  void ShowPhysicalDialog() {
+    PhysicalSetupModel model;
+    model.Open(s_.sims);
+    const bool ok = s_.p.window.RunPhysicalSetup(model, [this] {
+      s_.detection->ScanForSimulators(false);
+      return s_.sims.FSim;
+    });
+    if (ok) model.Save(s_.sims);
+    s_.controller->RefreshSimPanels();
+  }
+
+  // Logical simulator n becomes the active one ("ActivateLogical"); its
+  // file information comes back with it.
+  void ActivateLogical(int n) {
+    const int before = s_.sims.ActiveLSim;
+    if (before != n && ks::ActivateLogical(s_.sims, s_.controller->Buffer(), n)) {
+      if (before >= 1 && before <= 4) StoreFileInfo(before);
+      s_.files->current = s_.lsim_files[static_cast<std::size_t>(n - 1)];
+      s_.files->RefreshCurrentFileInfo();
+      StoreFileInfo(n);
+    }
+    s_.controller->RefreshSimPanels();
+  }
+
+  // --- LogicalConfigRunner (start-up)
+  void Run() override { ShowLogicalDialog(); }
+
+  // --- SimPanelEvents
+  void ActivateLogicalClicked(int lsim) override { ActivateLogical(lsim); }
+
+  void SelectEpromClicked(int lsim) override {
+    if (lsim != s_.sims.ActiveLSim) return;
+    logsimtype& l = s_.sims.LSim[lsim];
+    const int code = s_.p.window.RunSelectEprom(lsim, l, MinMemory(l, s_.sims.FSim));
+    if (code >= 0) {
+      ApplyEpromChoice(l, code);
+      RecomputeLogical(l, s_.sims.FSim);
+    }
+    s_.controller->RefreshSimPanels();
+  }
+
+  void AdvancedOptionsClicked(int lsim) override {
+    if (lsim != s_.sims.ActiveLSim) return;
+    logsimtype& l = s_.sims.LSim[lsim];
+    AdvancedOptionsModel model;
+    model.Load(l, AnyFirstGenUnit(l, s_.sims.FSim));
+    if (s_.p.window.RunAdvancedOptions(model, lsim, l)) model.Apply(l);
+    s_.controller->RefreshSimPanels();
+  }
+
+  // --- LogicalSetupHost
+  void RescanHardware() override {
+    s_.detection->ScanForSimulators(false);
+    // The saved setup of these units, when there is one.
+    SimulatorState found = s_.sims;
+    if (LoadSimulatorConfig(s_.store, s_.controller->ConfigFileName(), found) &&
+        AdoptSlotAssignment(found))
+      s_.sims = found;
+  }
+  void LogLine(const std::string& english) override {
+    s_.p.log.LogLine(s_.p.texts.Translate(english));
+  }
+  void EraseBuffer(int n) override {
+    BufferState& b = s_.controller->Buffer();
+    if (!erasing_) {
+      erasing_ = true;
+      buffer_before_ = b.CURRBUFFER();
+    }
+    if (b.SELECTBUFFER(n)) {
+      if (b.CURRVIEW == kViewX16)
+        b.FILLBUFFERW(BufferState::BLANKCONST);
+      else
+        b.FILLBUFFER(static_cast<std::uint8_t>(BufferState::BLANKCONST & 0xFF));
+    }
+    s_.lsim_files[static_cast<std::size_t>(n - 1)] = CurrentFileInfo{};
+  }
+  void BuffersErased() override {
+    s_.files->current = s_.lsim_files[0];
+    if (erasing_) s_.controller->Buffer().SELECTBUFFER(buffer_before_);
+    erasing_ = false;
+  }
+  void SwitchResetOff(int lsim) override {
+    (void)lsim;  // ActiveLSim names it meanwhile
+    s_.sequence->SetReset(false);
+  }
 
   void ScanForSimulators() override {
     // Switches that restrict the scan also send failures to the companion.
@@ -539,6 +651,7 @@ class Program::SimulatorsPart final : public SimulatorsRole, public DetectionShe
 
   void RefreshSimPanels() override {
     if (s_.sims.Active()) s_.p.window.SetResetButtonState(s_.sims.LSim[s_.sims.ActiveLSim].ResetOn);
+    s_.p.window.ShowSimPanels(s_.sims);
   }
 
   bool DescribeActiveSimulator(ActiveSimulatorInfo& info) override {
@@ -574,8 +687,33 @@ class Program::SimulatorsPart final : public SimulatorsRole, public DetectionShe
   }
 
  private:
+  void ChooseActiveAndShow() {
+    const int before = s_.sims.ActiveLSim;
+    ChooseActive(s_.sims, s_.controller->Buffer());
+    if (s_.sims.ActiveLSim != before && s_.sims.Active())
+      s_.files->current = s_.lsim_files[static_cast<std::size_t>(s_.sims.ActiveLSim - 1)];
+    s_.controller->RefreshSimPanels();
+  }
+
   Subsystems& s_;
+  bool erasing_ = false;
+  std::int32_t buffer_before_ = 1;
 };
+
+void Program::CommandsPart::SimulatorCommand(int id) {
+  SimulatorsPart& sims = *s_.simulators_part;
+  switch (id) {
+    case kCmdPhysicalSettings: sims.ShowPhysicalDialog(); break;
+    case kCmdLogicalConfig:
+    case kCmdLogicalConfigButton: sims.ShowLogicalDialog(); break;
+    case kCmdLogSim1: sims.ActivateLogical(1); break;
+    case kCmdLogSim2: sims.ActivateLogical(2); break;
+    case kCmdLogSim3: sims.ActivateLogical(3); break;
+    case kCmdLogSim4: sims.ActivateLogical(4); break;
+    default: break;
+  }
+  UpdateLogSimItems();
+}
 
 // --- system --------------------------------------------------------------------------
 
@@ -605,6 +743,7 @@ Program::Program(ProgramParts parts)
   s_->companion = &unplugged_.companion;
   s_->menus_part = menus_.get();
   s_->commands_part = commands_.get();
+  s_->simulators_part = simulators_.get();
 }
 
 Program::~Program() = default;
@@ -634,6 +773,8 @@ void Program::Attach(MainController& controller) {
                        s.serial_names, p.log, p.messages, p.dialogs, p.texts, p.progress,
                        controller.Buffer(), s.store, s.options->SpecialPort});
   s.detection->SetShell(simulators_.get());
+  s.detection->SetLogicalConfigRunner(simulators_.get());
+  p.window.SetPanelEvents(simulators_.get());
   s.detection->SetPortDialog(p.unattended ? nullptr : &port_dialog);
   s.detection->SetFileLoader(files_.get());
   s.detection->SetDownloadSequence(s.sequence.get());

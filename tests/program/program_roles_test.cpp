@@ -72,6 +72,14 @@ class FakeProgramWindow final : public ProgramWindow,
   bool RunSaveDialog(const FileDialogSetup&, FileDialogAnswer&) override { return false; }
   bool AskNewSegment(std::uint16_t&) override { return false; }
   bool Run(ScanPortsModel&) override { return false; }
+  void ShowSimPanels(const SimulatorState&) override {}
+  void SetPanelEvents(SimPanelEvents*) override {}
+  bool RunLogicalSetup(LogicalSetupModel&, SimulatorState&, LogicalSetupHost&) override {
+    return false;
+  }
+  bool RunPhysicalSetup(PhysicalSetupModel&, std::function<fsimtype()>) override { return false; }
+  bool RunAdvancedOptions(AdvancedOptionsModel&, int, const logsimtype&) override { return false; }
+  int RunSelectEprom(int, const logsimtype&, std::int32_t) override { return -1; }
   bool reset_button = false;
   std::vector<bool> scanning_window;  // each show (true) and hide (false)
   FakeMenuWindows menus;
@@ -180,14 +188,13 @@ TEST(CommandSelfCheck, EveryCommandHasExactlyOneHandler) {
 
   // Answered with "Not available in this version.": 77, 280, 301, 359 and
   // 395 always; the others until their dialogs are plugged in (general
-  // options; buffer editor, block operations, checksums; physical and
-  // logical configuration).
+  // options; buffer editor, block operations, checksums).
   std::vector<int> not_available = sim.NotAvailableIds();
   not_available.insert(not_available.end(), shell.NotAvailableIds().begin(),
                        shell.NotAvailableIds().end());
   std::sort(not_available.begin(), not_available.end());
-  EXPECT_EQ(not_available, (std::vector<int>{49, 60, 61, 62, 63, 64, 65, 77, 78, 270, 271, 280, 300,
-                                             301, 305, 359, 395}));
+  EXPECT_EQ(not_available,
+            (std::vector<int>{49, 60, 61, 62, 63, 64, 65, 77, 78, 280, 300, 301, 359, 395}));
 }
 
 TEST(CommandSelfCheck, RoutesAndAnswers) {

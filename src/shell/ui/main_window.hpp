@@ -2,17 +2,21 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <array>
 #include <map>
 
 #include "shell/command_menu.hpp"
 #include "shell/command_router.hpp"
 #include "shell/menu_windows.hpp"
 #include "shell/view.hpp"
+#include "sim/panel_events.hpp"
+#include "sim/sim_records.hpp"
 #include "texts/text_service.hpp"
 
 class QLabel;
 class QMenu;
 class QScrollArea;
+class QSplitter;
 class QTimer;
 class QToolBar;
 class QWidget;
@@ -26,6 +30,7 @@ namespace ks::ui {
 class HelpWindow;
 class LogPane;
 class RangeBar;
+class LogicalPanel;
 class SplashWindow;
 
 // The program's main window ("frmMain"): menu bar, tool bar panel with the
@@ -49,6 +54,13 @@ class MainWindow : public QMainWindow, public View, public MenuWindows, private 
   // The tool bar's reset button: pressed while the active simulator's reset
   // is on; a click then sends Reset OFF, otherwise Reset ON.
   void SetResetButtonState(bool on);
+  // The logical simulator panels: each configured simulator's record, the
+  // active one marked, arranged in the panel area ("RefreshSimPanels").
+  void ShowSimPanels(const SimulatorState& sims);
+  void SetPanelEvents(SimPanelEvents* events) { panel_events_ = events; }
+  LogicalPanel* SimPanel(int lsim) const { return sim_panels_[static_cast<std::size_t>(lsim - 1)]; }
+  // Places the panels and sizes the log ("ArrangeSimPanels").
+  void ArrangeSimPanels();
   // The menu item or tool button of a command id (the first one found).
   QAction* CommandAction(int id) const;
   // The menu item of a command id in the menu bar or the pop-up menus.
@@ -109,6 +121,7 @@ class MainWindow : public QMainWindow, public View, public MenuWindows, private 
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QWidget* BuildAddressPanel();
@@ -153,6 +166,11 @@ class MainWindow : public QMainWindow, public View, public MenuWindows, private 
   HelpWindow* help_ = nullptr;
   QWidget* retired_menus_ = nullptr;
   int dispatching_ = 0;  // a command runs (its menu item may be the sender)
+  SimPanelEvents* panel_events_ = nullptr;
+  std::array<LogicalPanel*, 4> sim_panels_{};
+  std::array<bool, 4> configured_{};
+  QWidget* panels_box_ = nullptr;
+  QSplitter* splitter_ = nullptr;
 };
 
 }  // namespace ks::ui
