@@ -65,11 +65,6 @@ class TrapHalt final : public HaltHandler {
   void Halt(const std::string&) override { __builtin_trap(); }
 };
 
-class NoHost final : public FileHost {
- public:
-  DeviceWindow ActiveDevice() override { return {}; }
-};
-
 class FixedSegment final : public SegmentPrompt {
  public:
   bool AskNewSegment(std::uint16_t& s) override {
@@ -109,7 +104,7 @@ inline void LoadOnce(const std::uint8_t* data, std::size_t size, FileFormat form
   options.NegativeOffset = (pick & 0x20) ? 0x100 : 0x10000;
   options.IntelHexInteractive = (pick & 0x40) != 0;
   options.EraseBeforeLoad = (pick & 0x80) != 0;
-  NoHost host;
+  NullFileHost host;
   DataFiles files(services, log, host, options);
   const std::int32_t start = (pick & 0x04) ? 0x7F0 : 0;
   const TransferResult r = files.LoadFileIntoBuffer("in.dat", format, start, buffer.CBSIZE - 1);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/null_role.hpp"
 #include "common/sinks.hpp"
 #include "files/file_types.hpp"
 #include "files/transfer.hpp"
@@ -32,17 +33,27 @@ class FileHost {
   virtual ~FileHost() = default;
   virtual DeviceWindow ActiveDevice() = 0;
   // The recent-file list: add a transferred file; read entry 1..7.
-  virtual void RecordRecentFile(const RecentFileEntry& entry) { (void)entry; }
-  virtual bool RecentFile(int index, RecentFileEntry& entry) {
-    (void)index;
-    (void)entry;
-    return false;
-  }
-  virtual void AddToDirectoryHistory(const std::string& dir) { (void)dir; }
+  virtual void RecordRecentFile(const RecentFileEntry& entry) = 0;
+  virtual bool RecentFile(int index, RecentFileEntry& entry) = 0;
+  // The file dialogs' directory history: a folder a load or save used.
+  virtual void AddToDirectoryHistory(const std::string& dir) = 0;
   // Start-up directory of the file dialogs.
-  virtual std::string StartupDirectory() { return "."; }
+  virtual std::string StartupDirectory() = 0;
   // Caption of the reload question: the program's file name without extension.
-  virtual std::string ProgramName() { return "kestrosim"; }
+  virtual std::string ProgramName() = 0;
+};
+
+// Data files without the program around them (the converter, fuzz targets):
+// no active device window, no recent files, no directory history, and the
+// current directory to start in.
+class NullFileHost final : public FileHost, public NullRole {
+ public:
+  DeviceWindow ActiveDevice() override { return {}; }
+  void RecordRecentFile(const RecentFileEntry&) override {}
+  bool RecentFile(int, RecentFileEntry&) override { return false; }
+  void AddToDirectoryHistory(const std::string&) override {}
+  std::string StartupDirectory() override { return "."; }
+  std::string ProgramName() override { return "kestrosim"; }
 };
 
 // Loads and saves of data files, the record of the current file and its

@@ -15,6 +15,7 @@
 #include "emu/unit_summary.hpp"
 #include "emu/virtual_lpt_bus.hpp"
 #include "files/data_files.hpp"
+#include "files/directory_history.hpp"
 #include "files/load_save_commands.hpp"
 #include "hw/detection.hpp"
 #include "hw/detection_hooks.hpp"
@@ -307,6 +308,21 @@ class Program::FilesPart final : public FilesRole, public FileHost, public FileL
   }
 
   void RecordRecentFile(const RecentFileEntry& entry) override;
+
+  void AddToDirectoryHistory(const std::string& dir) override {
+    if (s_.options == nullptr) return;
+    ks::AddToDirectoryHistory(s_.options->Directories, dir, [](const std::string& d) {
+      std::error_code ec;
+      return std::filesystem::is_directory(d, ec);
+    });
+  }
+
+  // The process's folder at start, or the newest history entry when the
+  // options say so (both set when the options are read).
+  std::string StartupDirectory() override {
+    if (s_.options == nullptr || s_.options->StartupDirectory.empty()) return ".";
+    return s_.options->StartupDirectory;
+  }
 
   // Entry n (1..) of the recent-files list, which the saved simulator setup
   // reloads its files from.

@@ -118,6 +118,7 @@ class FakeHost final : public FileHost {
   }
   void AddToDirectoryHistory(const std::string& dir) override { history.push_back(dir); }
   std::string StartupDirectory() override { return "/start"; }
+  std::string ProgramName() override { return "kestrosim"; }
   DeviceWindow device;
   std::vector<RecentFileEntry> recent;
   std::vector<std::string> history;

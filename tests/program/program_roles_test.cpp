@@ -16,6 +16,7 @@
 #include "shell/help_files.hpp"
 #include "shell/main_controller.hpp"
 #include "shell/progress_state.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ks {
 namespace {
@@ -68,7 +69,10 @@ class FakeProgramWindow final : public ProgramWindow,
   SegmentPrompt& SegmentQuestion() override { return *this; }
   ScanPortsRunner& PortDialog() override { return *this; }
   MenuWindows& MenuSide() override { return menus; }
-  bool RunLoadDialog(const FileDialogSetup&, FileDialogAnswer&) override { return false; }
+  bool RunLoadDialog(const FileDialogSetup& setup, FileDialogAnswer&) override {
+    load_dialog_dirs.push_back(setup.initial_dir);
+    return false;
+  }
   bool RunSaveDialog(const FileDialogSetup&, FileDialogAnswer&) override { return false; }
   bool AskNewSegment(std::uint16_t&) override { return false; }
   bool Run(ScanPortsModel&) override { return false; }
@@ -81,7 +85,8 @@ class FakeProgramWindow final : public ProgramWindow,
   bool RunAdvancedOptions(AdvancedOptionsModel&, int, const logsimtype&) override { return false; }
   int RunSelectEprom(int, const logsimtype&, std::int32_t) override { return -1; }
   bool reset_button = false;
-  std::vector<bool> scanning_window;  // each show (true) and hide (false)
+  std::vector<bool> scanning_window;          // each show (true) and hide (false)
+  std::vector<std::string> load_dialog_dirs;  // the folder each Load dialog opened in
   FakeMenuWindows menus;
 
  private:
@@ -310,6 +315,33 @@ TEST(CommandSelfCheck, TransfersReachTheRecentFilesAndTheMenus) {
   EXPECT_EQ(entry.format, kFormatMotorola);
   EXPECT_EQ(entry.start, 16);
   EXPECT_FALSE(host.RecentFile(3, entry));
+}
+
+// The file dialogs start in the start-up folder the options chose, and every
+// folder a load used goes to the front of the directory history the options
+// keep.
+TEST(CommandSelfCheck, LoadsStartInTheStartupFolderAndFeedTheDirectoryHistory) {
+  test::TempFolder dir;
+  std::filesystem::create_directories(dir / "images");
+  const std::string image = (dir / "images" / "a.hex").string();
+  test::WriteBytes(image, ":0400000001020304F2\r\n:00000001FF\r\n");
+  WiredProgram w;
+  test::RecordingMarker marker{w.trace};
+  test::RecordingHalt halt;
+  FixedWallClock wall{test::MakeTime(2026, 1, 2, 3, 4, 5)};
+  MainController controller(ShellParts{w.view, w.program.Roles(), w.log, w.messages, w.dialogs,
+                                       w.texts, halt, marker, w.clock, w.pump, wall},
+                            StartupInfo{"./kestrosim", {}, ".", false, "./kestrosim.INI"});
+  w.program.Attach(controller);
+  controller.Options().StartupDirectory = dir.path();
+  controller.Options().Directories = {"/"};
+
+  w.program.Roles().commands.DispatchCommand(kCmdLoad);
+  EXPECT_EQ(w.window.load_dialog_dirs, (std::vector<std::string>{dir.path()}));
+
+  w.program.Files().LoadNamedFile(image);
+  EXPECT_EQ(controller.Options().Directories,
+            (std::vector<std::string>{(dir / "images").string(), "/"}));
 }
 
 }  // namespace

@@ -90,11 +90,6 @@ class ConsoleHalt final : public HaltHandler {
   }
 };
 
-class NoHost final : public FileHost {
- public:
-  DeviceWindow ActiveDevice() override { return {}; }
-};
-
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitPartial = 4;
@@ -197,7 +192,7 @@ int main(int argc, char** argv) {
   PosixFileSystem fs;
   FileServices services{buffer, progress, dialogs, messages, texts, clock, Pump{}, fs, nullptr, {}};
   FileLoadOptions options;
-  NoHost host;
+  NullFileHost host;
   DataFiles files(services, log, host, options);
 
   FileFormat format = kFormatBinary;
