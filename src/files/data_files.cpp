@@ -196,7 +196,7 @@ void DataFiles::ReloadFile(int index) {
     return;
   }
   BufferState& b = sv_.buffer;
-  const std::int32_t given_start = e.start, given_end = e.end;
+  std::int32_t given_start = e.start, given_end = e.end;
   std::int32_t start = e.start, end = e.end;
   if (b.CURRVIEW == kViewX16) {
     start /= 2;
@@ -211,9 +211,15 @@ void DataFiles::ReloadFile(int index) {
     t.Warn("File access error. (Press any key...)");
     return;
   }
-  if (start == -1 || end == -1) {
+  if (e.start == -1 || e.end == -1) {
+    // No range stored (a list written by hand or by an older program): the
+    // whole buffer. The file is recorded with that range, in byte addresses,
+    // rather than with the -1s, which a word buffer would halve into a
+    // two-byte range for the next reload.
     start = 0;
     end = b.BSIZE - 1;
+    given_start = 0;
+    given_end = b.CURRVIEW == kViewX16 ? end * 2 + 1 : end;
   }
   sv_.progress.Pointers().reload = index != -1;
   LogFileAndFormat(false, found, e.format);
@@ -227,6 +233,7 @@ void DataFiles::ReloadFile(int index) {
   if (r == kTransferDone) {
     current.start = given_start;
     current.end = given_end;
+    if (index != -1) current.size = sv_.fs.FileSize(found);
   }
   LogChecksum();
 }

@@ -155,6 +155,32 @@ TEST_F(CommandsTest, LoadNamedFileAndReloads) {
   EXPECT_EQ(dialogs.informs, (std::vector<std::string>{"File access error. (Press any key...)"}));
 }
 
+// A recent-file entry without a stored range loads into the whole buffer and
+// is recorded with that range: the File line shows real addresses and the
+// file's size, and the next reload from the list loads the whole file again
+// (a word buffer once halved the -1s into a two-byte range).
+TEST_F(CommandsTest, RecentEntryWithoutRangeIsRecordedWithTheWholeBuffer) {
+  const std::string path = Write("r.bin", std::vector<std::uint8_t>(64, 0x5A));
+  for (const bool x16 : {false, true}) {
+    SCOPED_TRACE(x16 ? "x16" : "x8");
+    buffer.CURRVIEW = x16 ? kViewX16 : kViewX8;
+    const std::int32_t last_byte = x16 ? buffer.BSIZE * 2 - 1 : buffer.BSIZE - 1;
+    host.recent = {{path, kFormatBinary, -1, -1}};
+    files.current = {};
+    files.ReloadFile(1);
+    EXPECT_EQ(files.current.start, 0);
+    EXPECT_EQ(files.current.end, last_byte);
+    EXPECT_EQ(files.current.size, 64);
+    ASSERT_FALSE(host.recent.empty());
+    EXPECT_EQ(host.recent.front().start, 0);
+    EXPECT_EQ(host.recent.front().end, last_byte);
+
+    buffer.FILLBUFFER(0);
+    files.ReloadFile(1);  // the entry just recorded
+    EXPECT_EQ(buffer.RBUFFER(x16 ? 31 : 63), 0x5A);
+  }
+}
+
 TEST_F(CommandsTest, ChangeWatchAsksOnceAndHonoursTheReloadType) {
   const std::string path = Write("w.bin", "AB");
   files.LoadNamedFile(path);
