@@ -28,6 +28,8 @@ class ProgressCore;
 class PortSystem;
 class DataFiles;
 class DownloadSequence;
+class CompanionChannel;
+class TSIM_SIM;
 
 // Objects the program's subsystems reach that the program's main builds.
 struct ProgramParts {
@@ -49,7 +51,6 @@ struct ProgramParts {
 struct UnpluggedRoles {
   NullLanguages languages;
   NullMenus menus;
-  NullCompanionChannel companion;
 };
 
 class Program {
@@ -71,6 +72,11 @@ class Program {
   PortSystem& Ports();
   DataFiles& Files();
   DownloadSequence& Sequence();
+  CompanionChannel& Companion();
+
+  // The argument channel the process entry created (nullptr when it could
+  // not be), read when a later start forwards its command line.
+  void SetArgumentChannel(TSIM_SIM* arguments);
 
   // The exit code the start-up switches' load and download call for
   // (kExitOk when they did their job or were not given).
@@ -85,6 +91,7 @@ class Program {
   class FilesPart;
   class SimulatorsPart;
   class SystemPart;
+  class CompanionPart;
 
   std::unique_ptr<Subsystems> s_;
   std::unique_ptr<CommandLinePart> command_line_;
@@ -94,6 +101,7 @@ class Program {
   std::unique_ptr<FilesPart> files_;
   std::unique_ptr<SimulatorsPart> simulators_;
   std::unique_ptr<SystemPart> system_;
+  std::unique_ptr<CompanionPart> companion_;
   UnpluggedRoles unplugged_;
 };
 

@@ -57,8 +57,7 @@ struct WiredProgram {
 
 TEST(ProgramRoles, OnlyTheSubsystemsNotPluggedInYetAreNullObjects) {
   WiredProgram w;
-  EXPECT_EQ(NullRoleNames(w.program.Roles()),
-            (std::vector<std::string>{"languages", "menus", "companion channel"}));
+  EXPECT_EQ(NullRoleNames(w.program.Roles()), (std::vector<std::string>{"languages", "menus"}));
 }
 
 TEST(ProgramRoles, NullRoleNamesFindsEachNullObjectInItsPlace) {
