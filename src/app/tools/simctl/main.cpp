@@ -11,10 +11,12 @@
 //   simctl watch [--timeout MS]           print the traffic in both directions
 #include <signal.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,7 +42,7 @@ constexpr const char* kHelp =
     "usage: simctl send TEXT\n"
     "       simctl recv [--timeout MS]\n"
     "       simctl call TEXT [--expect REPLY]... [--timeout MS]\n"
-    "       simctl forward ARGS...\n"
+    "       simctl forward [--token N] ARGS...\n"
     "       simctl watch [--timeout MS]\n"
     "Drives a running kestrosim as its companion program does: through the command\n"
     "channel SIM_ZELKOR (send, recv, call, watch) and the argument channel SIM_SIM\n"
@@ -52,7 +54,8 @@ constexpr const char* kHelp =
     "  call      send TEXT and print the replies, one a line, until every --expect\n"
     "            REPLY arrived in order (without --expect: until the first reply)\n"
     "  forward   write ARGS into the argument block and tell every running\n"
-    "            kestrosim, like a kestrosim started with ARGS\n"
+    "            kestrosim, like a kestrosim started with ARGS (--token N: with\n"
+    "            the token N instead of a random one)\n"
     "  watch     print every text in both directions and every forwarding message\n"
     "            until interrupted or until --timeout\n"
     "  --timeout MS  how long to wait (default 5000; watch: for ever)\n"
@@ -84,18 +87,30 @@ class ToolForwarding final : public ks::ForwardServices {
  public:
   explicit ToolForwarding(ks::PosixAppMessages& messages) : messages_(messages) {}
   void Wait(std::uint32_t ms) override { clock_.Idle(ms); }
-  std::uint32_t RandomToken() override { return random_(); }
+  std::uint32_t RandomToken() override { return fixed ? *fixed : random_(); }
   void Broadcast(std::int32_t token, std::int32_t value) override {
     reached =
         messages_.Broadcast(ks::AppMessage{ks::PosixAppMessages::kSimMessageId, token, value});
   }
   int reached = 0;
+  std::optional<std::uint32_t> fixed;
 
  private:
   ks::PosixAppMessages& messages_;
   ks::SystemClock clock_;
   std::mt19937 random_{std::random_device{}()};
 };
+
+// Forwarding with a token the caller chose, which may be one a receiver
+// ignores (0, -1, or the one it saw last): for testing receivers.
+std::int32_t SendFixed(ks::TSIM_SIM* block, const std::vector<std::string>& args,
+                       ToolForwarding& forwarding) {
+  block->Write(args);
+  forwarding.Wait(50);
+  const auto token = static_cast<std::int32_t>(*forwarding.fixed);
+  forwarding.Broadcast(token, 1);
+  return token;
+}
 
 }  // namespace
 
@@ -110,6 +125,18 @@ int main(int argc, char** argv) {
   ks::SystemClock clock;
 
   if (command == "forward") {
+    std::optional<std::uint32_t> token;
+    if (args.size() >= 2 && args[0] == "--token") {
+      try {
+        std::size_t used = 0;
+        const long long n = std::stoll(args[1], &used);
+        if (used != args[1].size() || n < INT32_MIN || n > INT32_MAX) throw std::out_of_range("");
+        token = static_cast<std::uint32_t>(static_cast<std::int32_t>(n));
+      } catch (const std::exception&) {
+        return Usage("--token takes a 32-bit number");
+      }
+      args.erase(args.begin(), args.begin() + 2);
+    }
     if (args.empty()) return Usage("forward needs at least one argument");
     std::unique_ptr<ks::TSIM_SIM> block;
     try {
@@ -120,8 +147,10 @@ int main(int argc, char** argv) {
     }
     ks::PosixAppMessages messages(ks::SharedObjectTag());
     ToolForwarding forwarding(messages);
-    const std::int32_t token = ks::ForwardCommandLine(block.get(), args, forwarding);
-    std::cout << "token " << token << ", " << forwarding.reached << " instance(s)\n";
+    forwarding.fixed = token;
+    const std::int32_t sent = token ? SendFixed(block.get(), args, forwarding)
+                                    : ks::ForwardCommandLine(block.get(), args, forwarding);
+    std::cout << "token " << sent << ", " << forwarding.reached << " instance(s)\n";
     return forwarding.reached > 0 ? kExitOk : kExitNoPeer;
   }
 
