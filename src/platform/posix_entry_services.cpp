@@ -80,6 +80,11 @@ PosixEntryServices::PosixEntryServices(std::string tag, std::string program_file
 PosixEntryServices::~PosixEntryServices() {
   CloseRunningSemaphore();
   if (semaphore_ != SEM_FAILED) sem_close(semaphore_);
+  // The first instance's objects go with it; the next start makes them anew.
+  if (!owned_semaphore_.empty()) {
+    sem_unlink(owned_semaphore_.c_str());
+    shm_unlink(owned_instance_.c_str());
+  }
   if (instance_fd_ >= 0) close(instance_fd_);
 }
 
@@ -200,6 +205,8 @@ bool PosixEntryServices::AcquireSingleInstance(const std::vector<std::string>& a
     notes_ += "Unable to create semaphore. ";
     return true;
   }
+  owned_semaphore_ = sem_name;
+  owned_instance_ = prefix + ".instance";
   const std::int32_t handle = static_cast<std::int32_t>(getpid());
   std::memcpy(instance_block_->Data().data() + kHandleOffset, &handle, 4);
   sem_post(semaphore_);

@@ -84,6 +84,8 @@ class PosixEntryServices final : public EntryServices, private ForwardServices {
   std::unique_ptr<SharedBlock> instance_block_;
   std::string notes_;
   bool guard_placed_ = false;
+  std::string owned_semaphore_;  // set in the first instance
+  std::string owned_instance_;
 };
 
 }  // namespace ks

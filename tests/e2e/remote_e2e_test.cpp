@@ -95,9 +95,15 @@ class RemoteHome {
   }
 
   // simctl with `args`: its exit code and standard output.
-  Finished Simctl(const Strings& args) {
+  Finished Simctl(const Strings& args) { return Finish(StartSimctl(args)); }
+
+  struct Running {
+    pid_t pid;
+    int out;
+  };
+  Running StartSimctl(const Strings& args) {
     int out[2];
-    if (pipe(out) != 0) return {-1, ""};
+    if (pipe(out) != 0) return {-1, -1};
     const pid_t pid = fork();
     if (pid == 0) {
       Environment();
@@ -106,6 +112,12 @@ class RemoteHome {
       Exec("simctl", args);
     }
     close(out[1]);
+    return {pid, out[0]};
+  }
+  static Finished Finish(Running r) {
+    if (r.pid < 0) return {-1, ""};
+    const pid_t pid = r.pid;
+    int out[2] = {r.out, -1};
     std::string text;
     char buffer[512];
     for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
@@ -123,6 +135,17 @@ class RemoteHome {
       if (Count(Log(log), text) >= count) return true;
       if (waitpid(pid, nullptr, WNOHANG) != 0) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // Polls until a process listens for messages in the runtime folder.
+  bool WaitForListener() const {
+    for (int i = 0; i < 500; ++i) {
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(dir_ / "runtime" / "kestrosim", ec))
+        if (e.path().filename().string().rfind("msg.", 0) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
   }
@@ -307,6 +330,22 @@ TEST(RemoteControl, SimctlExitCodes) {
   EXPECT_EQ(home.Simctl({"forward", "/DOWNLOAD"}).rc, 5);  // nobody runs
   EXPECT_EQ(home.Simctl({"send", "Download"}).rc, 0);
   EXPECT_EQ(home.Simctl({"--help"}).rc, 0);
+}
+
+// watch shows the texts in the slots and the forwarding messages, and a
+// listening watch counts as an instance a forward reaches.
+TEST(RemoteControl, SimctlWatchSeesBothChannels) {
+  RemoteHome home;
+  const RemoteHome::Running watch = home.StartSimctl({"watch", "--timeout", "2500"});
+  ASSERT_TRUE(home.WaitForListener());
+  EXPECT_EQ(home.Simctl({"send", "Verify communication"}).rc, 0);
+  const Finished forward = home.Simctl({"forward", "--token", "4242", "/RESETON"});
+  EXPECT_EQ(forward.rc, 0) << forward.out;
+  EXPECT_EQ(forward.out, "token 4242, 1 instance(s)\n");
+  const Finished seen = RemoteHome::Finish(watch);
+  EXPECT_EQ(seen.rc, 0);
+  EXPECT_NE(seen.out.find("companion> Verify communication\n"), std::string::npos) << seen.out;
+  EXPECT_NE(seen.out.find(" 4242 1\n"), std::string::npos) << seen.out;
 }
 
 }  // namespace
