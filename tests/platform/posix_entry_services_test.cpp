@@ -3,11 +3,14 @@
 #include "platform/posix_entry_services.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ks {
@@ -32,6 +35,33 @@ TEST(PosixEntryServices, RunningMarkLastsAsLongAsItsHolder) {
   }
   EXPECT_FALSE(checker.CompanionRunning(kCompanionSemaphore));
   shm_unlink(checker.MarkObject(kCompanionSemaphore).c_str());
+}
+
+// A second instance hands its parameters to the first, which answers
+// message 1324; the second is told not to show its window. Only one guard
+// may be placed per program.
+TEST(PosixEntryServices, SecondInstanceHandsItsParametersToTheFirst) {
+  const std::string tag = Tag();
+  PosixEntryServices first(tag, "kestrosim");
+  ASSERT_NE(first.RegisterWindowMessage(kSimMessageName), 0u) << first.Notes();
+  ASSERT_TRUE(first.AcquireSingleInstance({})) << first.Notes();
+  EXPECT_THROW(first.AcquireSingleInstance({}), std::logic_error);
+
+  std::vector<std::string> handed;
+  std::thread answer([&] {
+    pollfd p{first.Messages().Fd(), POLLIN, 0};
+    AppMessage m;
+    while (poll(&p, 1, 20000) == 1 && first.Messages().Receive(m)) {
+      if (m.id != kOneInstanceMessage) continue;
+      handed = first.TakeSecondInstance();
+      return;
+    }
+  });
+  PosixEntryServices second(tag, "kestrosim");
+  EXPECT_FALSE(second.AcquireSingleInstance({"/FILE/tmp/x.hex", "/DOWNLOAD"}));
+  answer.join();
+  EXPECT_EQ(handed, (std::vector<std::string>{"/FILE/tmp/x.hex", "/DOWNLOAD"}));
+  PosixSharedBlocks(tag).Unlink("kestrosim");
 }
 
 TEST(OneInstanceBlock, ParametersAreCutAndCountsClamped) {
