@@ -360,6 +360,12 @@ class Program::SimulatorsPart final : public SimulatorsRole, public DetectionShe
     const ManufacturerInfo& maker = s_.controller->Manufacturer();
     if (!maker.id.empty()) s_.detection->SetMaker(maker.id, maker.www);
     s_.detection->ApplyStartupSwitches();
+    // A download of the switches that failed on the line, under a
+    // restricted scan, is the companion's to know.
+    if (s_.protocol && !s_.protocol->CompanionMessage.empty()) {
+      SendToCompanion(s_.protocol->CompanionMessage);
+      s_.protocol->CompanionMessage.clear();
+    }
   }
 
   void RefreshSimPanels() override {

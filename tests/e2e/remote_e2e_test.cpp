@@ -156,6 +156,7 @@ class RemoteHome {
     return n;
   }
 
+  void SetUnit(std::string unit) { unit_ = std::move(unit); }
   std::string Log(const std::string& log) const { return ReadText(dir_ / log); }
   std::string Image() const { return (dir_ / "image.hex").string(); }
   std::string Summary() const { return ReadText(dir_ / "virtual.txt"); }
@@ -181,7 +182,7 @@ class RemoteHome {
     setenv("KESTROSIM_SERIAL_PORTS", "", 1);
     setenv("KESTROSIM_UNATTENDED", "1", 1);
     setenv("KESTROSIM_REGISTRY", tag_.c_str(), 1);
-    setenv("KESTROSIM_VIRTUAL_HW", "lpt:0x378=B512", 1);
+    setenv("KESTROSIM_VIRTUAL_HW", unit_.c_str(), 1);
     setenv("KESTROSIM_VIRTUAL_DUMP", (dir_ / "virtual").c_str(), 1);
   }
   [[noreturn]] static void Exec(const char* program, const Strings& args) {
@@ -195,6 +196,7 @@ class RemoteHome {
     _exit(127);
   }
 
+  std::string unit_ = "lpt:0x378=B512";
   std::string tag_ = "remote" + std::to_string(getpid()) + "-" +
                      ::testing::UnitTest::GetInstance()->current_test_info()->name();
   ks::test::TempFolder home_{"ks-remote"};
@@ -319,6 +321,36 @@ TEST(RemoteControl, LaterStartsForwardTheirSwitches) {
   EXPECT_NE(summary.find("reset=off resets=on,off,on,off "), std::string::npos)
       << summary << home.Log("log.txt");
   EXPECT_EQ(home.Memory(), home.Expected(524288, 524288));
+}
+
+// A download that fails on the line under a restricted scan tells the
+// companion, whether the companion asked for it or a start-up switch did.
+TEST(RemoteControl, DownloadErrorReachesTheCompanion) {
+  const std::string error = "cmd to   ZELKOR: Download_error:Communication_line_is_wrong_probably.";
+  {
+    RemoteHome home;
+    home.SetUnit("lpt:0x378=B512{refuse:20}");
+    const pid_t pid = home.Start({"/TVBLPT", "/ZELKOR"}, "log.txt");
+    ASSERT_TRUE(home.WaitForLog(pid, "log.txt", "cmd to   ZELKOR: SIM_Found"))
+        << home.Log("log.txt");
+    EXPECT_EQ(home.Simctl({"call", "LoadFile" + home.Image(), "--expect", "LF_end"}).rc, 0);
+    EXPECT_EQ(
+        home.Simctl({"call", "Download", "--expect", "Download_end", "--timeout", "60000"}).rc, 0);
+    EXPECT_EQ(home.Simctl({"call", "CloseProgram", "--expect", "Closing SIM programm ..."}).rc, 0);
+    EXPECT_EQ(home.Wait(pid), 0);
+    const std::string log = home.Log("log.txt");
+    const auto start = log.find("cmd to   ZELKOR: Download_start");
+    const auto at = log.find(error);
+    const auto end = log.find("cmd to   ZELKOR: Download_end");
+    EXPECT_TRUE(start < at && at < end && end != std::string::npos) << log;
+  }
+  {
+    RemoteHome home;
+    home.SetUnit("lpt:0x378=B512{refuse:20}");
+    const pid_t pid = home.Start({"/TVBLPT", "/FILE" + home.Image(), "/DOWNLOAD"}, "log.txt");
+    EXPECT_EQ(home.Wait(pid), 3);  // the download failed
+    EXPECT_NE(home.Log("log.txt").find(error), std::string::npos) << home.Log("log.txt");
+  }
 }
 
 TEST(RemoteControl, SimctlExitCodes) {
