@@ -23,6 +23,7 @@
 #include "platform/config_location_linux.hpp"
 #include "platform/large_pages.hpp"
 #include "platform/pc_speaker.hpp"
+#include "platform/posix_entry_services.hpp"
 #include "platform/runtime_dir.hpp"
 #include "platform/system_clock.hpp"
 #include "platform/system_info.hpp"
@@ -98,8 +99,10 @@ int main(int argc, char** argv) {
   const bool log_on_stderr = mirror != nullptr && std::string(mirror) == "stderr";
   if (log_on_stderr) log.SetMirror(stderr);
 
-  // The entry steps that involve other instances and the companion.
-  ks::EntryServices entry;
+  // The entry steps that involve other instances and the companion. The
+  // single-instance objects are named after the program file as started.
+  ks::PosixEntryServices entry(
+      ks::SharedObjectTag(), ks::ui::ToCore(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName()));
   ks::ui::MainWindow window;
   if (!ks::RunProcessEntry(entry, info.args, window)) return EXIT_FAILURE;
   window.SetApplicationTitle("");
@@ -107,6 +110,7 @@ int main(int argc, char** argv) {
   const bool first_instance = entry.AcquireSingleInstance(info.args);
 
   log.SetView(window.LogPaneWidget());
+  if (!entry.Notes().empty()) log.LogLine(entry.Notes());
   // KESTROSIM_UNATTENDED: nobody is there to answer; boxes go to the log.
   const char* unattended_env = std::getenv("KESTROSIM_UNATTENDED");
   const bool unattended =
@@ -141,6 +145,30 @@ int main(int argc, char** argv) {
                                 info);
   window.AttachController(&controller);
   program.Attach(controller);
+  program.SetArgumentChannel(entry.Arguments());
+
+  // Messages from other instances: a forwarded command line (handled once
+  // the deferred start has installed the hook) and a second instance's
+  // parameters (the window comes to the front).
+  std::unique_ptr<QSocketNotifier> message_notifier;
+  if (entry.Messages().Fd() >= 0) {
+    message_notifier =
+        std::make_unique<QSocketNotifier>(entry.Messages().Fd(), QSocketNotifier::Read);
+    QObject::connect(message_notifier.get(), &QSocketNotifier::activated, &window, [&] {
+      ks::AppMessage m;
+      while (entry.Messages().Receive(m)) {
+        if (m.id != 0 && m.id == entry.MessageId()) {
+          if (controller.Ready() && !controller.Stopped())
+            controller.HandleAppMessage(m.first, m.second);
+        } else if (m.id == ks::kOneInstanceMessage) {
+          entry.TakeSecondInstance();
+          if (window.isMinimized()) window.showNormal();
+          window.raise();
+          window.activateWindow();
+        }
+      }
+    });
+  }
   messages.SetPictureFile(
       ks::ui::ToCore(QDir(ks::ui::FromCore(controller.ProgramDir())).filePath("kestro.tpf")));
   messages.SetSoundOption(&controller.Options().SoundType);

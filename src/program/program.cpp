@@ -25,8 +25,10 @@
 #include "platform/port_system.hpp"
 #include "platform/posix_config_file_io.hpp"
 #include "platform/posix_file_system.hpp"
+#include "platform/posix_shared_blocks.hpp"
 #include "platform/system_info.hpp"
 #include "platform/termios_serial_port.hpp"
+#include "platform/wall_clock_system.hpp"
 #include "program/port_driver_choice.hpp"
 #include "program/program_window.hpp"
 #include "settings/common_block.hpp"
@@ -35,6 +37,7 @@
 #include "settings/sim_config_file.hpp"
 #include "shell/command_line.hpp"
 #include "shell/command_table.hpp"
+#include "shell/companion_channel.hpp"
 #include "shell/exit_codes.hpp"
 #include "shell/help_files.hpp"
 #include "shell/main_controller.hpp"
@@ -61,12 +64,7 @@ std::optional<std::string> Env(const char* name) {
 // that could not be part of a shared-memory object's name is ignored.
 PosixRegistryOptions RegistryOptions() {
   PosixRegistryOptions options;
-  const std::string tag = Env("KESTROSIM_REGISTRY").value_or("");
-  const bool usable =
-      tag.size() <= 64 && std::all_of(tag.begin(), tag.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
-      });
-  if (usable && !tag.empty()) options.tag = tag + ".";
+  options.tag = SharedObjectTag();
   return options;
 }
 
@@ -118,6 +116,8 @@ struct Program::Subsystems {
   std::unique_ptr<DownloadSequence> sequence;
   CommandLine command_line;
   std::unique_ptr<Detection> detection;
+  PosixSharedBlocks companion_blocks{SharedObjectTag()};
+  SystemWallClock wall;
   // The file each logical simulator last loaded.
   std::array<CurrentFileInfo, 4> lsim_files{};
 };
@@ -663,6 +663,12 @@ class Program::SimulatorsPart final : public SimulatorsRole,
     const ManufacturerInfo& maker = s_.controller->Manufacturer();
     if (!maker.id.empty()) s_.detection->SetMaker(maker.id, maker.www);
     s_.detection->ApplyStartupSwitches();
+    // A download of the switches that failed on the line, under a
+    // restricted scan, is the companion's to know.
+    if (s_.protocol && !s_.protocol->CompanionMessage.empty()) {
+      SendToCompanion(s_.protocol->CompanionMessage);
+      s_.protocol->CompanionMessage.clear();
+    }
   }
 
   void RefreshSimPanels() override {
@@ -743,6 +749,59 @@ class Program::SystemPart final : public SystemDescription {
   const TextService& texts_;
 };
 
+// --- companion ------------------------------------------------------------------------
+
+// The companion's command channel and forwarded command lines, acting on the
+// program through the commands and the data files that exist.
+class Program::CompanionPart final : public CompanionHost {
+ public:
+  explicit CompanionPart(Subsystems& s)
+      : s_(s),
+        channel_(s.companion_blocks, s.p.clock, s.p.log, s.wall, s.sims, *this, s.command_line) {}
+
+  CompanionChannel& Channel() { return channel_; }
+
+  void SetReset(bool on) override {
+    s_.commands_part->DispatchCommand(on ? kCmdResetOn : kCmdResetOff);
+  }
+  void Download() override { s_.commands_part->DispatchCommand(kCmdDownload); }
+
+  void LoadFile(const std::string& name) override {
+    if (!s_.sims.Active() || !s_.files) return;
+    s_.sims.LSim[s_.sims.ActiveLSim].FileName = name;
+    s_.files_part->LoadNamedFile(name);
+    s_.lsim_files[static_cast<std::size_t>(s_.sims.ActiveLSim - 1)] = s_.files->current;
+    RefreshPanels();
+  }
+
+  void CloseWithoutSave() override { s_.controller->CloseWithoutSave(); }
+  void Minimise() override { s_.p.window.MainView().Minimise(); }
+
+  void Rescan(bool tva_lpt, bool tvb_lpt, bool tvb_com) override {
+    StartupSwitches& sw = s_.command_line.Switches;
+    sw.ScanTvaLpt = tva_lpt;
+    sw.ScanTvbLpt = tvb_lpt;
+    sw.ScanTvbCom = tvb_com;
+    s_.detection->SetStartupSwitches(&sw, s_.command_line.SavedParamCount > 0);
+    s_.simulators_part->ScanForSimulators();
+    RefreshPanels();
+  }
+
+  void RefreshPanels() override {
+    if (s_.controller != nullptr) s_.controller->RefreshSimPanels();
+  }
+
+  std::string TakeDownloadMessage() override {
+    std::string m;
+    if (s_.protocol) m.swap(s_.protocol->CompanionMessage);
+    return m;
+  }
+
+ private:
+  Subsystems& s_;
+  CompanionChannel channel_;
+};
+
 // --- the program ---------------------------------------------------------------------
 
 Program::Program(ProgramParts parts)
@@ -756,10 +815,11 @@ Program::Program(ProgramParts parts)
       system_(std::make_unique<SystemPart>(s_->p.texts)),
       menus_(std::make_unique<MenusPart>(*s_)) {
   s_->files_part = files_.get();
-  s_->companion = &unplugged_.companion;
   s_->menus_part = menus_.get();
   s_->commands_part = commands_.get();
   s_->simulators_part = simulators_.get();
+  companion_ = std::make_unique<CompanionPart>(*s_);
+  s_->companion = &companion_->Channel();
 }
 
 Program::~Program() = default;
@@ -821,6 +881,12 @@ const CommandHandlers& Program::ShellCommands() const {
 }
 const std::string& Program::HelpFile() const {
   return menus_->HelpFile();
+}
+CompanionChannel& Program::Companion() {
+  return companion_->Channel();
+}
+void Program::SetArgumentChannel(TSIM_SIM* arguments) {
+  companion_->Channel().SetArgumentChannel(arguments);
 }
 
 int Program::SwitchExitCode() const {

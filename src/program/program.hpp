@@ -28,6 +28,8 @@ class ProgressCore;
 class PortSystem;
 class DataFiles;
 class DownloadSequence;
+class CompanionChannel;
+class TSIM_SIM;
 
 // Objects the program's subsystems reach that the program's main builds.
 struct ProgramParts {
@@ -48,7 +50,6 @@ struct ProgramParts {
 // null object. This is the one list of them.
 struct UnpluggedRoles {
   NullLanguages languages;
-  NullCompanionChannel companion;
 };
 
 class Program {
@@ -75,6 +76,11 @@ class Program {
   const CommandHandlers& ShellCommands() const;
   // The help set chosen at start-up.
   const std::string& HelpFile() const;
+  CompanionChannel& Companion();
+
+  // The argument channel the process entry created (nullptr when it could
+  // not be), read when a later start forwards its command line.
+  void SetArgumentChannel(TSIM_SIM* arguments);
 
   // The exit code the start-up switches' load and download call for
   // (kExitOk when they did their job or were not given).
@@ -90,6 +96,7 @@ class Program {
   class SimulatorsPart;
   class SystemPart;
   class MenusPart;
+  class CompanionPart;
 
   std::unique_ptr<Subsystems> s_;
   std::unique_ptr<CommandLinePart> command_line_;
@@ -100,6 +107,7 @@ class Program {
   std::unique_ptr<SimulatorsPart> simulators_;
   std::unique_ptr<SystemPart> system_;
   std::unique_ptr<MenusPart> menus_;
+  std::unique_ptr<CompanionPart> companion_;
   UnpluggedRoles unplugged_;
 };
 

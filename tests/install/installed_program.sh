@@ -17,17 +17,18 @@ DESTDIR="$root" cmake --install "$build" --prefix /usr >"$tmp/install.log"
 usr="$root/usr"
 
 # --- layout
-for f in bin/kestrosim bin/simconv bin/torvan-emu bin/stamp-trailer; do
+for f in bin/kestrosim bin/simconv bin/simctl bin/torvan-emu bin/stamp-trailer; do
   [ -x "$usr/$f" ] || fail "$f is not an installed program"
 done
 for f in share/kestrosim/sim.mfr share/kestrosim/siml_en.msg share/kestrosim/kestro.tpf \
          share/kestrosim/kestroic.png share/applications/kestrosim.desktop \
          share/icons/hicolor/scalable/apps/kestrosim.svg \
          share/man/man1/simconv.1.gz share/man/man1/torvan-emu.1.gz \
-         share/man/man1/stamp-trailer.1.gz share/doc/kestrosim/examples/sample.hex; do
+         share/man/man1/stamp-trailer.1.gz share/man/man1/simctl.1.gz \
+         share/doc/kestrosim/examples/sample.hex; do
   [ -s "$usr/$f" ] || fail "$f missing"
 done
-extra="$(find "$usr/bin" -mindepth 1 ! -name kestrosim ! -name simconv ! -name torvan-emu ! -name stamp-trailer)"
+extra="$(find "$usr/bin" -mindepth 1 ! -name kestrosim ! -name simconv ! -name simctl ! -name torvan-emu ! -name stamp-trailer)"
 [ -z "$extra" ] || fail "more than the programs in bin/: $extra"
 for f in sim.mfr siml_en.msg; do
   [ "$("$usr/bin/stamp-trailer" --check "$usr/share/kestrosim/$f")" = 0 ] || fail "$f fails its check"
@@ -45,7 +46,7 @@ grep -q '<svg xmlns="http://www.w3.org/2000/svg"' "$usr/share/icons/hicolor/scal
   || fail "icon is not an SVG document"
 
 # --- manual pages render without a warning, and name every option of --help
-for tool in simconv torvan-emu stamp-trailer; do
+for tool in simconv simctl torvan-emu stamp-trailer; do
   page="$usr/share/man/man1/$tool.1.gz"
   gzip -dc "$page" | groff -man -Tutf8 -ww -z 2>"$tmp/groff.err" || fail "$tool.1 does not render"
   [ -s "$tmp/groff.err" ] && fail "$tool.1: $(cat "$tmp/groff.err")"

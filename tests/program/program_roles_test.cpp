@@ -116,8 +116,7 @@ struct WiredProgram {
 
 TEST(ProgramRoles, OnlyTheSubsystemsNotPluggedInYetAreNullObjects) {
   WiredProgram w;
-  EXPECT_EQ(NullRoleNames(w.program.Roles()),
-            (std::vector<std::string>{"languages", "companion channel"}));
+  EXPECT_EQ(NullRoleNames(w.program.Roles()), (std::vector<std::string>{"languages"}));
 }
 
 TEST(ProgramRoles, NullRoleNamesFindsEachNullObjectInItsPlace) {

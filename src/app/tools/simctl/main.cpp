@@ -1,0 +1,241 @@
+// simctl: the companion's side of the command channel and of the argument
+// channel, for scripts and tests that drive a running kestrosim.
+//
+//   simctl send TEXT                      put TEXT into the companion's slot
+//   simctl recv [--timeout MS]            print the next reply
+//   simctl call TEXT [--expect R]... [--timeout MS]
+//                                         send, then print replies until the
+//                                         expected ones came (or one reply)
+//   simctl forward ARGS...                hand ARGS to running instances like
+//                                         a starting kestrosim
+//   simctl watch [--timeout MS]           print the traffic in both directions
+#include <signal.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/tool_help.hpp"
+#include "ipc/argument_channel.hpp"
+#include "ipc/command_channel.hpp"
+#include "ipc/forwarding.hpp"
+#include "platform/posix_app_messages.hpp"
+#include "platform/posix_shared_blocks.hpp"
+#include "platform/system_clock.hpp"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 1;
+constexpr int kExitChannel = 2;  // a shared block cannot be opened
+constexpr int kExitTimeout = 3;  // no (expected) reply in time
+constexpr int kExitSend = 4;     // the channel's mutex stayed taken
+constexpr int kExitNoPeer = 5;   // forward reached no running instance
+
+constexpr const char* kHelp =
+    "usage: simctl send TEXT\n"
+    "       simctl recv [--timeout MS]\n"
+    "       simctl call TEXT [--expect REPLY]... [--timeout MS]\n"
+    "       simctl forward [--token N] ARGS...\n"
+    "       simctl watch [--timeout MS]\n"
+    "Drives a running kestrosim as its companion program does: through the command\n"
+    "channel SIM_ZELKOR (send, recv, call, watch) and the argument channel SIM_SIM\n"
+    "with the message SIM_MESSAGE_ (forward). kestrosim polls the command channel\n"
+    "when it was started with a /ZELKOR switch.\n"
+    "\n"
+    "  send      put TEXT (at most 120 characters) into the companion's slot\n"
+    "  recv      print the next reply of kestrosim\n"
+    "  call      send TEXT and print the replies, one a line, until every --expect\n"
+    "            REPLY arrived in order (without --expect: until the first reply)\n"
+    "  forward   write ARGS into the argument block and tell every running\n"
+    "            kestrosim, like a kestrosim started with ARGS (--token N: with\n"
+    "            the token N instead of a random one)\n"
+    "  watch     print every text in both directions and every forwarding message\n"
+    "            until interrupted or until --timeout\n"
+    "  --timeout MS  how long to wait (default 5000; watch: for ever)\n"
+    "  --help        show this help and exit\n"
+    "  --version     show the version and exit\n"
+    "\n"
+    "KESTROSIM_REGISTRY selects the same objects as a kestrosim started with it.\n"
+    "Exit code: 0 done, 1 wrong command line, 2 a shared block cannot be opened,\n"
+    "3 time-out, 4 the channel stayed locked, 5 no running kestrosim reached.\n";
+
+int Usage(const std::string& why) {
+  std::cerr << "simctl: " << why << "\n(simctl --help shows the usage)\n";
+  return kExitUsage;
+}
+
+bool ParseMs(const std::string& text, std::uint32_t& out) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  out = static_cast<std::uint32_t>(std::stoul(text));
+  return true;
+}
+
+volatile sig_atomic_t g_stop = 0;
+void OnSignal(int) {
+  g_stop = 1;
+}
+
+class ToolForwarding final : public ks::ForwardServices {
+ public:
+  explicit ToolForwarding(ks::PosixAppMessages& messages) : messages_(messages) {}
+  void Wait(std::uint32_t ms) override { clock_.Idle(ms); }
+  std::uint32_t RandomToken() override { return fixed ? *fixed : random_(); }
+  void Broadcast(std::int32_t token, std::int32_t value) override {
+    reached =
+        messages_.Broadcast(ks::AppMessage{ks::PosixAppMessages::kSimMessageId, token, value});
+  }
+  int reached = 0;
+  std::optional<std::uint32_t> fixed;
+
+ private:
+  ks::PosixAppMessages& messages_;
+  ks::SystemClock clock_;
+  std::mt19937 random_{std::random_device{}()};
+};
+
+// Forwarding with a token the caller chose, which may be one a receiver
+// ignores (0, -1, or the one it saw last): for testing receivers.
+std::int32_t SendFixed(ks::TSIM_SIM* block, const std::vector<std::string>& args,
+                       ToolForwarding& forwarding) {
+  block->Write(args);
+  forwarding.Wait(50);
+  const auto token = static_cast<std::int32_t>(*forwarding.fixed);
+  forwarding.Broadcast(token, 1);
+  return token;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (ks::AnswerHelpOrVersion(argc, argv, "simctl", kHelp)) return kExitOk;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return Usage("no command given");
+  const std::string command = args[0];
+  args.erase(args.begin());
+
+  ks::PosixSharedBlocks blocks(ks::SharedObjectTag());
+  ks::SystemClock clock;
+
+  if (command == "forward") {
+    std::optional<std::uint32_t> token;
+    if (args.size() >= 2 && args[0] == "--token") {
+      try {
+        std::size_t used = 0;
+        const long long n = std::stoll(args[1], &used);
+        if (used != args[1].size() || n < INT32_MIN || n > INT32_MAX) throw std::out_of_range("");
+        token = static_cast<std::uint32_t>(static_cast<std::int32_t>(n));
+      } catch (const std::exception&) {
+        return Usage("--token takes a 32-bit number");
+      }
+      args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.empty()) return Usage("forward needs at least one argument");
+    std::unique_ptr<ks::TSIM_SIM> block;
+    try {
+      block = std::make_unique<ks::TSIM_SIM>(blocks);
+    } catch (const ks::SharedMemError& e) {
+      std::cerr << "simctl: " << e.what() << "\n";
+      return kExitChannel;
+    }
+    ks::PosixAppMessages messages(ks::SharedObjectTag());
+    ToolForwarding forwarding(messages);
+    forwarding.fixed = token;
+    const std::int32_t sent = token ? SendFixed(block.get(), args, forwarding)
+                                    : ks::ForwardCommandLine(block.get(), args, forwarding);
+    std::cout << "token " << sent << ", " << forwarding.reached << " instance(s)\n";
+    return forwarding.reached > 0 ? kExitOk : kExitNoPeer;
+  }
+
+  // The options of the channel commands.
+  std::uint32_t timeout = command == "watch" ? 0 : 5000;
+  std::vector<std::string> expect;
+  std::vector<std::string> rest;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--timeout" || args[i] == "--expect") {
+      if (i + 1 >= args.size()) return Usage(args[i] + " needs a value");
+      if (args[i] == "--expect") {
+        expect.push_back(args[++i]);
+      } else if (!ParseMs(args[++i], timeout)) {
+        return Usage("--timeout takes milliseconds");
+      }
+    } else {
+      rest.push_back(args[i]);
+    }
+  }
+  const bool takes_text = command == "send" || command == "call";
+  if (command != "send" && command != "recv" && command != "call" && command != "watch")
+    return Usage("unknown command " + command);
+  if (takes_text != (rest.size() == 1)) return Usage(command + ": wrong number of arguments");
+  if (!expect.empty() && command != "call") return Usage("--expect belongs to call");
+  if (takes_text && rest[0].size() > ks::command_channel::kMaxText)
+    std::cerr << "simctl: the text is cut to " << ks::command_channel::kMaxText << " characters\n";
+
+  std::unique_ptr<ks::TSIM_ZELKOR> channel;
+  try {
+    channel = std::make_unique<ks::TSIM_ZELKOR>(blocks, 2, clock, false);
+  } catch (const ks::SharedMemError& e) {
+    std::cerr << "simctl: " << e.what() << "\n";
+    return kExitChannel;
+  }
+
+  if (command == "watch") {
+    signal(SIGINT, OnSignal);
+    signal(SIGTERM, OnSignal);
+    ks::PosixAppMessages messages(ks::SharedObjectTag());
+    messages.Listen();
+    namespace cc = ks::command_channel;
+    std::string seen[2];
+    const std::uint32_t start = clock.Ticks();
+    while (g_stop == 0 && (timeout == 0 || ks::TicksSince(start, clock.Ticks()) < timeout)) {
+      for (int side = 0; side < 2; ++side) {
+        std::string text;
+        bool full = false;
+        if (channel->Lock(cc::kLockTimeoutMs)) {
+          full = cc::PeekSlot(channel->Data(), side == 0 ? 0 : cc::kSlotSize, text);
+          channel->Unlock();
+        }
+        const std::string now = full ? text : std::string();
+        if (full && now != seen[side])
+          std::cout << (side == 0 ? "kestrosim> " : "companion> ") << text << std::endl;
+        seen[side] = full ? now : std::string();
+      }
+      ks::AppMessage m;
+      while (messages.Receive(m))
+        std::cout << "message " << m.id << " " << m.first << " " << m.second << std::endl;
+      clock.Idle(1);
+    }
+    return kExitOk;
+  }
+
+  if (command == "send" || command == "call") {
+    if (!channel->Send(rest[0])) {
+      std::cerr << "simctl: the channel stayed locked\n";
+      return kExitSend;
+    }
+    if (command == "send") return kExitOk;
+  }
+
+  // recv and call: replies until the expected ones came, or one.
+  std::size_t matched = 0;
+  const std::uint32_t start = clock.Ticks();
+  for (;;) {
+    const std::uint32_t spent = ks::TicksSince(start, clock.Ticks());
+    std::string text;
+    if (spent >= timeout || !channel->Receive(timeout - spent, text)) {
+      std::cerr << "simctl: no " << (expect.empty() ? "reply" : "\"" + expect[matched] + "\"")
+                << " within " << timeout << " ms\n";
+      return kExitTimeout;
+    }
+    std::cout << text << std::endl;
+    if (expect.empty()) return kExitOk;
+    if (text == expect[matched] && ++matched == expect.size()) return kExitOk;
+  }
+}

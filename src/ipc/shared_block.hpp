@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "ipc/registry_platform.hpp"
+
+namespace ks {
+
+// One named shared block and the named mutex that guards it, as the system
+// provides them. The block is exactly the size it was opened with.
+class SharedBlock {
+ public:
+  virtual ~SharedBlock() = default;
+  virtual std::span<std::uint8_t> Data() = 0;
+  // Waits up to `timeout_ms`; a lock whose holder died is taken over.
+  virtual LockResult Lock(std::uint32_t timeout_ms) = 0;
+  virtual void Unlock() = 0;
+  // True when this open created the block (no process had it).
+  virtual bool Created() const = 0;
+};
+
+struct SharedBlockError {
+  bool mutex = false;  // the mutex could not be set up (else the block)
+  int code = 0;        // the system error number
+  std::string detail;  // what went wrong, for the log
+};
+
+// Makes named blocks. `name` is the block's plain name ("SIM_ZELKOR"); the
+// factory decides how it is spelled for the system.
+class SharedBlockFactory {
+ public:
+  virtual ~SharedBlockFactory() = default;
+  // nullptr with `error` filled when the block or its mutex cannot be used.
+  virtual std::unique_ptr<SharedBlock> Open(const std::string& name, std::size_t size,
+                                            SharedBlockError& error) = 0;
+  // Lines worth logging about the last Open (a stale object recreated).
+  virtual std::string TakeNote() { return {}; }
+};
+
+}  // namespace ks

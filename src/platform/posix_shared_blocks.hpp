@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "ipc/shared_block.hpp"
+
+namespace ks {
+
+// The tag inserted into the names of the program's shared objects:
+// KESTROSIM_REGISTRY followed by ".", so that processes with different values
+// never meet (test runs side by side); empty when it is unset or could not
+// be part of an object's name.
+std::string SharedObjectTag();
+
+// Named blocks as POSIX shared-memory objects of mode 0600 whose names begin
+// with the user id and a tag ("/ks<uid>_<tag><name>"), so that only this
+// user's processes with the same tag meet. Each block's mutex is a robust,
+// recursive, process-shared mutex in an object of its own
+// ("…MUTEX_<name>"); both are set up under the flock of an init object so
+// that two processes starting together agree. An object of ours with the
+// wrong size or no mutex in it (left by a crashed or older process) is
+// recreated, and TakeNote says so; one that another user owns or others may
+// open is refused.
+class PosixSharedBlocks final : public SharedBlockFactory {
+ public:
+  explicit PosixSharedBlocks(std::string tag = {}) : tag_(std::move(tag)) {}
+  std::unique_ptr<SharedBlock> Open(const std::string& name, std::size_t size,
+                                    SharedBlockError& error) override;
+  std::string TakeNote() override {
+    std::string n;
+    n.swap(note_);
+    return n;
+  }
+
+  std::string ObjectName(const std::string& name) const;
+  // Removes the objects of `name` (tests).
+  void Unlink(const std::string& name) const;
+
+ private:
+  std::string tag_;
+  std::string note_;
+};
+
+}  // namespace ks

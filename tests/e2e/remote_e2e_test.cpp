@@ -1,0 +1,383 @@
+// The program driven from outside, with real processes: kestrosim offscreen
+// on a virtual parallel unit, simctl on the companion's side of the command
+// channel, and later starts of kestrosim forwarding their switches.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hw/protocol.hpp"
+#include "sim/eprom_catalogue.hpp"
+#include "support/temp_folder.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using Strings = std::vector<std::string>;
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Finished {
+  int rc;
+  std::string out;
+};
+
+// A program folder, runtime folder and shared-object tag of its own, with a
+// 2 KiB image in Intel HEX.
+class RemoteHome {
+ public:
+  RemoteHome() {
+    fs::create_directories(dir_ / "runtime");
+    fs::permissions(dir_ / "runtime", fs::perms::owner_all);
+    for (const char* f : {"sim.mfr", "siml_en.msg", "kestro.tpf", "kestro.png", "kestroic.png"})
+      fs::copy_file(fs::path(KS_BIN_DIR) / f, dir_ / f, fs::copy_options::overwrite_existing);
+    for (int i = 0; i < 2048; ++i) image_.push_back(static_cast<std::uint8_t>(i * 7 + (i >> 8)));
+    std::ofstream hex(dir_ / "image.hex");
+    for (int a = 0; a < 2048; a += 16) {
+      char line[64];
+      unsigned sum = 16 + (a >> 8) + (a & 0xFF);
+      int n = std::snprintf(line, sizeof line, ":10%04X00", a);
+      for (int i = 0; i < 16; ++i) {
+        const std::uint8_t b = image_[static_cast<std::size_t>(a + i)];
+        n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%02X", b);
+        sum += b;
+      }
+      std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%02X\r\n",
+                    (0x100 - (sum & 0xFF)) & 0xFF);
+      hex << line;
+    }
+    hex << ":00000001FF\r\n";
+  }
+  ~RemoteHome() {
+    for (pid_t pid : started_) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    const std::string prefix = "ks" + std::to_string(geteuid()) + "_" + tag_ + ".";
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/dev/shm", ec)) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind(prefix, 0) == 0 || n.rfind("sem." + prefix, 0) == 0) fs::remove(e.path(), ec);
+    }
+  }
+
+  // kestrosim with `args`, its log on standard error into `log`.
+  pid_t Start(const Strings& args, const std::string& log) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      Environment();
+      std::freopen((dir_ / log).c_str(), "w", stderr);
+      std::freopen("/dev/null", "w", stdout);
+      Exec("kestrosim", args);
+    }
+    started_.push_back(pid);
+    return pid;
+  }
+
+  int Wait(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::erase(started_, pid);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  // simctl with `args`: its exit code and standard output.
+  Finished Simctl(const Strings& args) { return Finish(StartSimctl(args)); }
+
+  struct Running {
+    pid_t pid;
+    int out;
+  };
+  Running StartSimctl(const Strings& args) {
+    int out[2];
+    if (pipe(out) != 0) return {-1, -1};
+    const pid_t pid = fork();
+    if (pid == 0) {
+      Environment();
+      dup2(out[1], 1);
+      close(out[0]);
+      Exec("simctl", args);
+    }
+    close(out[1]);
+    return {pid, out[0]};
+  }
+  static Finished Finish(Running r) {
+    if (r.pid < 0) return {-1, ""};
+    const pid_t pid = r.pid;
+    int out[2] = {r.out, -1};
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+  }
+
+  // Polls until `log` holds `text` `count` times (false after a minute or
+  // when the program ended first).
+  bool WaitForLog(pid_t pid, const std::string& log, const std::string& text, int count = 1) {
+    for (int i = 0; i < 3000; ++i) {
+      if (Count(Log(log), text) >= count) return true;
+      if (waitpid(pid, nullptr, WNOHANG) != 0) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // Polls until a process listens for messages in the runtime folder.
+  bool WaitForListener() const {
+    for (int i = 0; i < 500; ++i) {
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(dir_ / "runtime" / "kestrosim", ec))
+        if (e.path().filename().string().rfind("msg.", 0) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  static int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+
+  void SetUnit(std::string unit) { unit_ = std::move(unit); }
+  std::string Log(const std::string& log) const { return ReadText(dir_ / log); }
+  std::string Image() const { return (dir_ / "image.hex").string(); }
+  std::string Summary() const { return ReadText(dir_ / "virtual.txt"); }
+  Bytes Memory() const {
+    const std::string m = ReadText(dir_ / "virtual-378-1.bin");
+    return Bytes(m.begin(), m.end());
+  }
+  // The unit's memory after a download of a window of `size` bytes.
+  Bytes Expected(std::size_t size, std::size_t memory) const {
+    Bytes e(memory, 0xFF);
+    std::copy(image_.begin(), image_.end(), e.begin());
+    (void)size;
+    return e;
+  }
+
+ private:
+  void Environment() const {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("KESTROSIM_LOG", "stderr", 1);
+    setenv("KESTROSIM_HOME", dir_.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    setenv("KESTROSIM_SERIAL_PORTS", "", 1);
+    setenv("KESTROSIM_UNATTENDED", "1", 1);
+    setenv("KESTROSIM_REGISTRY", tag_.c_str(), 1);
+    setenv("KESTROSIM_VIRTUAL_HW", unit_.c_str(), 1);
+    setenv("KESTROSIM_VIRTUAL_DUMP", (dir_ / "virtual").c_str(), 1);
+  }
+  [[noreturn]] static void Exec(const char* program, const Strings& args) {
+    std::vector<std::string> all = {std::string(KS_BIN_DIR) + "/" + program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    alarm(120);  // never hang the test run
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+
+  std::string unit_ = "lpt:0x378=B512";
+  std::string tag_ = "remote" + std::to_string(getpid()) + "-" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  ks::test::TempFolder home_{"ks-remote"};
+  fs::path dir_ = home_.path();
+  Bytes image_;
+  std::vector<pid_t> started_;
+};
+
+std::string Hex2(int v) {
+  char t[8];
+  std::snprintf(t, sizeof t, "0x%02X", v & 0xFF);
+  return t;
+}
+
+// The companion's session: every command gets its replies, in order, and
+// the unit ends up with the image, the size and the levels asked for.
+TEST(RemoteControl, CompanionSessionThroughTheCommandChannel) {
+  RemoteHome home;
+  const pid_t pid = home.Start({"/TVBLPT", "/ZELKOR"}, "log.txt");
+  ASSERT_TRUE(home.WaitForLog(pid, "log.txt", "cmd to   ZELKOR: SIM_Found")) << home.Log("log.txt");
+
+  struct Step {
+    std::string sent;
+    Strings expect;  // the replies simctl waits for
+    int rc;
+  };
+  const std::vector<Step> steps = {
+      {"Verify communication", {"KESTRO present"}, 0},
+      {"LoadFile" + home.Image(), {"LF_end"}, 0},
+      {"SetSize512", {"Size is 27512"}, 0},
+      {"Download", {"Download_start", "Download_end"}, 0},
+      {"ResetOn ", {"ResetOn_Ok"}, 0},
+      {"resetOn", {}, 3},  // not a command: logged, no reply
+      {"SET_CE_H", {"SET_CE_H_Ok"}, 0},
+      {"ReScanTVBCOM", {"SIM_No_Found"}, 0},
+      {"CloseProgram", {"Closing SIM programm ..."}, 0},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.sent);
+    Strings args = {"call", s.sent, "--timeout", s.rc == 0 ? "60000" : "400"};
+    for (const auto& e : s.expect) args.insert(args.end(), {"--expect", e});
+    const Finished f = home.Simctl(args);
+    EXPECT_EQ(f.rc, s.rc) << f.out << home.Log("log.txt");
+    if (!s.expect.empty()) {
+      EXPECT_EQ(f.out.substr(f.out.size() - s.expect.back().size() - 1), s.expect.back() + "\n");
+    }
+  }
+  EXPECT_EQ(home.Wait(pid), 0) << home.Log("log.txt");
+
+  // Every reply, in order, as the program logged it.
+  const std::string log = home.Log("log.txt");
+  Strings replies;
+  const std::regex line(R"(cmd to   ZELKOR: ([^\r\n]*))");
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator();
+       ++it)
+    replies.push_back((*it)[1]);
+  EXPECT_EQ(replies, (Strings{"SIM_Found", "KESTRO present", "LF_start", "LF_end", "Size is 27512",
+                              "Download_start", "Download_end", "ResetOn_Ok", "SET_CE_H_Ok",
+                              "SIM_No_Found", "Closing SIM programm ..."}))
+      << log;
+  EXPECT_NE(log.find("cmd from ZELKOR: resetOn"), std::string::npos) << log;
+
+  // The unit: the 27512's type, the configuration with chip enable high
+  // (sent by the short download of SET_CE_H), and the image.
+  const std::string summary = home.Summary();
+  const int pins = ks::EpromPins(ks::kEprom27512);
+  EXPECT_NE(
+      summary.find("eprom-type=" + Hex2(ks::EpromSizeCode(ks::kEprom27512)) + " configuration=" +
+                   Hex2(ks::ConfigurationByte(pins, ks::highl, ks::lowl, false))),
+      std::string::npos)
+      << summary;
+  EXPECT_NE(ks::ConfigurationByte(pins, ks::highl, ks::lowl, false),
+            ks::ConfigurationByte(pins, ks::lowl, ks::lowl, false));
+  const Bytes memory = home.Memory();
+  ASSERT_GE(memory.size(), 65536u);
+  EXPECT_EQ(Bytes(memory.begin(), memory.begin() + 65536), home.Expected(65536, 65536));
+}
+
+// A later start hands its switches to the running program and ends without
+// a window; forwarded lines with a used token or -1 are ignored, and one
+// that arrives while another runs is only noted in the log.
+TEST(RemoteControl, LaterStartsForwardTheirSwitches) {
+  RemoteHome home;
+  const pid_t first = home.Start({"/TVBLPT", "/ZELKOR"}, "log.txt");
+  ASSERT_TRUE(home.WaitForLog(first, "log.txt", "cmd to   ZELKOR: SIM_Found"))
+      << home.Log("log.txt");
+
+  const pid_t second = home.Start({"/FILE" + home.Image(), "/DOWNLOAD"}, "second.txt");
+  EXPECT_EQ(home.Wait(second), 0) << home.Log("second.txt");
+  EXPECT_EQ(home.Log("second.txt").find("Welcome"), std::string::npos) << home.Log("second.txt");
+  ASSERT_TRUE(home.WaitForLog(first, "log.txt", "Download complete ")) << home.Log("log.txt");
+  EXPECT_NE(home.Log("log.txt").find("Loading file: " + home.Image()), std::string::npos);
+
+  // A second download, and a line arriving during it that is not run.
+  EXPECT_EQ(home.Simctl({"forward", "/DOWNLOAD"}).rc, 0);
+  ASSERT_TRUE(home.WaitForLog(first, "log.txt", "Starting Download ", 2)) << home.Log("log.txt");
+  EXPECT_EQ(home.Simctl({"forward", "/RESETON"}).rc, 0);
+  // The note comes when the line that was running has ended.
+  ASSERT_TRUE(home.WaitForLog(first, "log.txt", ">> ")) << home.Log("log.txt");
+  EXPECT_EQ(home.Count(home.Log("log.txt"), "Download complete "), 2) << home.Log("log.txt");
+  EXPECT_TRUE(std::regex_search(home.Log("log.txt"),
+                                std::regex(R"(\r?\n>> \d\d\.\d\d\.\d{4}, \d\d:\d\d:\d\d)")))
+      << home.Log("log.txt");
+
+  // Token 77 loads the file again; the same token again and -1 are ignored.
+  // The block has no lock: each forward waits for the one before to be done.
+  const std::string load = "Loading file: " + home.Image();
+  EXPECT_EQ(home.Simctl({"forward", "--token", "77", "/FILE" + home.Image()}).rc, 0);
+  ASSERT_TRUE(home.WaitForLog(first, "log.txt", load, 2)) << home.Log("log.txt");
+  EXPECT_EQ(home.Simctl({"forward", "--token", "77", "/RESETON"}).rc, 0);
+  EXPECT_EQ(home.Simctl({"forward", "--token", "-1", "/RESETON"}).rc, 0);
+  EXPECT_EQ(home.Simctl({"forward", "/FILE" + home.Image()}).rc, 0);
+  ASSERT_TRUE(home.WaitForLog(first, "log.txt", load, 3)) << home.Log("log.txt");
+  const Finished close = home.Simctl(
+      {"call", "CloseProgram", "--expect", "Closing SIM programm ...", "--timeout", "60000"});
+  EXPECT_EQ(close.rc, 0) << close.out;
+  EXPECT_EQ(home.Wait(first), 0) << home.Log("log.txt");
+
+  // Two downloads with reset on and off around each; the pending and the
+  // ignored lines left no trace on the unit.
+  const std::string summary = home.Summary();
+  EXPECT_NE(summary.find("reset=off resets=on,off,on,off "), std::string::npos)
+      << summary << home.Log("log.txt");
+  EXPECT_EQ(home.Memory(), home.Expected(524288, 524288));
+}
+
+// A download that fails on the line under a restricted scan tells the
+// companion, whether the companion asked for it or a start-up switch did.
+TEST(RemoteControl, DownloadErrorReachesTheCompanion) {
+  const std::string error = "cmd to   ZELKOR: Download_error:Communication_line_is_wrong_probably.";
+  {
+    RemoteHome home;
+    home.SetUnit("lpt:0x378=B512{refuse:20}");
+    const pid_t pid = home.Start({"/TVBLPT", "/ZELKOR"}, "log.txt");
+    ASSERT_TRUE(home.WaitForLog(pid, "log.txt", "cmd to   ZELKOR: SIM_Found"))
+        << home.Log("log.txt");
+    EXPECT_EQ(home.Simctl({"call", "LoadFile" + home.Image(), "--expect", "LF_end"}).rc, 0);
+    EXPECT_EQ(
+        home.Simctl({"call", "Download", "--expect", "Download_end", "--timeout", "60000"}).rc, 0);
+    EXPECT_EQ(home.Simctl({"call", "CloseProgram", "--expect", "Closing SIM programm ..."}).rc, 0);
+    EXPECT_EQ(home.Wait(pid), 0);
+    const std::string log = home.Log("log.txt");
+    const auto start = log.find("cmd to   ZELKOR: Download_start");
+    const auto at = log.find(error);
+    const auto end = log.find("cmd to   ZELKOR: Download_end");
+    EXPECT_TRUE(start < at && at < end && end != std::string::npos) << log;
+  }
+  {
+    RemoteHome home;
+    home.SetUnit("lpt:0x378=B512{refuse:20}");
+    const pid_t pid = home.Start({"/TVBLPT", "/FILE" + home.Image(), "/DOWNLOAD"}, "log.txt");
+    EXPECT_EQ(home.Wait(pid), 3);  // the download failed
+    EXPECT_NE(home.Log("log.txt").find(error), std::string::npos) << home.Log("log.txt");
+  }
+}
+
+TEST(RemoteControl, SimctlExitCodes) {
+  RemoteHome home;
+  EXPECT_EQ(home.Simctl({}).rc, 1);
+  EXPECT_EQ(home.Simctl({"call"}).rc, 1);
+  EXPECT_EQ(home.Simctl({"recv", "--timeout", "soon"}).rc, 1);
+  EXPECT_EQ(home.Simctl({"recv", "--timeout", "50"}).rc, 3);
+  EXPECT_EQ(home.Simctl({"forward", "/DOWNLOAD"}).rc, 5);  // nobody runs
+  EXPECT_EQ(home.Simctl({"send", "Download"}).rc, 0);
+  EXPECT_EQ(home.Simctl({"--help"}).rc, 0);
+}
+
+// watch shows the texts in the slots and the forwarding messages, and a
+// listening watch counts as an instance a forward reaches.
+TEST(RemoteControl, SimctlWatchSeesBothChannels) {
+  RemoteHome home;
+  const RemoteHome::Running watch = home.StartSimctl({"watch", "--timeout", "2500"});
+  ASSERT_TRUE(home.WaitForListener());
+  EXPECT_EQ(home.Simctl({"send", "Verify communication"}).rc, 0);
+  const Finished forward = home.Simctl({"forward", "--token", "4242", "/RESETON"});
+  EXPECT_EQ(forward.rc, 0) << forward.out;
+  EXPECT_EQ(forward.out, "token 4242, 1 instance(s)\n");
+  const Finished seen = RemoteHome::Finish(watch);
+  EXPECT_EQ(seen.rc, 0);
+  EXPECT_NE(seen.out.find("companion> Verify communication\n"), std::string::npos) << seen.out;
+  EXPECT_NE(seen.out.find(" 4242 1\n"), std::string::npos) << seen.out;
+}
+
+}  // namespace

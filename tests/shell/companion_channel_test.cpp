@@ -1,0 +1,335 @@
+// The companion's commands and the command lines forwarded by later starts,
+// driven through the shared blocks from the companion's side.
+#include "shell/companion_channel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ipc/memory_shared_blocks.hpp"
+#include "sim/eprom_catalogue.hpp"
+#include "support/recording_sinks.hpp"
+
+namespace ks {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// Records what the commands asked the program to do.
+class RecordingHost final : public CompanionHost {
+ public:
+  explicit RecordingHost(SimulatorState& sims) : sims_(sims) {}
+  void SetReset(bool on) override { calls.push_back(on ? "reset on" : "reset off"); }
+  void Download() override {
+    calls.push_back("download " + std::to_string(sims_.LSim[sims_.ActiveLSim].DevEnd));
+    if (during_download) during_download();
+  }
+  void LoadFile(const std::string& name) override { calls.push_back("load [" + name + "]"); }
+  void CloseWithoutSave() override { calls.push_back("close"); }
+  void Minimise() override { calls.push_back("minimise"); }
+  void Rescan(bool a, bool b, bool c) override {
+    calls.push_back(std::string("rescan ") + (a ? "A" : "-") + (b ? "B" : "-") + (c ? "C" : "-"));
+  }
+  void RefreshPanels() override { ++refreshes; }
+  std::string TakeDownloadMessage() override {
+    std::string m;
+    m.swap(download_message);
+    return m;
+  }
+
+  Strings calls;
+  int refreshes = 0;
+  std::string download_message;
+  std::function<void()> during_download;
+
+ private:
+  SimulatorState& sims_;
+};
+
+std::tm Stamp() {
+  std::tm t{};
+  t.tm_sec = 5;
+  t.tm_min = 4;
+  t.tm_hour = 3;
+  t.tm_mday = 2;
+  t.tm_mon = 0;
+  t.tm_year = 126;
+  return t;
+}
+
+class CompanionChannelTest : public ::testing::Test {
+ protected:
+  CompanionChannelTest() {
+    sims.ActiveLSim = 1;
+    sims.LSim[1].BufSize = 0x80000;
+    sims.LSim[1].DevEnd = 0x7FFFF;
+    channel.OpenCommandChannel();
+  }
+
+  // Sends `text` as the companion, runs one poll, and returns the replies.
+  Strings Command(const std::string& text) {
+    EXPECT_TRUE(companion.Send(text));
+    channel.PollCommandChannel();
+    return Replies();
+  }
+  Strings Replies() {
+    Strings replies;
+    for (const auto& l : log.lines)
+      if (l.text.starts_with("   cmd to   ZELKOR: ")) replies.push_back(l.text.substr(20));
+    log.lines.clear();
+    return replies;
+  }
+
+  MemorySharedBlocks blocks;
+  FakeClock clock;
+  test::RecordingLog log;
+  FixedWallClock wall{Stamp()};
+  SimulatorState sims;
+  RecordingHost host{sims};
+  CommandLine command_line{{"/ZELKOR"}};
+  CompanionChannel channel{blocks, clock, log, wall, sims, host, command_line};
+  TSIM_ZELKOR companion{blocks, 2, clock};
+  TSIM_SIM arguments{blocks};
+};
+
+TEST_F(CompanionChannelTest, CommandTable) {
+  struct Case {
+    std::string sent;
+    Strings calls;
+    Strings replies;
+  };
+  const std::vector<Case> cases = {
+      {"ResetOn", {"reset on"}, {"ResetOn_Ok"}},
+      {"ResetOn ", {"reset on"}, {"ResetOn_Ok"}},
+      {"\tResetOff\r\n", {"reset off"}, {"ResetOff_Ok"}},
+      {"resetOn", {}, {}},
+      {"ResetOnNow", {}, {}},
+      {"Download", {"download 524287"}, {"Download_start", "Download_end"}},
+      {"Download now", {}, {}},
+      {"LoadFile/tmp/Image.HEX", {"load [/tmp/Image.HEX]"}, {"LF_start", "LF_end"}},
+      {"LoadFile /tmp/a.hex", {"load [ /tmp/a.hex]"}, {"LF_start", "LF_end"}},
+      {"Verify communication", {}, {"KESTRO present"}},
+      {"verify communication", {}, {}},
+      {"ReScanTVALPT", {"rescan A--"}, {}},
+      {"ReScanTVBLPT", {"rescan -B-"}, {}},
+      {"ReScanTVBCOM", {"rescan --C"}, {}},
+      {"CloseProgram", {"close"}, {"Closing SIM programm ..."}},
+      {"Something else", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    host.calls.clear();
+    EXPECT_EQ(Command(c.sent), c.replies);
+    EXPECT_EQ(host.calls, c.calls);
+  }
+}
+
+TEST_F(CompanionChannelTest, EveryReceivedCommandIsLoggedWithTime) {
+  companion.Send("  Nonsense ");
+  channel.PollCommandChannel();
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0].text, "   cmd from ZELKOR: Nonsense");
+  EXPECT_TRUE(log.lines[0].with_time);
+  // Nothing waiting: the poll gives up after its 2 ms.
+  log.lines.clear();
+  channel.PollCommandChannel();
+  EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(CompanionChannelTest, SerialOrParallelFollowsTheFirstUnitsPort) {
+  sims.FSim[1].Port.Kind = kPortLpt;
+  EXPECT_EQ(Command("Verify serial or paralel"), Strings{"SIM is paralel"});
+  sims.FSim[1].Port.Kind = kPortCom;
+  EXPECT_EQ(Command("Verify serial or paralel"), Strings{"SIM is serial"});
+}
+
+// The levels reach the unit with a download of the first 64 words; the
+// device window is restored afterwards.
+TEST_F(CompanionChannelTest, ChipSelectLevelsGoOutWithAShortDownload) {
+  struct Case {
+    const char* sent;
+    lhtype ce, oe;
+  };
+  const Case cases[] = {{"SET_CE_H", highl, lowl},
+                        {"SET_OE_H", highl, highl},
+                        {"SET_CE_L", lowl, highl},
+                        {"SET_OE_L", lowl, lowl}};
+  sims.LSim[1].DevEnd = 0x1FFF;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    host.calls.clear();
+    EXPECT_EQ(Command(c.sent), Strings{std::string(c.sent) + "_Ok"});
+    EXPECT_EQ(host.calls, Strings{"download 63"});
+    EXPECT_EQ(sims.LSim[1].CELevel, c.ce);
+    EXPECT_EQ(sims.LSim[1].OELevel, c.oe);
+    EXPECT_EQ(sims.LSim[1].DevEnd, 0x1FFF);
+  }
+}
+
+TEST_F(CompanionChannelTest, FailedDownloadTellsTheCompanionBetweenStartAndEnd) {
+  host.download_message = "Download_error:Communication_line_is_wrong_probably.";
+  EXPECT_EQ(Command("Download"),
+            (Strings{"Download_start", "Download_error:Communication_line_is_wrong_probably.",
+                     "Download_end"}));
+}
+
+TEST_F(CompanionChannelTest, ChannelThatCannotBeCreatedIsLogged) {
+  MemorySharedBlocks broken;
+  broken["SIM_ZELKOR"].fail_mutex = true;
+  test::RecordingLog other_log;
+  CompanionChannel other(broken, clock, other_log, wall, sims, host, command_line);
+  other.OpenCommandChannel();
+  EXPECT_FALSE(other.ChannelOpen());
+  ASSERT_EQ(other_log.lines.size(), 1u);
+  EXPECT_EQ(other_log.lines[0].text, "Error creating mutex in shared memory ");
+  other.PollCommandChannel();  // nothing to poll, nothing happens
+  other.SendToCompanion("SIM_Found");
+  EXPECT_EQ(other_log.lines.back().text, "   cmd to   ZELKOR: SIM_Found");
+}
+
+TEST(ApplySetSize, SizesWidthsAndRefusals) {
+  struct Case {
+    const char* command;
+    mixtype width;
+    std::int32_t buf_size;
+    const char* reply;
+    int type;  // -1: unchanged
+  };
+  const Case cases[] = {
+      {"SetSize16", bajt, 0x80000, "Size is 2716", 0},
+      {"SetSize32", bajt, 0x80000, "Size is 2732", 1},
+      {"SetSize64", bajt, 0x80000, "Size is 2764", 2},
+      {"SetSize128", bajt, 0x80000, "Size is 27128", 3},
+      {"SetSize256", bajt, 0x80000, "Size is 27256", 4},
+      {"SetSize512", bajt, 0x80000, "Size is 27512", 5},
+      {"SetSize010", bajt, 0x80000, "Size is 27010", 6},
+      {"SetSize020", bajt, 0x80000, "Size is 27020", 7},
+      {"SetSize040", bajt, 0x80000, "Size is 27040", 8},
+      {"SetSize100", slovo, 0x80000, "Size is 2x 27100", 9},
+      {"SetSize512", slovo, 0x80000, "Size is 2x 27512", 5},
+      {"SetSize16", dslovo, 0x800, "Size is 4x 2716", 0},
+      {"SetSize512", bajt, 32768, "Size - ERROR", -1},
+      {"SetSize32", bajt, 0x800, "Size - ERROR", -1},
+      {"SetSize999", bajt, 0x80000, "Size - ERROR", -1},
+      {"SetSize512 ", bajt, 0x80000, "Size - ERROR", -1},
+      {"SetSize", bajt, 0x80000, "Size - ERROR", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    SimulatorState sims;
+    sims.ActiveLSim = 2;
+    logsimtype& l = sims.LSim[2];
+    l.Width = c.width;
+    l.BufSize = c.buf_size;
+    l.EpromType = 4;
+    l.DevEnd = 0x1234;
+    const logsimtype before = l;
+    EXPECT_EQ(ApplySetSize(c.command, sims), c.reply);
+    if (c.type < 0) {
+      EXPECT_EQ(l, before);
+    } else {
+      EXPECT_EQ(l.EpromType, c.type);
+      EXPECT_EQ(l.DevEnd, EpromSize(c.type) - 1);
+      EXPECT_EQ(l.PinCount, EpromPins(c.type));
+      EXPECT_EQ(l.Is27100, c.type == 9);
+    }
+  }
+  SimulatorState none;
+  const SimulatorState untouched = none;
+  EXPECT_EQ(ApplySetSize("SetSize16", none), "Size - ERROR");
+  EXPECT_EQ(none.LSim, untouched.LSim);
+}
+
+class ForwardedTest : public CompanionChannelTest {
+ protected:
+  ForwardedTest() { channel.SetArgumentChannel(&arguments); }
+  void Forward(const Strings& params, std::int32_t token, std::int32_t value = 1) {
+    if (!params.empty()) arguments.Write(params);
+    channel.HandleAppMessage(receiver, token, value);
+  }
+  ForwardReceiver receiver;
+};
+
+TEST_F(ForwardedTest, ForwardedSwitches) {
+  struct Case {
+    Strings params;
+    Strings calls;
+    Strings replies;
+  };
+  const std::vector<Case> cases = {
+      {{"/RESETON"}, {"reset on"}, {}},
+      {{"/RESETOFF", "/DOWNLOAD"}, {"reset off", "download 524287"}, {}},
+      {{"/SIZE27512"}, {}, {"Size is 27512"}},
+      {{"/SIZE2716"}, {}, {"Size is 2716"}},
+      {{"/SIZE27999"}, {}, {"Size - ERROR"}},
+      {{"/FILE/home/u/Image.hex", "/CLOSE"}, {"load [/home/u/Image.hex]", "close"}, {}},
+      {{"/MINIMIZE"}, {"minimise"}, {}},
+      // Case is kept, so only upper-case switches act; others are ignored.
+      {{"/download", "/ResetOn", "/TVBLPT", "/DOWNLOADX"}, {}, {}},
+  };
+  std::int32_t token = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params.front());
+    host.calls.clear();
+    host.refreshes = 0;
+    Forward(c.params, ++token);
+    EXPECT_EQ(host.calls, c.calls);
+    EXPECT_EQ(Replies(), c.replies);
+    EXPECT_EQ(host.refreshes, static_cast<int>(c.params.size()));
+    EXPECT_EQ(command_line.SavedParamCount, static_cast<int>(c.params.size()));
+    EXPECT_EQ(command_line.ParamTable[0], c.params.front());
+    EXPECT_FALSE(receiver.busy);
+  }
+}
+
+TEST_F(ForwardedTest, TokensAndValuesThatRunNothing) {
+  struct Case {
+    const char* what;
+    std::int32_t token, value;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"first", 7, 1, true},          {"same token again", 7, 1, false}, {"token -1", -1, 1, false},
+      {"no parameters", 8, 0, false}, {"new token", 9, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.calls.clear();
+    arguments.Write({"/RESETON"});
+    channel.HandleAppMessage(receiver, c.token, c.value);
+    EXPECT_EQ(host.calls, c.runs ? Strings{"reset on"} : Strings{});
+    EXPECT_FALSE(receiver.busy);
+  }
+  // A block that is not ready runs nothing either.
+  host.calls.clear();
+  channel.HandleAppMessage(receiver, 10, 1);
+  EXPECT_TRUE(host.calls.empty());
+}
+
+// A forwarded line that arrives while one runs (its download pumps
+// messages) is not run: only a line with date and time is logged.
+TEST_F(ForwardedTest, LineArrivingWhileOneRunsIsOnlyLogged) {
+  host.during_download = [&] {
+    host.during_download = nullptr;
+    Forward({"/RESETON"}, 51);
+    EXPECT_TRUE(receiver.pending);
+  };
+  Forward({"/DOWNLOAD"}, 50);
+  EXPECT_EQ(host.calls, Strings{"download 524287"});
+  EXPECT_FALSE(receiver.pending);
+  EXPECT_FALSE(receiver.busy);
+  ASSERT_FALSE(log.lines.empty());
+  EXPECT_EQ(log.lines.back().text, "\r\n>> 02.01.2026, 03:04:05");
+}
+
+TEST_F(ForwardedTest, LongForwardedLinesFillTheTableOnly) {
+  Strings params(25, "/RESETON");
+  Forward(params, 60);
+  EXPECT_EQ(command_line.SavedParamCount, 20);
+  EXPECT_EQ(host.calls.size(), 20u);
+}
+
+}  // namespace
+}  // namespace ks
