@@ -17,6 +17,7 @@
 #include "shell/ui/help_window.hpp"
 #include "shell/ui/main_window.hpp"
 #include "shell/ui/pinout_window.hpp"
+#include "sim/ui/sim_panels.hpp"
 
 namespace ks::ui {
 namespace {
@@ -83,7 +84,17 @@ void MainWindow::BuildToolBars(QWidget* panel) {
     action->setToolTip(hint);
     action->setStatusTip(hint);
     if (b.id != 0) action->setData(b.id);
-    bar->addAction(action);
+    if (b.name == "SimResetSpeedButton1") {
+      // The reset switch draws its own face: a switch and a lamp that is red
+      // while the reset is on.
+      auto* button = new ResetSpeedButton(bar);
+      button->setDefaultAction(action);
+      button->SetResetText(FromCore(texts_.Translate("Reset")));
+      connect(action, &QAction::toggled, button, &ResetSpeedButton::SetResetOn);
+      bar->addWidget(button)->setVisible(b.visible);
+    } else {
+      bar->addAction(action);
+    }
     action->setVisible(b.visible);
     if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
       button->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly
@@ -287,9 +298,10 @@ QAction* MainWindow::MenuAction(int id) const {
 }
 
 QAction* MainWindow::ToolButton(const QString& name) const {
+  // Buttons with a face of their own sit in the bar as widgets; their action
+  // is still the bar's child.
   for (QToolBar* bar : {main_bar_, additional_bar_})
-    for (QAction* a : bar->actions())
-      if (a->objectName() == name) return a;
+    for (QAction* a : bar->findChildren<QAction*>(name, Qt::FindDirectChildrenOnly)) return a;
   return nullptr;
 }
 
