@@ -68,6 +68,47 @@ PosixRegistryOptions RegistryOptions() {
   return options;
 }
 
+std::string Hex(unsigned value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%X", value);
+  return text;
+}
+
+std::string Hex2(int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%02X", value & 0xFF);
+  return text;
+}
+
+void DumpVirtualUnits(emu::VirtualLptBus* bus) {
+  const char* prefix = std::getenv("KESTROSIM_VIRTUAL_DUMP");
+  if (prefix == nullptr || prefix[0] == '\0' || bus == nullptr) return;
+  std::ofstream summary(std::string(prefix) + ".txt", std::ios::trunc);
+  for (const auto& port : bus->Ports()) {
+    for (int channel = 1; channel <= 2; ++channel) {
+      const emu::VirtualUnit* unit = port->Unit(channel);
+      if (unit == nullptr) continue;
+      char name[64];
+      std::snprintf(name, sizeof name, "-%X-%d", port->Base(), channel);
+      const emu::UnitSummary seen = unit->Summary();
+      // The short form first (what scripts have been reading), then the
+      // unit's whole summary.
+      std::string line = "lpt=" + Hex(port->Base()) + " channel=" + std::to_string(channel) +
+                         " model=" + unit->Model();
+      if (unit->Model() == 'B')
+        line +=
+            " eprom-type=" + Hex2(seen.eprom_type) + " configuration=" + Hex2(seen.configuration);
+      line += " resets=" + emu::ResetChangesText(seen.resets) +
+              " unit: " + emu::FormatUnitSummary(seen);
+      const std::vector<std::uint8_t>* memory = &unit->Memory();
+      std::ofstream bin(std::string(prefix) + name + ".bin", std::ios::binary | std::ios::trunc);
+      bin.write(reinterpret_cast<const char*>(memory->data()),
+                static_cast<std::streamsize>(memory->size()));
+      summary << line << "\n";
+    }
+  }
+}
+
 }  // namespace
 
 // Everything the parts share: the objects main built, and the subsystems
@@ -162,7 +203,7 @@ class Program::PortDriverPart final : public PortDriverRole {
   }
 
   void UnregisterApplication() override {
-    DumpVirtualUnits();
+    DumpVirtualUnits(s_.virtual_bus);
     s_.ports->Stop();
   }
 
@@ -171,50 +212,6 @@ class Program::PortDriverPart final : public PortDriverRole {
   bool IsNtFamily() override { return true; }
 
  private:
-  // KESTROSIM_VIRTUAL_DUMP=PREFIX: at the end, every virtual parallel unit's
-  // memory goes to PREFIX-<port>-<channel>.bin and a line about it to
-  // PREFIX.txt, so that scripts and tests can see what a download did.
-  void DumpVirtualUnits() {
-    const char* prefix = std::getenv("KESTROSIM_VIRTUAL_DUMP");
-    emu::VirtualLptBus* bus = s_.virtual_bus;
-    if (prefix == nullptr || prefix[0] == '\0' || bus == nullptr) return;
-    std::ofstream summary(std::string(prefix) + ".txt", std::ios::trunc);
-    for (const auto& port : bus->Ports()) {
-      for (int channel = 1; channel <= 2; ++channel) {
-        const emu::VirtualUnit* unit = port->Unit(channel);
-        if (unit == nullptr) continue;
-        char name[64];
-        std::snprintf(name, sizeof name, "-%X-%d", port->Base(), channel);
-        const emu::UnitSummary seen = unit->Summary();
-        // The short form first (what scripts have been reading), then the
-        // unit's whole summary.
-        std::string line = "lpt=" + Hex(port->Base()) + " channel=" + std::to_string(channel) +
-                           " model=" + unit->Model();
-        if (unit->Model() == 'B')
-          line +=
-              " eprom-type=" + Hex2(seen.eprom_type) + " configuration=" + Hex2(seen.configuration);
-        line += " resets=" + emu::ResetChangesText(seen.resets) +
-                " unit: " + emu::FormatUnitSummary(seen);
-        const std::vector<std::uint8_t>* memory = &unit->Memory();
-        std::ofstream bin(std::string(prefix) + name + ".bin", std::ios::binary | std::ios::trunc);
-        bin.write(reinterpret_cast<const char*>(memory->data()),
-                  static_cast<std::streamsize>(memory->size()));
-        summary << line << "\n";
-      }
-    }
-  }
-
-  static std::string Hex(unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", value);
-    return text;
-  }
-  static std::string Hex2(int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%02X", value & 0xFF);
-    return text;
-  }
-
   Subsystems& s_;
 };
 
@@ -367,6 +364,7 @@ class Program::CommandsPart final : public CommandsRole {
       });
     simulator_.On(kCmdDownload, [this] {
       s_.sequence->Download();
+      DumpVirtualUnits(s_.virtual_bus);
       s_.controller->RefreshSimPanels();
       UpdateLogSimItems();
     });

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -218,21 +219,37 @@ TEST(RemoteControl, CompanionSessionThroughTheCommandChannel) {
   const pid_t pid = home.Start({"/TVBLPT", "/ZELKOR"}, "log.txt");
   ASSERT_TRUE(home.WaitForLog(pid, "log.txt", "cmd to   ZELKOR: SIM_Found")) << home.Log("log.txt");
 
+  // What the unit holds after a download: the 27512's type, the
+  // configuration with the given chip-enable level, and the image.
+  const int pins = ks::EpromPins(ks::kEprom27512);
+  const auto unit_holds = [&](ks::lhtype ce) {
+    const std::string summary = home.Summary();
+    EXPECT_NE(
+        summary.find("eprom-type=" + Hex2(ks::EpromSizeCode(ks::kEprom27512)) +
+                     " configuration=" + Hex2(ks::ConfigurationByte(pins, ce, ks::lowl, false))),
+        std::string::npos)
+        << summary;
+    const Bytes memory = home.Memory();
+    ASSERT_GE(memory.size(), 65536u);
+    EXPECT_EQ(Bytes(memory.begin(), memory.begin() + 65536), home.Expected(65536, 65536));
+  };
   struct Step {
     std::string sent;
     Strings expect;  // the replies simctl waits for
     int rc;
+    std::function<void()> check;  // after the replies arrived
   };
   const std::vector<Step> steps = {
-      {"Verify communication", {"KESTRO present"}, 0},
-      {"LoadFile" + home.Image(), {"LF_end"}, 0},
-      {"SetSize512", {"Size is 27512"}, 0},
-      {"Download", {"Download_start", "Download_end"}, 0},
-      {"ResetOn ", {"ResetOn_Ok"}, 0},
-      {"resetOn", {}, 3},  // not a command: logged, no reply
-      {"SET_CE_H", {"SET_CE_H_Ok"}, 0},
-      {"ReScanTVBCOM", {"SIM_No_Found"}, 0},
-      {"CloseProgram", {"Closing SIM programm ..."}, 0},
+      {"Verify communication", {"KESTRO present"}, 0, {}},
+      {"LoadFile" + home.Image(), {"LF_end"}, 0, {}},
+      {"SetSize512", {"Size is 27512"}, 0, {}},
+      {"Download", {"Download_start", "Download_end"}, 0, [&] { unit_holds(ks::lowl); }},
+      {"ResetOn ", {"ResetOn_Ok"}, 0, {}},
+      {"resetOn", {}, 3, {}},  // not a command: logged, no reply
+      // The short download of SET_CE_H changes the configuration byte only.
+      {"SET_CE_H", {"SET_CE_H_Ok"}, 0, [&] { unit_holds(ks::highl); }},
+      {"ReScanTVBCOM", {"SIM_No_Found"}, 0, {}},
+      {"CloseProgram", {"Closing SIM programm ..."}, 0, {}},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.sent);
@@ -243,6 +260,7 @@ TEST(RemoteControl, CompanionSessionThroughTheCommandChannel) {
     if (!s.expect.empty()) {
       EXPECT_EQ(f.out.substr(f.out.size() - s.expect.back().size() - 1), s.expect.back() + "\n");
     }
+    if (s.check) s.check();
   }
   EXPECT_EQ(home.Wait(pid), 0) << home.Log("log.txt");
 
@@ -259,20 +277,10 @@ TEST(RemoteControl, CompanionSessionThroughTheCommandChannel) {
       << log;
   EXPECT_NE(log.find("cmd from ZELKOR: resetOn"), std::string::npos) << log;
 
-  // The unit: the 27512's type, the configuration with chip enable high
-  // (sent by the short download of SET_CE_H), and the image.
-  const std::string summary = home.Summary();
-  const int pins = ks::EpromPins(ks::kEprom27512);
-  EXPECT_NE(
-      summary.find("eprom-type=" + Hex2(ks::EpromSizeCode(ks::kEprom27512)) + " configuration=" +
-                   Hex2(ks::ConfigurationByte(pins, ks::highl, ks::lowl, false))),
-      std::string::npos)
-      << summary;
+  // And at the end, as the last download left it.
+  unit_holds(ks::highl);
   EXPECT_NE(ks::ConfigurationByte(pins, ks::highl, ks::lowl, false),
             ks::ConfigurationByte(pins, ks::lowl, ks::lowl, false));
-  const Bytes memory = home.Memory();
-  ASSERT_GE(memory.size(), 65536u);
-  EXPECT_EQ(Bytes(memory.begin(), memory.begin() + 65536), home.Expected(65536, 65536));
 }
 
 // A later start hands its switches to the running program and ends without
