@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QSocketNotifier>
+#include <QStringList>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -183,6 +184,31 @@ int main(int argc, char** argv) {
       controller.CloseWithoutSave();
     });
     screenshot.start(300);
+  }
+
+  // KESTROSIM_COMMANDS=id,id,...: once the deferred start is done, run these
+  // command ids as if chosen from the menu, in order, then close the window
+  // as its close button does (the save-on-exit option applies). Scripts and
+  // whole-program tests drive a run that has no start-up switches this way.
+  QTimer commands;
+  if (const char* list = std::getenv("KESTROSIM_COMMANDS"); list != nullptr && list[0] != '\0') {
+    const QStringList ids = QString::fromLatin1(list).split(',', Qt::SkipEmptyParts);
+    QObject::connect(&commands, &QTimer::timeout, &window, [&, ids] {
+      if (!controller.Ready()) return;
+      commands.stop();
+      for (const QString& id : ids) {
+        bool ok = false;
+        const int n = id.trimmed().toInt(&ok);
+        if (ok)
+          controller.HandleMenuItemClick(n);
+        else
+          std::fprintf(stderr, "kestrosim: KESTROSIM_COMMANDS: not a command id: %s\n",
+                       qPrintable(id));
+        if (controller.Stopped()) return;
+      }
+      window.close();
+    });
+    commands.start(100);
   }
 
   // SIGTERM, SIGINT and SIGHUP close the program as a close request that

@@ -10,6 +10,7 @@
 #include "settings/sim_config_file.hpp"
 #include "sim/choose_active.hpp"
 #include "sim/eprom_catalogue.hpp"
+#include "sim/slot_assignment.hpp"
 #include "texts/text_service.hpp"
 
 namespace ks {
@@ -116,7 +117,17 @@ void Detection::ApplySwitchesToFirst() {
 void Detection::RestoreSimulatorSetup() {
   SimulatorState& sims = ctx_.sims;
   bool adjusted = false;
-  if (LoadSimulatorConfig(ctx_.config, config_file_, sims, &adjusted)) {
+  bool restored = LoadSimulatorConfig(ctx_.config, config_file_, sims, &adjusted);
+  if (restored && !AdoptSlotAssignment(sims)) {
+    // Slots naming a unit twice, a unit that is absent or a unit beyond a
+    // simulator's width would download into the wrong lanes.
+    Log("The saved logical simulators do not fit the simulators found: default setup used.");
+    for (logsimtype& l : sims.LSim) l = logsimtype{};
+    for (presenttype& p : sims.FSim) p.LogicalSim = 0;
+    sims.FSim[1].ConfigIndex = 0;
+    restored = false;
+  }
+  if (restored) {
     if (adjusted) Log("Values were adjusted.");
     for (int i = 1; i <= 4; ++i) {
       const logsimtype& l = sims.LSim[i];

@@ -35,7 +35,11 @@
 #include "shell/exit_codes.hpp"
 #include "shell/main_controller.hpp"
 #include "shell/progress_state.hpp"
+#include "sim/address_window.hpp"
+#include "sim/choose_active.hpp"
 #include "sim/eprom_catalogue.hpp"
+#include "sim/logical_setup.hpp"
+#include "sim/slot_assignment.hpp"
 
 namespace ks {
 namespace {
@@ -90,6 +94,7 @@ struct Program::Subsystems {
   ProgramOptions* options = nullptr;
   FilesPart* files_part = nullptr;
   CompanionRole* companion = nullptr;  // the channel to the companion program
+  SimulatorsPart* simulators_part = nullptr;
 
   PosixConfigFileIo config_io;
   ConfigStore store{config_io};
@@ -290,6 +295,20 @@ class Program::FilesPart final : public FilesRole, public FileHost, public FileL
     return s_.controller != nullptr ? s_.controller->ProgramName() : std::string("KESTROSIM");
   }
 
+  // Entry n (1..) of the recent-files list, which the saved simulator setup
+  // reloads its files from.
+  bool RecentFile(int index, RecentFileEntry& entry) override {
+    if (s_.options == nullptr || index < 1 ||
+        index > static_cast<int>(s_.options->RecentFiles.size()))
+      return false;
+    const ks::RecentFile& r = s_.options->RecentFiles[static_cast<std::size_t>(index - 1)];
+    entry.name = r.Name;
+    entry.format = static_cast<FileFormat>(r.Format);
+    entry.start = r.Start;
+    entry.end = r.End;
+    return true;
+  }
+
   // --- FileLoader
   int LoadNamedFile(const std::string& path) override {
     // A file that cannot be found ends the load before it records a result.
@@ -308,6 +327,7 @@ class Program::FilesPart final : public FilesRole, public FileHost, public FileL
 class Program::CommandsPart final : public CommandsRole {
  public:
   explicit CommandsPart(Subsystems& s) : s_(s) {}
+  void SimulatorCommand(int id);
 
   void DispatchCommand(int id) override {
     switch (id) {
@@ -335,6 +355,13 @@ class Program::CommandsPart final : public CommandsRole {
         s_.sequence->Download();
         s_.controller->RefreshSimPanels();
         break;
+      case kCmdPhysicalSetup:
+      case kCmdLogicalSetup:
+      case kCmdLogicalSetupToolButton:
+      case kCmdLogicalSim1:
+      case kCmdLogicalSim2:
+      case kCmdLogicalSim3:
+      case kCmdLogicalSim4: SimulatorCommand(id); break;
       default: break;
     }
   }
@@ -347,9 +374,118 @@ class Program::CommandsPart final : public CommandsRole {
 
 // The simulators as the window shows them, and the rest of the program as
 // detection and the start-up switches reach it (DetectionShell).
-class Program::SimulatorsPart final : public SimulatorsRole, public DetectionShell {
+class Program::SimulatorsPart final : public SimulatorsRole,
+                                      public DetectionShell,
+                                      public SimPanelEvents,
+                                      public LogicalSetupHost,
+                                      public LogicalConfigRunner {
  public:
   explicit SimulatorsPart(Subsystems& s) : s_(s) {}
+
+  // The logical configuration dialog ("ShowLogicalDialog"), then the
+  // active simulator chosen again. Nobody answers it in an unattended run:
+  // it is confirmed as it opened, which saves only a complete setup.
+  void ShowLogicalDialog() {
+    LogicalSetupModel model;
+    model.Open(s_.sims);
+    bool saved = false;
+    if (s_.p.unattended) {
+      s_.p.log.LogLine(s_.p.texts.Translate(
+          "Configuration of logical simulators: confirmed unattended as it opened."));
+      saved = model.Save(s_.sims, *this);
+      if (!saved) s_.p.log.LogLine(s_.p.texts.Translate("Unassigned logic simulator."));
+    } else {
+      saved = s_.p.window.RunLogicalSetup(model, s_.sims, *this);
+    }
+    (void)saved;
+    ChooseActiveAndShow();
+  }
+
+  void ShowPhysicalDialog() {
+    PhysicalSetupModel model;
+    model.Open(s_.sims);
+    const bool ok = s_.p.window.RunPhysicalSetup(model, [this] {
+      s_.detection->ScanForSimulators(false);
+      return s_.sims.FSim;
+    });
+    if (ok) model.Save(s_.sims);
+    s_.controller->RefreshSimPanels();
+  }
+
+  // Logical simulator n becomes the active one ("ActivateLogical"); its
+  // file information comes back with it.
+  void ActivateLogical(int n) {
+    const int before = s_.sims.ActiveLSim;
+    if (before != n && ks::ActivateLogical(s_.sims, s_.controller->Buffer(), n)) {
+      if (before >= 1 && before <= 4) StoreFileInfo(before);
+      s_.files->current = s_.lsim_files[static_cast<std::size_t>(n - 1)];
+      s_.files->RefreshCurrentFileInfo();
+      StoreFileInfo(n);
+    }
+    s_.controller->RefreshSimPanels();
+  }
+
+  // --- LogicalConfigRunner (start-up)
+  void Run() override { ShowLogicalDialog(); }
+
+  // --- SimPanelEvents
+  void ActivateLogicalClicked(int lsim) override { ActivateLogical(lsim); }
+
+  void SelectEpromClicked(int lsim) override {
+    if (lsim != s_.sims.ActiveLSim) return;
+    logsimtype& l = s_.sims.LSim[lsim];
+    const int code = s_.p.window.RunSelectEprom(lsim, l, MinMemory(l, s_.sims.FSim));
+    if (code >= 0) {
+      ApplyEpromChoice(l, code);
+      RecomputeLogical(l, s_.sims.FSim);
+    }
+    s_.controller->RefreshSimPanels();
+  }
+
+  void AdvancedOptionsClicked(int lsim) override {
+    if (lsim != s_.sims.ActiveLSim) return;
+    logsimtype& l = s_.sims.LSim[lsim];
+    AdvancedOptionsModel model;
+    model.Load(l, AnyFirstGenUnit(l, s_.sims.FSim));
+    if (s_.p.window.RunAdvancedOptions(model, lsim, l)) model.Apply(l);
+    s_.controller->RefreshSimPanels();
+  }
+
+  // --- LogicalSetupHost
+  void RescanHardware() override {
+    s_.detection->ScanForSimulators(false);
+    // The saved setup of these units, when there is one.
+    SimulatorState found = s_.sims;
+    if (LoadSimulatorConfig(s_.store, s_.controller->ConfigFileName(), found) &&
+        AdoptSlotAssignment(found))
+      s_.sims = found;
+  }
+  void LogLine(const std::string& english) override {
+    s_.p.log.LogLine(s_.p.texts.Translate(english));
+  }
+  void EraseBuffer(int n) override {
+    BufferState& b = s_.controller->Buffer();
+    if (!erasing_) {
+      erasing_ = true;
+      buffer_before_ = b.CURRBUFFER();
+    }
+    if (b.SELECTBUFFER(n)) {
+      if (b.CURRVIEW == kViewX16)
+        b.FILLBUFFERW(BufferState::BLANKCONST);
+      else
+        b.FILLBUFFER(static_cast<std::uint8_t>(BufferState::BLANKCONST & 0xFF));
+    }
+    s_.lsim_files[static_cast<std::size_t>(n - 1)] = CurrentFileInfo{};
+  }
+  void BuffersErased() override {
+    s_.files->current = s_.lsim_files[0];
+    if (erasing_) s_.controller->Buffer().SELECTBUFFER(buffer_before_);
+    erasing_ = false;
+  }
+  void SwitchResetOff(int lsim) override {
+    (void)lsim;  // ActiveLSim names it meanwhile
+    s_.sequence->SetReset(false);
+  }
 
   void ScanForSimulators() override {
     // Switches that restrict the scan also send failures to the companion.
@@ -362,6 +498,7 @@ class Program::SimulatorsPart final : public SimulatorsRole, public DetectionShe
 
   void RefreshSimPanels() override {
     if (s_.sims.Active()) s_.p.window.SetResetButtonState(s_.sims.LSim[s_.sims.ActiveLSim].ResetOn);
+    s_.p.window.ShowSimPanels(s_.sims);
   }
 
   bool DescribeActiveSimulator(ActiveSimulatorInfo& info) override {
@@ -404,8 +541,32 @@ class Program::SimulatorsPart final : public SimulatorsRole, public DetectionShe
   }
 
  private:
+  void ChooseActiveAndShow() {
+    const int before = s_.sims.ActiveLSim;
+    ChooseActive(s_.sims, s_.controller->Buffer());
+    if (s_.sims.ActiveLSim != before && s_.sims.Active())
+      s_.files->current = s_.lsim_files[static_cast<std::size_t>(s_.sims.ActiveLSim - 1)];
+    s_.controller->RefreshSimPanels();
+  }
+
   Subsystems& s_;
+  bool erasing_ = false;
+  std::int32_t buffer_before_ = 1;
 };
+
+void Program::CommandsPart::SimulatorCommand(int id) {
+  SimulatorsPart& sims = *s_.simulators_part;
+  switch (id) {
+    case kCmdPhysicalSetup: sims.ShowPhysicalDialog(); break;
+    case kCmdLogicalSetup:
+    case kCmdLogicalSetupToolButton: sims.ShowLogicalDialog(); break;
+    case kCmdLogicalSim1: sims.ActivateLogical(1); break;
+    case kCmdLogicalSim2: sims.ActivateLogical(2); break;
+    case kCmdLogicalSim3: sims.ActivateLogical(3); break;
+    case kCmdLogicalSim4: sims.ActivateLogical(4); break;
+    default: break;
+  }
+}
 
 // --- system --------------------------------------------------------------------------
 
@@ -432,6 +593,7 @@ Program::Program(ProgramParts parts)
       system_(std::make_unique<SystemPart>(s_->p.texts)) {
   s_->files_part = files_.get();
   s_->companion = &unplugged_.companion;
+  s_->simulators_part = simulators_.get();
 }
 
 Program::~Program() = default;
@@ -461,6 +623,8 @@ void Program::Attach(MainController& controller) {
                        s.serial_names, p.log, p.messages, p.dialogs, p.texts, p.progress,
                        controller.Buffer(), s.store, s.options->SpecialPort});
   s.detection->SetShell(simulators_.get());
+  s.detection->SetLogicalConfigRunner(simulators_.get());
+  p.window.SetPanelEvents(simulators_.get());
   s.detection->SetPortDialog(p.unattended ? nullptr : &port_dialog);
   s.detection->SetFileLoader(files_.get());
   s.detection->SetDownloadSequence(s.sequence.get());

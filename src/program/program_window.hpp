@@ -1,9 +1,14 @@
 #pragma once
 
+#include <functional>
+
 #include "files/load_save_commands.hpp"
 #include "files/transfer.hpp"
 #include "hw/detection_hooks.hpp"
 #include "shell/view.hpp"
+#include "sim/address_window.hpp"
+#include "sim/logical_setup.hpp"
+#include "sim/panel_events.hpp"
 
 namespace ks {
 
@@ -24,6 +29,21 @@ class ProgramWindow {
   virtual SegmentPrompt& SegmentQuestion() = 0;
   // The "Scan on port(s)" dialog (built on first use).
   virtual ScanPortsRunner& PortDialog() = 0;
+
+  // The logical simulator panels of the main window show `sims`; their
+  // double clicks and ">>" buttons go to `events`.
+  virtual void ShowSimPanels(const SimulatorState& sims) = 0;
+  virtual void SetPanelEvents(SimPanelEvents* events) = 0;
+  // The simulator dialogs (built on first use). Each works on its model and
+  // returns true when it was confirmed.
+  virtual bool RunLogicalSetup(LogicalSetupModel& model, SimulatorState& sims,
+                               LogicalSetupHost& host) = 0;
+  // `rescan` runs a full scan and returns the physical table it found.
+  virtual bool RunPhysicalSetup(PhysicalSetupModel& model, std::function<fsimtype()> rescan) = 0;
+  virtual bool RunAdvancedOptions(AdvancedOptionsModel& model, int lsim,
+                                  const logsimtype& record) = 0;
+  // The chosen catalogue code, or -1 when cancelled.
+  virtual int RunSelectEprom(int lsim, const logsimtype& record, std::int32_t memory) = 0;
 };
 
 }  // namespace ks

@@ -9,6 +9,15 @@ inline constexpr int kCmdResetOff = 17;
 inline constexpr int kCmdDownload = 18;
 inline constexpr int kCmdExitWithoutSave = 38;
 inline constexpr int kCmdResetOn = 422;
+// Simulator setup: the physical and the logical configuration dialogs, and
+// making logical simulator 1..4 active.
+inline constexpr int kCmdPhysicalSetup = 270;
+inline constexpr int kCmdLogicalSetup = 271;
+inline constexpr int kCmdLogicalSetupToolButton = 305;
+inline constexpr int kCmdLogicalSim1 = 16;
+inline constexpr int kCmdLogicalSim2 = 158;
+inline constexpr int kCmdLogicalSim3 = 282;
+inline constexpr int kCmdLogicalSim4 = 322;
 inline constexpr int kCmdReloadRecentFirst = 16001;  // .. 16008: reload recent file 1..8
 inline constexpr int kCmdReloadRecentLast = 16008;
 

@@ -22,3 +22,16 @@ int ChooseActive(SimulatorState& sims, BufferState& buffer) {
 }
 
 }  // namespace ks
+
+namespace ks {
+
+bool ActivateLogical(SimulatorState& sims, BufferState& buffer, int n) {
+  if (n < 1 || n > 4 || !sims.LSim[n].Complete) return false;
+  logsimtype& l = sims.LSim[n];
+  FitEprom(l, HasFirstGenUnits(l, sims.FSim));
+  if (!buffer.ACTIVATEBUFFER(n, l.BufSize, l.Width)) return false;
+  sims.ActiveLSim = static_cast<std::uint8_t>(n);
+  return true;
+}
+
+}  // namespace ks

@@ -13,3 +13,12 @@ class BufferState;
 int ChooseActive(SimulatorState& sims, BufferState& buffer);
 
 }  // namespace ks
+
+namespace ks {
+
+// Makes logical simulator n (1..4) the active one: refused (false, nothing
+// changed) unless it is complete; otherwise its EPROM is fitted and its
+// buffer activated.
+bool ActivateLogical(SimulatorState& sims, BufferState& buffer, int n);
+
+}  // namespace ks

@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix_config_file_io.hpp"
+#include "settings/config_store.hpp"
+#include "settings/sim_config_file.hpp"
 #include "support/emulator_process.hpp"
 #include "support/temp_folder.hpp"
 
@@ -410,3 +413,59 @@ TEST(EndToEnd, TerminationDuringADownloadCancelsItAndReleasesTheReset) {
 }
 
 }  // namespace
+
+// Two units on one parallel port grouped as a 16-bit logical simulator by a
+// saved configuration: started without switches, the program restores the
+// grouping and reloads the image from the recent files; its download puts
+// the high byte of every word into unit 1 (slot 1) and the low byte into
+// unit 2. It saves the setup at exit, and the next start does the same
+// from what it saved.
+TEST(EndToEnd, SavedWordSimulatorSplitsTheImageIntoHighAndLowBytes) {
+  ProgramHome home;
+  const fs::path ini = home.Dir() / "kestrosim.INI";
+  {
+    std::ofstream out(ini, std::ios::binary);
+    out << "[Other options]\r\nSave options on exit=1\r\n"
+        << "[Files]\r\nFile1=" << (home.Dir() / "image.hex").string() << "\r\nFile format1=1\r\n";
+  }
+  ks::SimulatorState saved;
+  for (int u = 1; u <= 2; ++u) {
+    ks::presenttype& p = saved.FSim[u];
+    p.Present = true;
+    p.LogicalSim = 1;
+    p.Channel = static_cast<std::uint8_t>(u);
+    p.Port.LptAddress = 0x378;
+    p.Port.Name = "LPT1";
+  }
+  saved.FSim[1].ConfigIndex = 2;  // "1x Word"
+  ks::logsimtype& word = saved.LSim[1];
+  word.Width = ks::slovo;
+  word.Slots[1] = 1;
+  word.Slots[2] = 2;
+  word.Complete = true;
+  word.BufSize = 524288;
+  word.FileName = (home.Dir() / "image.hex").string();
+  ks::PosixConfigFileIo io;
+  ks::ConfigStore store(io);
+  ASSERT_TRUE(ks::SaveSimulatorConfig(store, ini.string(), saved, ks::SpecialPortOption{}));
+
+  Bytes high(524288, 0xFF), low(524288, 0xFF);
+  for (std::size_t a = 0; a < home.Image().size() / 2; ++a) {
+    low[a] = home.Image()[2 * a];
+    high[a] = home.Image()[2 * a + 1];
+  }
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    const std::string prefix = (home.Dir() / ("virtual" + std::to_string(run))).string();
+    const int rc = home.Run({}, {"KESTROSIM_VIRTUAL_HW=lpt:0x378=B512,B512",
+                                 "KESTROSIM_VIRTUAL_DUMP=" + prefix, "KESTROSIM_COMMANDS=18"});
+    EXPECT_EQ(rc, 0) << home.Log();
+    EXPECT_NE(home.Log().find("Download complete "), std::string::npos) << home.Log();
+    EXPECT_EQ(home.Log().find("Unassigned logic simulator."), std::string::npos) << home.Log();
+    EXPECT_EQ(ReadFile(prefix + "-378-1.bin"), high);
+    EXPECT_EQ(ReadFile(prefix + "-378-2.bin"), low);
+  }
+  // What the program saved names the same grouping.
+  const std::string config = ReadText(ini);
+  EXPECT_NE(config.find("BWD=Word"), std::string::npos) << config;
+}

@@ -490,6 +490,62 @@ TEST(RestoreSimulatorSetup, SavedGroupingComesBackAndItsFileIsReloadedFromTheRec
   EXPECT_EQ(rig.shell.stored, (std::vector<int>{1}));
 }
 
+TEST(RestoreSimulatorSetup, SavedSlotsThatDoNotFitTheUnitsFallBackToDefaults) {
+  // Saved for the same two units, but each setup names a unit twice, a
+  // unit beyond the simulator's width, or only what fits.
+  struct Case {
+    const char* what;
+    std::array<std::uint8_t, 4> l1, l2;
+    mixtype w1;
+    bool restored;
+  };
+  const Case cases[] = {
+      {"a word over units 2 and 1", {2, 1, 0, 0}, {0, 0, 0, 0}, slovo, true},
+      {"unit 1 in both lanes", {1, 1, 0, 0}, {0, 0, 0, 0}, slovo, false},
+      {"unit 2 in two simulators", {2, 0, 0, 0}, {2, 0, 0, 0}, bajt, false},
+      {"a byte simulator with a second slot", {1, 2, 0, 0}, {0, 0, 0, 0}, bajt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartupRig rig({});
+    rig.UnitB(0x378, 1);
+    rig.UnitB(0x378, 2);
+    Detection& d = rig.Begin();
+    d.ScanForSimulators(true);
+    SimulatorState saved = rig.sims;
+    saved.FSim[1].ConfigIndex = 2;
+    for (int s = 1; s <= 4; ++s) {
+      saved.LSim[1].Slots[s] = c.l1[static_cast<std::size_t>(s - 1)];
+      saved.LSim[2].Slots[s] = c.l2[static_cast<std::size_t>(s - 1)];
+    }
+    saved.LSim[1].Width = c.w1;
+    saved.LSim[1].Complete = true;
+    saved.LSim[1].BufSize = 524288;
+    ASSERT_TRUE(SaveSimulatorConfig(rig.config, DetectionRig::kConfig, saved, rig.special));
+    struct Counting : LogicalConfigRunner {
+      int runs = 0;
+      void Run() override { ++runs; }
+    } runner;
+    d.SetLogicalConfigRunner(&runner);
+    d.ApplyStartupSwitches();
+    EXPECT_EQ(
+        rig.Logged(
+            "The saved logical simulators do not fit the simulators found: default setup used."),
+        !c.restored);
+    if (c.restored) {
+      EXPECT_EQ(runner.runs, 0);
+      EXPECT_EQ(rig.sims.FSim[1].LogicalSim, 1);
+      EXPECT_EQ(rig.sims.FSim[2].LogicalSim, 1);
+      EXPECT_EQ(rig.sims.ActiveLSim, 1);
+      continue;
+    }
+    // The grouping is asked for again, from the default records.
+    EXPECT_EQ(runner.runs, 1);
+    EXPECT_EQ(rig.sims.FSim[1].ConfigIndex, 0);
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(rig.sims.LSim[n], logsimtype{});
+  }
+}
+
 TEST(RestoreSimulatorSetup, WithoutMatchingConfigurationOneFirstGenerationUnitIsSetUp) {
   StartupRig rig({});
   rig.UnitA(0x378, 2);

@@ -30,6 +30,14 @@ class FakeProgramWindow final : public ProgramWindow,
   bool RunSaveDialog(const FileDialogSetup&, FileDialogAnswer&) override { return false; }
   bool AskNewSegment(std::uint16_t&) override { return false; }
   bool Run(ScanPortsModel&) override { return false; }
+  void ShowSimPanels(const SimulatorState&) override {}
+  void SetPanelEvents(SimPanelEvents*) override {}
+  bool RunLogicalSetup(LogicalSetupModel&, SimulatorState&, LogicalSetupHost&) override {
+    return false;
+  }
+  bool RunPhysicalSetup(PhysicalSetupModel&, std::function<fsimtype()>) override { return false; }
+  bool RunAdvancedOptions(AdvancedOptionsModel&, int, const logsimtype&) override { return false; }
+  int RunSelectEprom(int, const logsimtype&, std::int32_t) override { return -1; }
   bool reset_button = false;
   std::vector<bool> scanning_window;  // each show (true) and hide (false)
 

@@ -14,6 +14,10 @@ namespace ks::ui {
 class MainWindow;
 class QtFileDialogRunner;
 class ScanPortsDialog;
+class LogicalSetupDialog;
+class PhysicalSetupDialog;
+class AdvancedOptionsDialog;
+class SelectEpromDialog;
 
 // The Qt main window and the Qt forms of the Load, Save and "Scan on
 // port(s)" dialogs, built on first use as children of the window.
@@ -29,6 +33,13 @@ class QtProgramWindow final : public ProgramWindow {
   FileDialogRunner& FileDialogs() override;
   SegmentPrompt& SegmentQuestion() override;
   ScanPortsRunner& PortDialog() override;
+  void ShowSimPanels(const SimulatorState& sims) override;
+  void SetPanelEvents(SimPanelEvents* events) override;
+  bool RunLogicalSetup(LogicalSetupModel& model, SimulatorState& sims,
+                       LogicalSetupHost& host) override;
+  bool RunPhysicalSetup(PhysicalSetupModel& model, std::function<fsimtype()> rescan) override;
+  bool RunAdvancedOptions(AdvancedOptionsModel& model, int lsim, const logsimtype& record) override;
+  int RunSelectEprom(int lsim, const logsimtype& record, std::int32_t memory) override;
 
  private:
   QtFileDialogRunner& FileDialogRunnerObject();
@@ -38,6 +49,10 @@ class QtProgramWindow final : public ProgramWindow {
   std::unique_ptr<QtFileDialogRunner> file_dialogs_;
   std::unique_ptr<ScanPortsDialog> scan_dialog_;
   std::unique_ptr<QWidget> scanning_window_;
+  std::unique_ptr<LogicalSetupDialog> logical_dialog_;
+  std::unique_ptr<PhysicalSetupDialog> physical_dialog_;
+  std::unique_ptr<AdvancedOptionsDialog> advanced_dialog_;
+  std::unique_ptr<SelectEpromDialog> eprom_dialog_;
 };
 
 }  // namespace ks::ui

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
@@ -28,6 +29,8 @@
 #include "shell/ui/log_pane.hpp"
 #include "shell/ui/range_bar.hpp"
 #include "shell/ui/splash_window.hpp"
+#include "sim/panel_layout.hpp"
+#include "sim/ui/sim_panels.hpp"
 #include "texts/text_service.hpp"
 
 namespace ks::ui {
@@ -120,6 +123,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
   // Simulators and address information side by side, the log below.
   auto* splitter = new QSplitter(Qt::Vertical, central);
+  splitter_ = splitter;
   splitter->setObjectName("MainSplitter");
   auto* upper = new QWidget(splitter);
   auto* upper_row = new QHBoxLayout(upper);
@@ -139,6 +143,23 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   sim_area_->setWidgetResizable(true);
   auto* panels = new QWidget(sim_area_);
   panels->setObjectName("SimPanels");
+  panels_box_ = panels;
+  // One panel per logical simulator, shown while it is configured.
+  for (int n = 1; n <= 4; ++n) {
+    auto* panel = new LogicalPanel(n, PanelMode::OnlyShow, 155, 70, panels);
+    panel->SetTextHook([](std::string_view english) { return TextService().Translate(english); });
+    panel->hide();
+    connect(panel, &LogicalPanel::DoubleClicked, this, [this](int lsim) {
+      if (panel_events_ != nullptr) panel_events_->ActivateLogicalClicked(lsim);
+    });
+    connect(panel, &LogicalPanel::SelectEpromClicked, this, [this](int lsim) {
+      if (panel_events_ != nullptr) panel_events_->SelectEpromClicked(lsim);
+    });
+    connect(panel, &LogicalPanel::AdvancedClicked, this, [this](int lsim) {
+      if (panel_events_ != nullptr) panel_events_->AdvancedOptionsClicked(lsim);
+    });
+    sim_panels_[static_cast<std::size_t>(n - 1)] = panel;
+  }
   sim_area_->setWidget(panels);
   sim_col->addWidget(sim_area_, 1);
   upper_row->addWidget(sim_box, 3);
@@ -332,6 +353,42 @@ QAction* MainWindow::CommandAction(int id) const {
   for (QAction* a : findChildren<QAction*>())
     if (a->data().toInt() == id && !a->data().isNull()) return a;
   return nullptr;
+}
+
+void MainWindow::ShowSimPanels(const SimulatorState& sims) {
+  for (int n = 1; n <= 4; ++n) {
+    LogicalPanel* panel = SimPanel(n);
+    const logsimtype& l = sims.LSim[n];
+    panel->SetRecord(l, sims.FSim);
+    panel->SetActive(sims.ActiveLSim == n);
+    configured_[static_cast<std::size_t>(n - 1)] = FilledSlots(l) > 0;
+  }
+  ArrangeSimPanels();
+}
+
+void MainWindow::ArrangeSimPanels() {
+  std::array<int, 4> heights{};
+  for (std::size_t i = 0; i < 4; ++i) heights[i] = sim_panels_[i]->height();
+  const PanelArrangement a = ks::ArrangeSimPanels(sim_area_->viewport()->width(), height(),
+                                                  configured_, heights, LogicalPanel::kShowWidth);
+  for (std::size_t i = 0; i < 4; ++i) {
+    LogicalPanel* panel = sim_panels_[i];
+    panel->setVisible(configured_[i]);
+    if (configured_[i]) panel->move(std::max(a.panels[i].x, 0), a.panels[i].y);
+  }
+  panels_box_->setMinimumSize(LogicalPanel::kShowWidth, a.total_height + 3);
+  // The log takes what the panels leave of the window.
+  const QList<int> sizes = splitter_->sizes();
+  if (sizes.size() == 2 && sizes[0] + sizes[1] > 0) {
+    const int total = sizes[0] + sizes[1];
+    const int log = std::min(a.log_height, total - 1);
+    splitter_->setSizes({total - log, log});
+  }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  ArrangeSimPanels();
 }
 
 void MainWindow::SetResetButtonState(bool on) {

@@ -2,12 +2,16 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <array>
 #include <map>
 
 #include "shell/view.hpp"
+#include "sim/panel_events.hpp"
+#include "sim/sim_records.hpp"
 
 class QLabel;
 class QScrollArea;
+class QSplitter;
 class QTimer;
 class QToolBar;
 class QWidget;
@@ -20,6 +24,7 @@ namespace ks::ui {
 
 class LogPane;
 class RangeBar;
+class LogicalPanel;
 class SplashWindow;
 
 // The program's main window ("frmMain"): menu bar, tool bar panel with the
@@ -43,6 +48,13 @@ class MainWindow : public QMainWindow, public View {
   // The tool bar's reset button: pressed while the active simulator's reset
   // is on; a click then sends Reset OFF, otherwise Reset ON.
   void SetResetButtonState(bool on);
+  // The logical simulator panels: each configured simulator's record, the
+  // active one marked, arranged in the panel area ("RefreshSimPanels").
+  void ShowSimPanels(const SimulatorState& sims);
+  void SetPanelEvents(SimPanelEvents* events) { panel_events_ = events; }
+  LogicalPanel* SimPanel(int lsim) const { return sim_panels_[static_cast<std::size_t>(lsim - 1)]; }
+  // Places the panels and sizes the log ("ArrangeSimPanels").
+  void ArrangeSimPanels();
   // The menu item or tool button of a command id (the first one found).
   QAction* CommandAction(int id) const;
 
@@ -81,6 +93,7 @@ class MainWindow : public QMainWindow, public View {
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QWidget* BuildAddressPanel();
@@ -105,6 +118,11 @@ class MainWindow : public QMainWindow, public View {
   std::map<QString, QLabel*> labels_;
   std::map<QString, RangeBar*> bars_;
   QAction* reset_button_ = nullptr;
+  SimPanelEvents* panel_events_ = nullptr;
+  std::array<LogicalPanel*, 4> sim_panels_{};
+  std::array<bool, 4> configured_{};
+  QWidget* panels_box_ = nullptr;
+  QSplitter* splitter_ = nullptr;
 };
 
 }  // namespace ks::ui

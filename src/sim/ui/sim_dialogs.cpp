@@ -1,0 +1,589 @@
+#include "sim/ui/sim_dialogs.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "buffer/ui/hex_edit.hpp"
+#include "common/ui/qt_text.hpp"
+#include "shell/ui/range_bar.hpp"
+#include "sim/eprom_catalogue.hpp"
+#include "texts/text_service.hpp"
+
+namespace ks::ui {
+namespace {
+
+// A translated caption; the line breaks of a multi-line caption stay, the
+// carriage-return marks do not.
+QString Tr(const TextService& texts, std::string_view english) {
+  QString s = FromCore(texts.Translate(english));
+  s.remove("\\r");
+  s.remove('\r');
+  return s;
+}
+
+void DefaultInform(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+QString Hex5(std::int32_t v) {
+  return QString("%1").arg(v, 5, 16, QChar('0')).toUpper();
+}
+
+}  // namespace
+
+// --- logical configuration --------------------------------------------------------
+
+LogicalSetupDialog::LogicalSetupDialog(const TextService& texts, QWidget* parent)
+    : QDialog(parent), texts_(texts) {
+  setObjectName("DLGLPresent");
+  setWindowTitle(Tr(texts, "Configuration of logical simulators"));
+  inform_ = [this](const QString& text) { DefaultInform(this, text); };
+  TextHook hook = [&texts](std::string_view english) { return texts.Translate(english); };
+
+  auto* row = new QHBoxLayout(this);
+  // Unassigned units.
+  auto* left = new QGroupBox(Tr(texts, "Unassigned simulators"), this);
+  auto* left_col = new QVBoxLayout(left);
+  unassigned_ = new SlotListWidget(UnitPanelType::FyzPanel, 0, 155, 72, left);
+  unassigned_->SetMode(PanelMode::EnableSetings);
+  unassigned_->SetTextHook(hook);
+  unassigned_->setMinimumHeight(4 * 72);
+  left_col->addWidget(unassigned_);
+  left_col->addStretch(1);
+  row->addWidget(left);
+
+  // Configuration list and tool buttons.
+  auto* middle = new QVBoxLayout;
+  auto* config_box = new QGroupBox(Tr(texts, "Configuration"), this);
+  auto* config_col = new QVBoxLayout(config_box);
+  config_list_ = new QListWidget(config_box);
+  config_list_->setObjectName("ConfigList");
+  config_list_->setMinimumWidth(130);
+  config_list_->setMaximumHeight(90);
+  config_col->addWidget(config_list_);
+  middle->addWidget(config_box);
+  auto tool = [&](const char* english, const char* name) {
+    auto* b = new QToolButton(this);
+    b->setObjectName(name);
+    b->setText(Tr(texts, english));
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setFocusPolicy(Qt::StrongFocus);
+    middle->addWidget(b);
+    return b;
+  };
+  scan_ = tool("Scan HW", "ScanHW");
+  demo_ = tool("Demo", "Demo");
+  demo_->setCheckable(true);
+  unassign_ = tool("Unassign", "Unassign");
+  erase_ = tool("Erase buffers", "EraseBuffers");
+  erase_->setCheckable(true);
+  demo_label_ = new QLabel(Tr(texts, "Demo mode"), this);
+  demo_label_->setObjectName("DemoIndicator");
+  QFont bold = demo_label_->font();
+  bold.setBold(true);
+  demo_label_->setFont(bold);
+  demo_label_->setStyleSheet("color: red");
+  middle->addWidget(demo_label_);
+  middle->addStretch(1);
+  save_ = new QPushButton(Tr(texts, "Save configuration\\n\\rand \\n\\rreset simulators"), this);
+  save_->setObjectName("SaveButton");
+  save_->setMinimumHeight(56);
+  save_->setDefault(true);
+  cancel_ = new QPushButton(Tr(texts, "Ignore changes"), this);
+  cancel_->setObjectName("CancelButton");
+  middle->addWidget(save_);
+  middle->addWidget(cancel_);
+  row->addLayout(middle);
+
+  // The logical simulators.
+  auto* right = new QGroupBox(Tr(texts, "Logical simulators"), this);
+  auto* right_col = new QVBoxLayout(right);
+  right_col->setSpacing(2);
+  for (int n = 1; n <= 4; ++n) {
+    auto* panel = new LogicalPanel(n, PanelMode::EnableSetings, 155, 60, right);
+    panel->SetTextHook(hook);
+    right_col->addWidget(panel);
+    connect(panel, &LogicalPanel::Dragged, this, [this](SlotPlace from, SlotPlace to) {
+      if (model_ != nullptr && model_->Drop(from, to)) Reload();
+    });
+    panels_[static_cast<std::size_t>(n - 1)] = panel;
+  }
+  right_col->addStretch(1);
+  right->setMinimumHeight(4 * 72 + 40);
+  row->addWidget(right, 1);
+
+  connect(unassigned_, &SlotListWidget::Dragged, this, [this](SlotPlace from, SlotPlace to) {
+    if (model_ != nullptr && model_->Drop(from, to)) Reload();
+  });
+  connect(unassigned_, &SlotListWidget::PresentToggled, this, [this](int unit, bool present) {
+    if (model_ == nullptr) return;
+    model_->SetPresent(unit, present);
+    Reload();
+  });
+  connect(config_list_, &QListWidget::currentRowChanged, this, [this](int row_index) {
+    if (model_ == nullptr || loading_ || row_index < 0) return;
+    model_->SelectConfig(row_index);
+    Reload();
+  });
+  connect(scan_, &QToolButton::clicked, this, [this] {
+    model_->ScanHardware(*sims_, *host_);
+    Reload();
+  });
+  connect(demo_, &QToolButton::clicked, this, [this] {
+    model_->Demo(*sims_, *host_);
+    Reload();
+  });
+  connect(unassign_, &QToolButton::clicked, this, [this] {
+    model_->Unassign();
+    Reload();
+  });
+  connect(erase_, &QToolButton::clicked, this, [this](bool on) {
+    model_->SetEraseMark(on);
+    Reload();
+  });
+  connect(save_, &QPushButton::clicked, this, [this] { TryClose(false); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { TryClose(true); });
+
+  setTabOrder(config_list_, scan_);
+  setTabOrder(scan_, demo_);
+  setTabOrder(demo_, unassign_);
+  setTabOrder(unassign_, erase_);
+  setTabOrder(erase_, save_);
+  setTabOrder(save_, cancel_);
+}
+
+void LogicalSetupDialog::Load(LogicalSetupModel& model, SimulatorState& sims,
+                              LogicalSetupHost& host) {
+  model_ = &model;
+  sims_ = &sims;
+  host_ = &host;
+  saved_ = false;
+  Reload();
+  config_list_->setFocus();
+}
+
+bool LogicalSetupDialog::Run(LogicalSetupModel& model, SimulatorState& sims,
+                             LogicalSetupHost& host) {
+  Load(model, sims, host);
+  exec();
+  model_ = nullptr;
+  return saved_;
+}
+
+void LogicalSetupDialog::Reload() {
+  if (model_ == nullptr) return;
+  loading_ = true;
+  const SlotBoard& b = model_->Board();
+  const auto configs = model_->Configurations();
+  if (config_list_->count() != static_cast<int>(configs.size()) ||
+      (config_list_->count() > 0 &&
+       config_list_->item(config_list_->count() - 1)->text() != Tr(texts_, configs.back().Name))) {
+    config_list_->clear();
+    for (const AllowedConfig& c : configs) config_list_->addItem(Tr(texts_, c.Name));
+  }
+  config_list_->setCurrentRow(model_->ConfigItem());
+  unassigned_->ShowUnits(b.units, model_->DemoMode());
+  for (int n = 1; n <= 4; ++n) {
+    LogicalPanel* panel = Panel(n);
+    panel->SetRecord(b.lsims[n], b.units);
+    panel->setVisible(model_->PanelShown(n));
+  }
+  demo_->setChecked(model_->DemoMode());
+  demo_label_->setVisible(model_->DemoMode());
+  erase_->setChecked(model_->EraseMark());
+  save_->setEnabled(model_->CanSave());
+  cancel_->setEnabled(model_->CancelEnabled());
+  loading_ = false;
+}
+
+void LogicalSetupDialog::TryClose(bool by_cancel_button) {
+  if (model_ == nullptr) {
+    QDialog::reject();
+    return;
+  }
+  if (by_cancel_button) {
+    QDialog::reject();
+    return;
+  }
+  if (!model_->CanSave()) {
+    inform_(Tr(texts_, "Unassigned logic simulator."));
+    return;
+  }
+  saved_ = model_->Save(*sims_, *host_);
+  QDialog::accept();
+}
+
+void LogicalSetupDialog::accept() {
+  TryClose(false);
+}
+
+void LogicalSetupDialog::reject() {
+  // Escape and the window's close button: no save, but refused while no
+  // logical simulator is complete.
+  if (model_ != nullptr && !model_->CanSave()) {
+    inform_(Tr(texts_, "Unassigned logic simulator."));
+    return;
+  }
+  QDialog::reject();
+}
+
+// --- physical simulators ------------------------------------------------------------
+
+PhysicalSetupDialog::PhysicalSetupDialog(const TextService& texts, QWidget* parent)
+    : QDialog(parent), texts_(texts) {
+  setObjectName("DLGFPresent");
+  setWindowTitle(Tr(texts, "Physical simulators"));
+  auto* col = new QVBoxLayout(this);
+  units_ = new SlotListWidget(UnitPanelType::SetPanel, 0, 155, 72, this);
+  units_->setMinimumHeight(4 * 72);
+  for (int k = 1; k <= 4; ++k) {
+    // Their check boxes carry no text here; the unit labels read "SIM n".
+    units_->Unit(k)->SetDemoMode(true);
+    units_->Unit(k)->installEventFilter(this);
+  }
+  col->addWidget(units_);
+  auto* buttons = new QHBoxLayout;
+  rescan_button_ = new QPushButton(Tr(texts, "&Rescan hardware"), this);
+  change_ = new QPushButton(Tr(texts, "&Change"), this);
+  buttons->addWidget(rescan_button_);
+  buttons->addWidget(change_);
+  col->addLayout(buttons);
+  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  col->addWidget(box);
+  connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(rescan_button_, &QPushButton::clicked, this, [this] {
+    if (model_ == nullptr || !rescan_) return;
+    model_->units = rescan_();
+    Show();
+  });
+  connect(change_, &QPushButton::clicked, this, [this] { EditSlots(1); });
+}
+
+bool PhysicalSetupDialog::eventFilter(QObject* watched, QEvent* event) {
+  // A click on a panel opens the slot dialog at its unit.
+  if (event->type() == QEvent::MouseButtonRelease)
+    for (int k = 1; k <= 4; ++k)
+      if (watched == units_->Unit(k)) {
+        EditSlots(k);
+        return true;
+      }
+  return QDialog::eventFilter(watched, event);
+}
+
+void PhysicalSetupDialog::Load(PhysicalSetupModel& model, std::function<fsimtype()> rescan) {
+  model_ = &model;
+  rescan_ = std::move(rescan);
+  Show();
+  rescan_button_->setFocus();
+}
+
+bool PhysicalSetupDialog::Run(PhysicalSetupModel& model, std::function<fsimtype()> rescan) {
+  Load(model, std::move(rescan));
+  const bool ok = exec() == QDialog::Accepted;
+  model_ = nullptr;
+  return ok;
+}
+
+void PhysicalSetupDialog::Show() {
+  if (model_ == nullptr) return;
+  units_->ShowUnits(model_->units, true);
+  for (int k = 1; k <= 4; ++k) units_->Unit(k)->PresentBox()->setText(QString());
+}
+
+bool PhysicalSetupDialog::EditSlots(int unit) {
+  if (model_ == nullptr) return false;
+  fsimtype copy = model_->units;
+  QDialog dialog(this);
+  slot_dialog_ = &dialog;
+  dialog.setObjectName("FSimSet");
+  dialog.setWindowTitle(Tr(texts_, "Physical simulator"));
+  auto* col = new QVBoxLayout(&dialog);
+  auto* list = new QListWidget(&dialog);
+  list->setObjectName("SlotList");
+  for (int k = 1; k <= 4; ++k) list->addItem(Tr(texts_, "Phys. Sim. No.") + QString::number(k));
+  list->setMaximumHeight(90);
+  auto* present = new QCheckBox(Tr(texts_, "&Present"), &dialog);
+  present->setObjectName("PresentBox");
+  col->addWidget(list);
+  col->addWidget(present);
+  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  col->addWidget(box);
+  connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  connect(list, &QListWidget::currentRowChanged, &dialog, [&](int row) {
+    if (row >= 0) present->setChecked(copy[row + 1].Present);
+  });
+  connect(present, &QCheckBox::toggled, &dialog, [&](bool on) {
+    const int row = list->currentRow();
+    if (row >= 0) copy[row + 1].Present = on;
+  });
+  list->setCurrentRow(std::clamp(unit, 1, 4) - 1);
+  list->setFocus();
+  const bool ok = dialog.exec() == QDialog::Accepted;
+  slot_dialog_ = nullptr;
+  if (ok) {
+    model_->units = copy;
+    Show();
+  }
+  return ok;
+}
+
+// --- advanced options ------------------------------------------------------------------
+
+AdvancedOptionsDialog::AdvancedOptionsDialog(const TextService& texts, QWidget* parent)
+    : QDialog(parent), texts_(texts) {
+  setObjectName("FrmLSimAdv");
+  setWindowTitle(Tr(texts, "Advanced options"));
+  inform_ = [this](const QString& text) { DefaultInform(this, text); };
+  auto* col = new QVBoxLayout(this);
+  caption_ = new QLabel(this);
+  QFont bold = caption_->font();
+  bold.setBold(true);
+  caption_->setFont(bold);
+  col->addWidget(caption_);
+
+  auto* eprom_box = new QGroupBox(this);
+  eprom_box->setObjectName("EpromGroup");
+  eprom_ = new QLabel(eprom_box);
+  eprom_->setFont(bold);
+  auto* grid = new QGridLayout(eprom_box);
+  grid->addWidget(eprom_, 0, 0, 1, 6);
+  const char* heads[] = {"Start", "End", "Size"};
+  for (int c = 0; c < 3; ++c) grid->addWidget(new QLabel(Tr(texts, heads[c]), eprom_box), 1, c + 1);
+  grid->addWidget(new QLabel(Tr(texts, "Device"), eprom_box), 2, 0);
+  grid->addWidget(new QLabel(Tr(texts, "Buffer"), eprom_box), 3, 0);
+  auto make_edit = [&](const char* name) {
+    auto* e = new HexEdit(eprom_box);
+    e->setObjectName(name);
+    e->SetMaxDigits(5);
+    e->setMaximumWidth(70);
+    return e;
+  };
+  dev_start_ = make_edit("DevStart");
+  dev_end_ = make_edit("DevEnd");
+  buf_start_ = make_edit("BufStart");
+  dev_size_ = new QLabel(eprom_box);
+  buf_size_ = new QLabel(eprom_box);
+  QFont mono("Courier New");
+  mono.setStyleHint(QFont::TypeWriter);
+  dev_size_->setFont(mono);
+  buf_size_->setFont(mono);
+  grid->addWidget(dev_start_, 2, 1);
+  grid->addWidget(dev_end_, 2, 2);
+  grid->addWidget(dev_size_, 2, 3);
+  grid->addWidget(buf_start_, 3, 1);
+  grid->addWidget(buf_size_, 3, 3);
+  grid->addWidget(new QLabel(Tr(texts, "Adresses"), eprom_box), 4, 0);
+  dev_bar_ = new RangeBar(eprom_box);
+  dev_bar_->setObjectName("DevBar");
+  buf_bar_ = new RangeBar(eprom_box);
+  buf_bar_->setObjectName("BuffBar");
+  buf_bar_->SetRangeStyle(1, QColor(0, 0, 128), QColor(0xFF, 0xFF, 0x00), 4, 4);
+  grid->addWidget(dev_bar_, 4, 1, 1, 3);
+  grid->addWidget(buf_bar_, 5, 1, 1, 3);
+  grid->addWidget(new QLabel(Tr(texts, "OE"), eprom_box), 2, 4);
+  grid->addWidget(new QLabel(Tr(texts, "CE"), eprom_box), 3, 4);
+  oe_ = new LevelCombo(eprom_box);
+  oe_->setObjectName("OE");
+  ce_ = new LevelCombo(eprom_box);
+  ce_->setObjectName("CE");
+  grid->addWidget(oe_, 2, 5);
+  grid->addWidget(ce_, 3, 5);
+  col->addWidget(eprom_box);
+
+  auto* seq_box = new QGroupBox(Tr(texts, "Download sequention"), this);
+  auto* seq = new QGridLayout(seq_box);
+  seq->addWidget(new QLabel(Tr(texts, "Reset before"), seq_box), 0, 0);
+  seq->addWidget(new QLabel(Tr(texts, "Delay"), seq_box), 0, 1);
+  seq->addWidget(new QLabel(Tr(texts, "Reset after"), seq_box), 0, 2);
+  before_ = new ResetChoiceCombo(seq_box);
+  before_->setObjectName("ResBefore");
+  delay_ = new QComboBox(seq_box);
+  delay_->setObjectName("Delay");
+  for (const std::string& d : DelayTexts()) delay_->addItem(FromCore(d));
+  after_ = new ResetChoiceCombo(seq_box);
+  after_->setObjectName("ResAfter");
+  seq->addWidget(before_, 1, 0);
+  seq->addWidget(delay_, 1, 1);
+  seq->addWidget(after_, 1, 2);
+  col->addWidget(seq_box);
+
+  auto* buttons = new QHBoxLayout;
+  defaults_ = new QPushButton(Tr(texts, "Set\\n\\rdefaults"), this);
+  defaults_->setObjectName("Defaults");
+  defaults_->setMinimumHeight(40);
+  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->addWidget(defaults_);
+  buttons->addStretch(1);
+  buttons->addWidget(box);
+  col->addLayout(buttons);
+  connect(box, &QDialogButtonBox::accepted, this, &AdvancedOptionsDialog::accept);
+  connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(defaults_, &QPushButton::clicked, this, [this] {
+    model_->SetDefaults();
+    ShowValues();
+  });
+  for (HexEdit* e : {buf_start_, dev_start_, dev_end_}) {
+    connect(e, &QLineEdit::textEdited, this, [this] {
+      TakeEdits();
+      ShowBars();
+    });
+  }
+  connect(dev_start_, &HexEdit::ValueCommitted, this, [this] { CheckWindow(); });
+  connect(dev_end_, &HexEdit::ValueCommitted, this, [this] { CheckWindow(); });
+  connect(buf_start_, &HexEdit::ValueCommitted, this, [this] {
+    TakeEdits();
+    ShowBars();
+  });
+  setTabOrder(dev_start_, dev_end_);
+  setTabOrder(dev_end_, buf_start_);
+  setTabOrder(buf_start_, oe_);
+  setTabOrder(oe_, ce_);
+  setTabOrder(ce_, before_);
+  setTabOrder(before_, delay_);
+  setTabOrder(delay_, after_);
+  setTabOrder(after_, defaults_);
+}
+
+void AdvancedOptionsDialog::Load(AdvancedOptionsModel& model, int lsim, const logsimtype& record) {
+  model_ = &model;
+  caption_->setText(Tr(texts_, "Logic simulator ") + QString::number(lsim));
+  eprom_->setText(Tr(texts_, "EPROM") + " " +
+                  FromCore(EpromLongName(record.Width, record.EpromType)));
+  dev_size_->setText(Hex5(model.DevSize()) + "h");
+  buf_size_->setText(Hex5(model.BufSize()) + "h");
+  oe_->SetLevel(model.oe);
+  ce_->SetLevel(model.ce);
+  delay_->setCurrentIndex(model.delay_index);
+  before_->setCurrentIndex(model.reset_before);
+  after_->setCurrentIndex(model.reset_after);
+  const bool editable = model.WindowEditable();
+  for (QWidget* w : std::initializer_list<QWidget*>{dev_start_, dev_end_, oe_, ce_})
+    w->setEnabled(editable);
+  ShowValues();
+  (editable ? static_cast<QWidget*>(dev_start_) : buf_start_)->setFocus();
+}
+
+bool AdvancedOptionsDialog::Run(AdvancedOptionsModel& model, int lsim, const logsimtype& record) {
+  Load(model, lsim, record);
+  const bool ok = exec() == QDialog::Accepted;
+  model_ = nullptr;
+  return ok;
+}
+
+void AdvancedOptionsDialog::ShowValues() {
+  // Limits first, then the values.
+  buf_start_->SetLimits(0, model_->BufStartMax());
+  dev_start_->SetLimits(0, model_->DevStartMax());
+  dev_end_->SetLimits(0, model_->DevEndMax());
+  buf_start_->SetValue(model_->BufStart());
+  dev_end_->SetValue(model_->DevEnd());
+  dev_start_->SetValue(model_->DevStart());
+  ShowBars();
+}
+
+void AdvancedOptionsDialog::ShowBars() {
+  RangeBarValues d;
+  d.whole = model_->DevSize();
+  d.begin[0] = model_->DeviceRange().begin;
+  d.end[0] = model_->DeviceRange().end;
+  dev_bar_->SetValues(d);
+  RangeBarValues b;
+  b.whole = model_->BufSize();
+  b.begin[0] = model_->BufferEpromRange().begin;
+  b.end[0] = model_->BufferEpromRange().end;
+  b.begin[1] = model_->BufferDownloadRange().begin;
+  b.end[1] = model_->BufferDownloadRange().end;
+  buf_bar_->SetValues(b);
+}
+
+void AdvancedOptionsDialog::TakeEdits() {
+  model_->SetBufStart(buf_start_->Value());
+  model_->SetDevStart(dev_start_->Value());
+  model_->SetDevEnd(dev_end_->Value());
+}
+
+void AdvancedOptionsDialog::CheckWindow() {
+  if (model_ == nullptr || checking_) return;
+  checking_ = true;
+  TakeEdits();
+  if (model_->CheckWindow()) {
+    dev_end_->SetValue(model_->DevEnd());
+    inform_(Tr(texts_, "Values were adjusted."));
+  }
+  ShowBars();
+  checking_ = false;
+}
+
+void AdvancedOptionsDialog::accept() {
+  if (model_ == nullptr) return;
+  CheckWindow();
+  model_->oe = oe_->Level();
+  model_->ce = ce_->Level();
+  model_->delay_index = delay_->currentIndex();
+  model_->reset_before = before_->currentIndex();
+  model_->reset_after = after_->currentIndex();
+  QDialog::accept();
+}
+
+// --- select EPROM -------------------------------------------------------------------------
+
+SelectEpromDialog::SelectEpromDialog(const TextService& texts, QWidget* parent)
+    : QDialog(parent, Qt::Dialog), texts_(texts) {
+  setObjectName("FrmLSimDev");
+  setWindowTitle(Tr(texts, "Select EPROM"));
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(2, 2, 2, 2);
+  list_ = new QListWidget(this);
+  list_->setObjectName("EpromList");
+  QFont mono("Courier New");
+  mono.setStyleHint(QFont::TypeWriter);
+  list_->setFont(mono);
+  col->addWidget(list_);
+  connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+  connect(list_, &QListWidget::itemActivated, this, &QDialog::accept);
+}
+
+void SelectEpromDialog::Load(const logsimtype& record, std::int32_t memory) {
+  list_->clear();
+  codes_ = SelectableEproms(memory);
+  int current = 0;
+  for (std::size_t i = 0; i < codes_.size(); ++i) {
+    list_->addItem(FromCore(EpromLongName(record.Width, codes_[i])));
+    if (codes_[i] == record.EpromType) current = static_cast<int>(i);
+  }
+  list_->setCurrentRow(current);
+  const int rows = static_cast<int>(codes_.size());
+  list_->setMinimumSize(list_->sizeHintForColumn(0) + 30, rows * list_->sizeHintForRow(0) + 6);
+  list_->setFocus();
+  adjustSize();
+}
+
+int SelectEpromDialog::Chosen() const {
+  const int row = list_->currentRow();
+  return row >= 0 && row < static_cast<int>(codes_.size()) ? codes_[static_cast<std::size_t>(row)]
+                                                           : -1;
+}
+
+int SelectEpromDialog::Run(const logsimtype& record, std::int32_t memory, QPoint anchor) {
+  Load(record, memory);
+  if (!anchor.isNull()) move(anchor - QPoint(width(), height()));
+  return exec() == QDialog::Accepted ? Chosen() : -1;
+}
+
+}  // namespace ks::ui
