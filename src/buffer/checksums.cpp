@@ -8,25 +8,52 @@
 namespace ks {
 namespace {
 
-// One byte through the register at once: the top byte of the register falls
-// out during the eight shifts; what it XORs into the register depends on that
-// byte alone.
-struct CrcTable {
-  std::array<std::uint16_t, 256> t{};
-  explicit constexpr CrcTable(std::uint16_t poly) {
+// The registers run as the usual table-driven CRC (the byte is XORed into
+// the top of the register before the table step), which equals this
+// program's register (data bits shifted in at bit 0) after two further zero
+// bytes: C = R * x^16 mod P. Since P has bit 0 set, that map is invertible,
+// and R is looked up from C at the end.
+struct Crc {
+  std::uint16_t poly;
+  std::array<std::array<std::uint16_t, 256>, 8> slice{};  // byte followed by k zero bytes
+  std::vector<std::uint16_t> to_register;                 // C -> R
+
+  explicit Crc(std::uint16_t p) : poly(p), to_register(0x10000) {
     for (unsigned top = 0; top < 256; ++top) {
       unsigned r = top << 8;
-      for (int bit = 0; bit < 8; ++bit) {
-        const bool carry = (r & 0x8000) != 0;
-        r = (r << 1) & 0xFFFF;
-        if (carry) r ^= poly;
+      for (int bit = 0; bit < 8; ++bit) r = ((r << 1) ^ ((r & 0x8000) ? poly : 0)) & 0xFFFF;
+      slice[0][top] = static_cast<std::uint16_t>(r);
+    }
+    for (std::size_t k = 1; k < 8; ++k)
+      for (unsigned i = 0; i < 256; ++i) {
+        const std::uint16_t prev = slice[k - 1][i];
+        slice[k][i] = static_cast<std::uint16_t>((prev << 8) ^ slice[0][prev >> 8]);
       }
-      t[top] = static_cast<std::uint16_t>(r);
+    // R * x^16 mod P for every R: the register R after two zero bytes.
+    for (unsigned r = 0; r < 0x10000; ++r) {
+      std::uint16_t c = static_cast<std::uint16_t>(r);
+      for (int i = 0; i < 2; ++i) c = Step(c, 0);
+      to_register[c] = static_cast<std::uint16_t>(r);
     }
   }
+  std::uint16_t Step(std::uint16_t c, std::uint8_t b) const {
+    return static_cast<std::uint16_t>((c << 8) ^ slice[0][((c >> 8) ^ b) & 0xFF]);
+  }
+  std::uint16_t Eight(std::uint16_t c, const std::uint8_t* d) const {
+    return static_cast<std::uint16_t>(slice[7][d[0] ^ (c >> 8)] ^ slice[6][d[1] ^ (c & 0xFF)] ^
+                                      slice[5][d[2]] ^ slice[4][d[3]] ^ slice[3][d[4]] ^
+                                      slice[2][d[5]] ^ slice[1][d[6]] ^ slice[0][d[7]]);
+  }
 };
-constexpr CrcTable kCcittTable(kPolyCCITT);
-constexpr CrcTable kXModemTable(kPolyXModemRow);
+
+const Crc& CcittCrc() {
+  static const Crc crc(kPolyCCITT);
+  return crc;
+}
+const Crc& XModemCrc() {
+  static const Crc crc(kPolyXModemRow);
+  return crc;
+}
 
 // Sum with end-around carry, from the plain sum: each carry out of bit 15
 // comes back in at bit 0, so the register is the plain sum folded into 16
@@ -67,12 +94,18 @@ void ChecksumAccumulator::Feed(const std::uint8_t* data, std::size_t count) {
       low_ = data[k];
     }
   }
-  // The two registers, one table step per byte each.
+  // The two registers, eight bytes per step.
+  const Crc& a = CcittCrc();
+  const Crc& b = XModemCrc();
   std::uint16_t c = ccitt_, x = xmodem_;
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::uint8_t b = data[k];
-    c = static_cast<std::uint16_t>(((c << 8) | b) ^ kCcittTable.t[c >> 8]);
-    x = static_cast<std::uint16_t>(((x << 8) | b) ^ kXModemTable.t[x >> 8]);
+  std::size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    c = a.Eight(c, data + k);
+    x = b.Eight(x, data + k);
+  }
+  for (; k < count; ++k) {
+    c = a.Step(c, data[k]);
+    x = b.Step(x, data[k]);
   }
   ccitt_ = c;
   xmodem_ = x;
@@ -84,8 +117,8 @@ ChecksumValues ChecksumAccumulator::Values() const {
   v[kSumWord] = static_cast<std::uint16_t>(word_sum_);
   v[kSumByteCY] = EndAroundCarry(byte_sum_);
   v[kSumWordCY] = EndAroundCarry(word_sum_);
-  v[kSumCCITT] = ccitt_;
-  v[kSumXModem] = xmodem_;
+  v[kSumCCITT] = CcittCrc().to_register[ccitt_];
+  v[kSumXModem] = XModemCrc().to_register[xmodem_];
   return v;
 }
 

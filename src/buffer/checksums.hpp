@@ -52,6 +52,7 @@ class ChecksumAccumulator {
   std::uint64_t word_sum_ = 0;  // sum of the completed pairs
   bool have_low_ = false;       // a pair's low byte is waiting for its high byte
   std::uint8_t low_ = 0;
+  // The CRC registers in the table-driven form (see checksums.cpp).
   std::uint16_t ccitt_ = 0;
   std::uint16_t xmodem_ = 0;
 };
