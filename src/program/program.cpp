@@ -362,12 +362,48 @@ class Program::CommandsPart final : public CommandsRole {
       case kCmdLogicalSim2:
       case kCmdLogicalSim3:
       case kCmdLogicalSim4: SimulatorCommand(id); break;
+      case kCmdFillBlock:
+      case kCmdCopyBlock:
+      case kCmdMoveBlock:
+      case kCmdSwapBlock:
+      case kCmdEraseBuffer:
+      case kCmdRandomFill:
+      case kCmdChecksum: BufferCommand(id); break;
       default: break;
     }
   }
 
+  // The buffer tools; the main window's buffer information follows.
+  void BufferCommand(int id) {
+    BufferState& b = s_.controller->Buffer();
+    BlockOperations ops(b, s_.p.dialogs, s_.p.messages, s_.p.texts);
+    ProgramWindow& w = s_.p.window;
+    switch (id) {
+      case kCmdEraseBuffer: {
+        EraseDialogModel model;
+        model.Open(b);
+        if (w.RunEraseDialog(model)) model.Run(ops);
+        break;
+      }
+      case kCmdRandomFill: ops.RandomFill(); break;
+      case kCmdChecksum: w.RunChecksumDialog(checksum_, b, s_.p.messages); break;
+      default: {
+        const BlockDialogKind kind = id == kCmdFillBlock   ? BlockDialogKind::Fill
+                                     : id == kCmdCopyBlock ? BlockDialogKind::Copy
+                                     : id == kCmdMoveBlock ? BlockDialogKind::Move
+                                                           : BlockDialogKind::Swap;
+        BlockDialogModel model(kind);
+        model.Open(b);
+        if (w.RunBlockDialog(model, s_.p.dialogs)) model.Run(ops, b);
+        break;
+      }
+    }
+    s_.controller->RefreshAddressInfo();
+  }
+
  private:
   Subsystems& s_;
+  ChecksumDialogModel checksum_;  // keeps its inputs while the program runs
 };
 
 // --- simulators ----------------------------------------------------------------------
@@ -470,10 +506,9 @@ class Program::SimulatorsPart final : public SimulatorsRole,
       buffer_before_ = b.CURRBUFFER();
     }
     if (b.SELECTBUFFER(n)) {
-      if (b.CURRVIEW == kViewX16)
-        b.FILLBUFFERW(BufferState::BLANKCONST);
-      else
-        b.FILLBUFFER(static_cast<std::uint8_t>(BufferState::BLANKCONST & 0xFF));
+      // The whole-buffer fill of the erase command, with its sound and report.
+      BlockOperations ops(b, s_.p.dialogs, s_.p.messages, s_.p.texts);
+      ops.WholeBufferFill(BufferState::BLANKCONST);
     }
     s_.lsim_files[static_cast<std::size_t>(n - 1)] = CurrentFileInfo{};
   }

@@ -2,6 +2,9 @@
 
 #include <functional>
 
+#include "buffer/block_ops.hpp"
+#include "buffer/checksum_dialog_model.hpp"
+#include "buffer/search.hpp"
 #include "files/load_save_commands.hpp"
 #include "files/transfer.hpp"
 #include "hw/detection_hooks.hpp"
@@ -44,6 +47,27 @@ class ProgramWindow {
                                   const logsimtype& record) = 0;
   // The chosen catalogue code, or -1 when cancelled.
   virtual int RunSelectEprom(int lsim, const logsimtype& record, std::int32_t memory) = 0;
+
+  // The buffer tools' dialogs (built on first use). A window without them
+  // confirms nothing.
+  // Fill, copy, move or swap over `model`; true when confirmed.
+  virtual bool RunBlockDialog(BlockDialogModel& model, DialogService& dialogs) {
+    (void)model;
+    (void)dialogs;
+    return false;
+  }
+  virtual bool RunEraseDialog(EraseDialogModel& model) {
+    (void)model;
+    return false;
+  }
+  virtual void RunChecksumDialog(ChecksumDialogModel& model, BufferState& buffer,
+                                 MessageSink& messages) {
+    (void)model;
+    (void)buffer;
+    (void)messages;
+  }
+  // The windows of search and replace (for the editor's search command).
+  virtual SearchWindows* SearchDialogs() { return nullptr; }
 };
 
 }  // namespace ks

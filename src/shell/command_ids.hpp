@@ -18,6 +18,14 @@ inline constexpr int kCmdLogicalSim1 = 16;
 inline constexpr int kCmdLogicalSim2 = 158;
 inline constexpr int kCmdLogicalSim3 = 282;
 inline constexpr int kCmdLogicalSim4 = 322;
+// Buffer tools.
+inline constexpr int kCmdFillBlock = 61;
+inline constexpr int kCmdCopyBlock = 62;
+inline constexpr int kCmdMoveBlock = 63;
+inline constexpr int kCmdEraseBuffer = 64;
+inline constexpr int kCmdChecksum = 65;
+inline constexpr int kCmdRandomFill = 78;
+inline constexpr int kCmdSwapBlock = 300;
 inline constexpr int kCmdReloadRecentFirst = 16001;  // .. 16008: reload recent file 1..8
 inline constexpr int kCmdReloadRecentLast = 16008;
 
