@@ -145,7 +145,11 @@ ReplacePromptWindow::ReplacePromptWindow(const TextService& texts, QWidget* pare
   no_ = new QPushButton(Tr(texts, "&No"), this);
   all_ = new QPushButton(Tr(texts, "Replace &All"), this);
   abort_ = new QPushButton(Tr(texts, "Abort search"), this);
-  for (QPushButton* b : {yes_, no_, all_, abort_}) row->addWidget(b);
+  for (QPushButton* b : {yes_, no_, all_, abort_}) {
+    row->addWidget(b);
+    b->setAutoDefault(false);
+  }
+  // "No" takes the focus (Space answers it), Enter answers "Yes".
   yes_->setDefault(true);
   auto answer = [this](PromptAnswer a) {
     return [this, a] {
