@@ -66,6 +66,26 @@ class BlockDialogsTest : public QObject {
     QCOMPARE(int(b.buf.RBUFFER(0x15)), 0xFF);
   }
 
+  // With KS_SCREENSHOT_DIR set, a picture of the fill dialog with a pattern
+  // typed is saved there as fill-dialog.png.
+  void pictureOfTheFillDialog() {
+    Buffer b(0x8000);
+    ui::BlockDialog d(BlockDialogKind::Fill, b.texts);
+    BlockDialogModel model(BlockDialogKind::Fill);
+    model.Open(b.buf);
+    d.Load(model, b.dialogs);
+    Show(d);
+    d.StartEdit()->SetValue(0x100);
+    d.EndEdit()->SetValue(0x1FF);
+    d.Pattern()->TextEdit()->setFocus();
+    QTest::keyClicks(d.Pattern()->TextEdit(), "KESTRO");
+    QCOMPARE(d.Pattern()->HexEdit()->text(), QString("4B455354524F"));
+    const QImage shot = d.grab().toImage();
+    QVERIFY(!shot.isNull());
+    if (const char* dir = std::getenv("KS_SCREENSHOT_DIR"); dir != nullptr && dir[0] != '\0')
+      QVERIFY(shot.save(QString(dir) + "/fill-dialog.png"));
+  }
+
   void endBelowStartKeepsTheDialogOpenAndEscapeCancels() {
     Buffer b(0x100);
     ui::BlockDialog d(BlockDialogKind::Copy, b.texts);

@@ -98,6 +98,25 @@ class ChecksumFormTest : public QObject {
     QCOMPARE(f.form.KindCombo()->itemText(kSumCCITT), QString("CCITT"));
   }
 
+  // The picture of the dialog after a calculation shows the selected field
+  // in the highlight colour. With KS_SCREENSHOT_DIR set it is saved there as
+  // checksum-dialog.png.
+  void pictureAfterACalculation() {
+    Fixture f;
+    f.form.EndEdit()->SetValue(8);
+    f.form.KindCombo()->setCurrentIndex(kSumCCITT);
+    QTest::mouseClick(f.form.CalculateButton(), Qt::LeftButton);
+    f.form.adjustSize();
+    const QImage shot = f.form.grab().toImage();
+    QLineEdit* sel = f.form.Field(kSumCCITT, kFormSum);
+    const QPoint inside = sel->mapTo(&f.form, QPoint(3, sel->height() / 2));
+    const qreal dpr = shot.devicePixelRatio();
+    QCOMPARE(shot.pixelColor(QPoint(int(inside.x() * dpr), int(inside.y() * dpr))),
+             QApplication::palette().color(QPalette::Active, QPalette::Highlight));
+    if (const char* dir = std::getenv("KS_SCREENSHOT_DIR"); dir != nullptr && dir[0] != '\0')
+      QVERIFY(shot.save(QString(dir) + "/checksum-dialog.png"));
+  }
+
   void insertRefusalsAndInsertion() {
     Fixture f;
     f.form.EndEdit()->SetValue(8);
