@@ -373,7 +373,10 @@ class Program::CommandsPart final : public CommandsRole {
     }
   }
 
-  // The buffer tools; the main window's buffer information follows.
+  // The buffer tools; the main window's buffer information follows. Nobody
+  // answers a dialog in an unattended run: each is confirmed as it opened,
+  // and the checksum dialog, which changes nothing unless asked to, is not
+  // shown.
   void BufferCommand(int id) {
     BufferState& b = s_.controller->Buffer();
     BlockOperations ops(b, s_.p.dialogs, s_.p.messages, s_.p.texts);
@@ -382,11 +385,13 @@ class Program::CommandsPart final : public CommandsRole {
       case kCmdEraseBuffer: {
         EraseDialogModel model;
         model.Open(b);
-        if (w.RunEraseDialog(model)) model.Run(ops);
+        if (s_.p.unattended || w.RunEraseDialog(model)) model.Run(ops);
         break;
       }
       case kCmdRandomFill: ops.RandomFill(); break;
-      case kCmdChecksum: w.RunChecksumDialog(checksum_, b, s_.p.messages); break;
+      case kCmdChecksum:
+        if (!s_.p.unattended) w.RunChecksumDialog(checksum_, b, s_.p.messages);
+        break;
       default: {
         const BlockDialogKind kind = id == kCmdFillBlock   ? BlockDialogKind::Fill
                                      : id == kCmdCopyBlock ? BlockDialogKind::Copy
@@ -394,7 +399,8 @@ class Program::CommandsPart final : public CommandsRole {
                                                            : BlockDialogKind::Swap;
         BlockDialogModel model(kind);
         model.Open(b);
-        if (w.RunBlockDialog(model, s_.p.dialogs)) model.Run(ops, b);
+        if (s_.p.unattended ? model.Accept(s_.p.dialogs) : w.RunBlockDialog(model, s_.p.dialogs))
+          model.Run(ops, b);
         break;
       }
     }
