@@ -45,10 +45,27 @@ bool BlockOperations::FillBlock(std::int32_t start, std::int32_t end,
   {
     BusyScope busy(messages_);
     const std::int64_t elements = std::int64_t{end} - start + 1;
-    if (buffer_.CURRVIEW == kViewX16) {
-      // Every word goes through the word slot, low byte first.
+    if (buffer_.CURRVIEW == kViewX16 && !buffer_.DefaultWriteSlots()) {
+      // A substituted slot sees every word through the word slot.
       for (std::int64_t i = 0; i < elements; ++i)
         buffer_.WBUFFERV(static_cast<std::int32_t>(start + i), pattern.Words[i % n]);
+    } else if (buffer_.CURRVIEW == kViewX16) {
+      // The words as their byte pairs, low byte first, in pieces.
+      const std::int32_t reps = std::max(1, kPiece / (2 * n));
+      std::vector<std::uint8_t> piece(static_cast<std::size_t>(reps * n * 2));
+      for (std::size_t i = 0; i < piece.size(); i += 2) {
+        const std::uint16_t w = pattern.Words[(i / 2) % static_cast<std::size_t>(n)];
+        piece[i] = static_cast<std::uint8_t>(w);
+        piece[i + 1] = static_cast<std::uint8_t>(w >> 8);
+      }
+      const std::int64_t bytes = elements * 2;
+      for (std::int64_t done = 0; done < bytes; done += static_cast<std::int64_t>(piece.size())) {
+        const auto k = static_cast<std::int32_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(piece.size()), bytes - done));
+        buffer_.WBUFFERBLOCK(static_cast<std::int32_t>(2 * std::int64_t{start} + done),
+                             piece.data(), k);
+        if (buffer_.BUFFERR != kBuffOk) break;
+      }
     } else {
       // Bytes: whole repetitions of the pattern in pieces through the byte
       // slot's block function (a wrapper without one sees every byte).

@@ -133,6 +133,39 @@ TEST_F(BlockOpsTest, FillOfABigRangeThroughAWriteWrapperSeesEveryByte) {
   EXPECT_EQ(buf.RBUFFER(199991), 0xEE);
 }
 
+TEST_F(BlockOpsTest, WordFillGoesThroughASubstitutedWordSlotWordByWord) {
+  // 100000 words with a 3-word pattern, once with the default slots (byte
+  // pairs in pieces) and once with a word wrapper that must see every word.
+  for (bool wrapped : {false, true}) {
+    SCOPED_TRACE(wrapped);
+    Load({}, kViewX16, 200016);
+    struct Seen {
+      WriteWordSlot next;
+      std::int64_t words = 0;
+    } seen;
+    WriteWordSlot previous{};
+    if (wrapped) {
+      previous = buf.SetWBUFFERW({[](void* ctx, std::int32_t a, std::uint16_t v) {
+                                    auto* s = static_cast<Seen*>(ctx);
+                                    ++s->words;
+                                    s->next.fn(s->next.ctx, a, v);
+                                  },
+                                  &seen});
+      seen.next = previous;
+    }
+    ASSERT_TRUE(ops.FillBlock(1, 100000, Pattern({0x0102, 0x0304, 0x0506})));
+    if (wrapped) buf.SetWBUFFERW(previous);
+    EXPECT_EQ(seen.words, wrapped ? 100000 : 0);
+    for (std::int32_t e : {1, 2, 3, 4, 40000, 100000}) {
+      const std::uint16_t want = static_cast<std::uint16_t>(0x0102 + 0x0202 * ((e - 1) % 3));
+      EXPECT_EQ(buf.RBUFFERW(2 * e), want) << e;
+    }
+    EXPECT_EQ(buf.RBUFFERW(0), 0xEEEE);
+    EXPECT_EQ(buf.RBUFFERW(2 * 100001), 0xEEEE);
+  }
+  EXPECT_TRUE(halt.messages.empty());
+}
+
 struct MoveCase {
   const char* name;
   std::int32_t start, end, dest;
