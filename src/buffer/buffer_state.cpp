@@ -279,11 +279,26 @@ void BufferState::COPYBUFFER(std::int32_t src, std::int32_t dst, std::int32_t co
     LeaveFastPath();
     return;
   }
-  // The direction keeps overlapping ranges intact; each byte passes the slots.
+  // The direction keeps overlapping ranges intact: pieces are read before
+  // they are written, ascending when the copy goes down and descending when
+  // it goes up, so no piece overwrites source bytes not yet read. Each piece
+  // passes the byte slots' block functions (a wrapper without one sees every
+  // byte).
+  constexpr std::int32_t kPiece = 64 * 1024;
+  std::uint8_t piece[kPiece];
   if (src > dst) {
-    for (std::int32_t i = 0; i < count; ++i) WBUFFER(dst + i, RBUFFER(src + i));
+    for (std::int32_t i = 0; i < count; i += kPiece) {
+      const std::int32_t n = std::min(kPiece, count - i);
+      RBUFFERBLOCK(src + i, piece, n);
+      WBUFFERBLOCK(dst + i, piece, n);
+    }
   } else {
-    for (std::int32_t i = count - 1; i >= 0; --i) WBUFFER(dst + i, RBUFFER(src + i));
+    for (std::int32_t left = count; left > 0;) {
+      const std::int32_t n = std::min(kPiece, left);
+      left -= n;
+      RBUFFERBLOCK(src + left, piece, n);
+      WBUFFERBLOCK(dst + left, piece, n);
+    }
   }
 }
 

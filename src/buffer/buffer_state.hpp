@@ -141,6 +141,11 @@ class BufferState {
     return Swap(wbuffer_, s);
   }
   WriteWordSlot SetWBUFFERW(WriteWordSlot s) { return Swap(wbufferw_, s); }
+  // Both write slots hold their default occupants: a word written with
+  // WBUFFERW then lands exactly as its two bytes written as a block would.
+  bool DefaultWriteSlots() const {
+    return wbuffer_.fn == &DefaultWrite && wbufferw_.fn == &DefaultWriteW;
+  }
   ReadByteSlot GetRBUFFER() const { return rbuffer_; }
   ReadWordSlot GetRBUFFERW() const { return rbufferw_; }
   WriteByteSlot GetWBUFFER() const { return wbuffer_; }

@@ -399,11 +399,12 @@ class Program::CommandsPart final : public CommandsRole {
       const int code = s_.sims.Active() ? s_.sims.LSim[s_.sims.ActiveLSim].EpromType : -1;
       s_.p.window.MenuSide().ShowPinout(s_.p.texts.Translate("EPROM pinout"), code);
     });
-    // The dialogs of the general options, the buffer editor, the block
-    // operations and the checksums come in later versions.
-    for (int id : {kCmdGeneralOptions, kCmdEditBuffer, kCmdFillBlock, kCmdCopyBlock, kCmdMoveBlock,
-                   kCmdSwapBlock, kCmdEraseBuffer, kCmdRandomFill, kCmdChecksum})
-      shell_.NotAvailable(id);
+    for (int id : {kCmdFillBlock, kCmdCopyBlock, kCmdMoveBlock, kCmdSwapBlock, kCmdEraseBuffer,
+                   kCmdRandomFill, kCmdChecksum})
+      shell_.On(id, [this, id] { BufferCommand(id); });
+    // The dialogs of the general options and the buffer editor come in
+    // later versions.
+    for (int id : {kCmdGeneralOptions, kCmdEditBuffer}) shell_.NotAvailable(id);
     for (int id : {kCmdNotAvailable77, kCmdNotAvailable280, kCmdLogFile}) shell_.NotAvailable(id);
   }
 
@@ -425,6 +426,40 @@ class Program::CommandsPart final : public CommandsRole {
   // The simulator dialogs and making a logical simulator active (after the
   // simulators' part, which does them).
   void SimulatorCommand(int id);
+
+  // The buffer tools; the main window's buffer information follows. Nobody
+  // answers a dialog in an unattended run: each is confirmed as it opened,
+  // and the checksum dialog, which changes nothing unless asked to, is not
+  // shown.
+  void BufferCommand(int id) {
+    BufferState& b = s_.controller->Buffer();
+    BlockOperations ops(b, s_.p.dialogs, s_.p.messages, s_.p.texts);
+    ProgramWindow& w = s_.p.window;
+    switch (id) {
+      case kCmdEraseBuffer: {
+        EraseDialogModel model;
+        model.Open(b);
+        if (s_.p.unattended || w.RunEraseDialog(model)) model.Run(ops);
+        break;
+      }
+      case kCmdRandomFill: ops.RandomFill(); break;
+      case kCmdChecksum:
+        if (!s_.p.unattended) w.RunChecksumDialog(checksum_, b, s_.p.messages);
+        break;
+      default: {
+        const BlockDialogKind kind = id == kCmdFillBlock   ? BlockDialogKind::Fill
+                                     : id == kCmdCopyBlock ? BlockDialogKind::Copy
+                                     : id == kCmdMoveBlock ? BlockDialogKind::Move
+                                                           : BlockDialogKind::Swap;
+        BlockDialogModel model(kind);
+        model.Open(b);
+        if (s_.p.unattended ? model.Accept(s_.p.dialogs) : w.RunBlockDialog(model, s_.p.dialogs))
+          model.Run(ops, b);
+        break;
+      }
+    }
+    s_.controller->RefreshAddressInfo();
+  }
 
  private:
   void NotAvailableBox() {
@@ -467,6 +502,7 @@ class Program::CommandsPart final : public CommandsRole {
   Subsystems& s_;
   CommandHandlers simulator_;
   CommandHandlers shell_;
+  ChecksumDialogModel checksum_;  // keeps its inputs while the program runs
 };
 
 // --- menus and help ------------------------------------------------------------------
@@ -637,10 +673,9 @@ class Program::SimulatorsPart final : public SimulatorsRole,
       buffer_before_ = b.CURRBUFFER();
     }
     if (b.SELECTBUFFER(n)) {
-      if (b.CURRVIEW == kViewX16)
-        b.FILLBUFFERW(BufferState::BLANKCONST);
-      else
-        b.FILLBUFFER(static_cast<std::uint8_t>(BufferState::BLANKCONST & 0xFF));
+      // The whole-buffer fill of the erase command, with its sound and report.
+      BlockOperations ops(b, s_.p.dialogs, s_.p.messages, s_.p.texts);
+      ops.WholeBufferFill(BufferState::BLANKCONST);
     }
     s_.lsim_files[static_cast<std::size_t>(n - 1)] = CurrentFileInfo{};
   }

@@ -2,6 +2,9 @@
 
 #include <functional>
 
+#include "buffer/block_ops.hpp"
+#include "buffer/checksum_dialog_model.hpp"
+#include "buffer/search.hpp"
 #include "files/load_save_commands.hpp"
 #include "files/transfer.hpp"
 #include "hw/detection_hooks.hpp"
@@ -47,6 +50,15 @@ class ProgramWindow {
                                   const logsimtype& record) = 0;
   // The chosen catalogue code, or -1 when cancelled.
   virtual int RunSelectEprom(int lsim, const logsimtype& record, std::int32_t memory) = 0;
+
+  // The buffer tools' dialogs (built on first use).
+  // Fill, copy, move or swap over `model`; true when confirmed.
+  virtual bool RunBlockDialog(BlockDialogModel& model, DialogService& dialogs) = 0;
+  virtual bool RunEraseDialog(EraseDialogModel& model) = 0;
+  virtual void RunChecksumDialog(ChecksumDialogModel& model, BufferState& buffer,
+                                 MessageSink& messages) = 0;
+  // The windows of search and replace (for the editor's search command).
+  virtual SearchWindows* SearchDialogs() = 0;
 };
 
 }  // namespace ks

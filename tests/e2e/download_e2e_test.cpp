@@ -472,3 +472,37 @@ TEST(EndToEnd, SavedWordSimulatorSplitsTheImageIntoHighAndLowBytes) {
   const std::string config = ReadText(ini);
   EXPECT_NE(config.find("BWD=Word"), std::string::npos) << config;
 }
+
+// The buffer commands run by id after a load, then a download shows what
+// they left in the buffer. Unattended, their dialogs are confirmed as they
+// opened: the fill with no pattern writes nothing, the swap covers the whole
+// buffer, the erase sets every byte to FF, the copy onto itself is refused.
+TEST(EndToEnd, BufferCommandsByIdChangeTheBufferTheDownloadSends) {
+  struct Case {
+    const char* commands;
+    const char* change;  // "none", "swap" or "erase"
+    const char* log;     // a line the run must log ("" for none)
+  };
+  const Case cases[] = {
+      {"61,18", "none", ""},
+      {"300,18", "swap", ""},
+      {"64,18", "erase", ""},
+      {"62,18", "none", "Addresses out of range ( press any key... )"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.commands);
+    ProgramHome home;
+    const std::string prefix = (home.Dir() / "virtual").string();
+    const int rc =
+        home.Run({"/TVBLPT", home.FileSwitch()},
+                 {"KESTROSIM_VIRTUAL_HW=lpt:0x378=B512", "KESTROSIM_VIRTUAL_DUMP=" + prefix,
+                  std::string("KESTROSIM_COMMANDS=") + c.commands});
+    EXPECT_EQ(rc, 0) << home.Log();
+    EXPECT_NE(home.Log().find(c.log), std::string::npos) << home.Log();
+    Bytes want = home.Expected(524288);
+    if (std::string(c.change) == "swap")
+      for (std::size_t a = 0; a + 1 < want.size(); a += 2) std::swap(want[a], want[a + 1]);
+    if (std::string(c.change) == "erase") want.assign(want.size(), 0xFF);
+    EXPECT_EQ(ReadFile(prefix + "-378-1.bin"), want);
+  }
+}

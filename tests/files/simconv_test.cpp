@@ -108,3 +108,69 @@ TEST_F(SimconvTest, UsageAndMissingInput) {
 
 }  // namespace
 }  // namespace ks::test
+
+namespace ks::test {
+namespace {
+
+class SimconvChecksumTest : public FilesTest {
+ protected:
+  int Run(const std::string& args, std::string* out, std::string* err) {
+    const std::string cmd = std::string(KS_BIN_DIR) + "/simconv " + args + " >" + Path("out.txt") +
+                            " 2>" + Path("err.txt");
+    const int status = std::system(cmd.c_str());
+    *out = Read(Path("out.txt"));
+    *err = Read(Path("err.txt"));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(SimconvChecksumTest, PrintsTheSixChecksumsOfTheRange) {
+  Write("nine.bin", "123456789");
+  Write("nine.hex", ":090010003132333435363738390A\r\n:00000001FF\r\n");
+  struct Case {
+    const char* name;
+    std::string args;
+    int code;
+    std::string out;
+  };
+  const std::string nine =
+      "Byte: 01DD FE22 FE23\n"
+      "Word: D4D0 2B2F 2B30\n"
+      "Byte (CY): 01DD FE22 FE23\n"
+      "Word (CY): D4D0 2B2F 2B30\n"
+      "CRC-CCITT: BEEF 4110 4111\n"
+      "CRC-XModem: D52E 2AD1 2AD2\n";
+  const std::string zero =
+      "Byte: 0000 FFFF 0000\nWord: 0000 FFFF 0000\nByte (CY): 0000 FFFF 0000\n"
+      "Word (CY): 0000 FFFF 0000\nCRC-CCITT: 0000 FFFF 0000\nCRC-XModem: 0000 FFFF 0000\n";
+  const Case cases[] = {
+      {"binary, recognised, up to the last byte loaded", Path("nine.bin") + " --checksum", 0, nine},
+      {"Intel HEX at 10", Path("nine.hex") + " --checksum --start 10", 0, nine},
+      {"format given", "--from intelhex " + Path("nine.hex") + " --checksum --start 10 --end 18", 0,
+       nine},
+      {"one byte: the CRCs hold it", Path("nine.bin") + " --checksum --start 4 --end 4", 0,
+       "Byte: 0035 FFCA FFCB\nWord: 0000 FFFF 0000\nByte (CY): 0035 FFCA FFCB\n"
+       "Word (CY): 0000 FFFF 0000\nCRC-CCITT: 0035 FFCA FFCB\nCRC-XModem: 0035 FFCA FFCB\n"},
+      {"end below start", Path("nine.bin") + " --checksum --start 5 --end 2", 0, zero},
+      // Six bytes past the file are blank (0xFF).
+      {"range past the loaded bytes", Path("nine.bin") + " --checksum --start 1000 --end 1005", 0,
+       "Byte: 05FA FA05 FA06\nWord: FFFD 0002 0003\nByte (CY): 05FA FA05 FA06\n"
+       "Word (CY): FFFF 0000 0001\nCRC-CCITT: 6630 99CF 99D0\nCRC-XModem: 7FD6 8029 802A\n"},
+      {"end beyond the largest buffer", Path("nine.bin") + " --checksum --end FFFFF0", 2, ""},
+      {"checksum with an output file", Path("nine.bin") + " --checksum " + Path("x.bin"), 2, ""},
+      {"checksum with --to", Path("nine.bin") + " --checksum --to binary", 2, ""},
+      {"missing input", Path("none.bin") + " --checksum", 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out, err;
+    EXPECT_EQ(Run(c.args, &out, &err), c.code) << err;
+    EXPECT_EQ(out, c.out);
+    if (c.code != 0) {
+      EXPECT_FALSE(err.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ks::test

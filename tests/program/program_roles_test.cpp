@@ -84,6 +84,10 @@ class FakeProgramWindow final : public ProgramWindow,
   bool RunPhysicalSetup(PhysicalSetupModel&, std::function<fsimtype()>) override { return false; }
   bool RunAdvancedOptions(AdvancedOptionsModel&, int, const logsimtype&) override { return false; }
   int RunSelectEprom(int, const logsimtype&, std::int32_t) override { return -1; }
+  bool RunBlockDialog(BlockDialogModel&, DialogService&) override { return false; }
+  bool RunEraseDialog(EraseDialogModel&) override { return false; }
+  void RunChecksumDialog(ChecksumDialogModel&, BufferState&, MessageSink&) override {}
+  SearchWindows* SearchDialogs() override { return nullptr; }
   bool reset_button = false;
   std::vector<bool> scanning_window;          // each show (true) and hide (false)
   std::vector<std::string> load_dialog_dirs;  // the folder each Load dialog opened in
@@ -192,13 +196,12 @@ TEST(CommandSelfCheck, EveryCommandHasExactlyOneHandler) {
 
   // Answered with "Not available in this version.": 77, 280, 301, 359 and
   // 395 always; the others until their dialogs are plugged in (general
-  // options; buffer editor, block operations, checksums).
+  // options, buffer editor).
   std::vector<int> not_available = sim.NotAvailableIds();
   not_available.insert(not_available.end(), shell.NotAvailableIds().begin(),
                        shell.NotAvailableIds().end());
   std::sort(not_available.begin(), not_available.end());
-  EXPECT_EQ(not_available,
-            (std::vector<int>{49, 60, 61, 62, 63, 64, 65, 77, 78, 280, 300, 301, 359, 395}));
+  EXPECT_EQ(not_available, (std::vector<int>{49, 60, 77, 280, 301, 359, 395}));
 }
 
 TEST(CommandSelfCheck, RoutesAndAnswers) {

@@ -3,6 +3,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "buffer/ui/block_dialogs.hpp"
+#include "buffer/ui/checksum_form.hpp"
+#include "buffer/ui/search_dialogs.hpp"
 #include "common/ui/qt_text.hpp"
 #include "files/ui/file_dialog_runner.hpp"
 #include "hw/ui/scan_ports_dialog.hpp"
@@ -111,6 +114,28 @@ int QtProgramWindow::RunSelectEprom(int lsim, const logsimtype& record, std::int
     anchor = panel->SelectEpromButton()->mapToGlobal(
         QPoint(panel->SelectEpromButton()->width(), panel->SelectEpromButton()->height()));
   return eprom_dialog_->Run(record, memory, anchor);
+}
+
+bool QtProgramWindow::RunBlockDialog(BlockDialogModel& model, DialogService& dialogs) {
+  auto& d = block_dialogs_[static_cast<int>(model.Kind())];
+  if (!d) d = std::make_unique<BlockDialog>(model.Kind(), texts_, &window_);
+  return d->Run(model, dialogs);
+}
+
+bool QtProgramWindow::RunEraseDialog(EraseDialogModel& model) {
+  if (!erase_dialog_) erase_dialog_ = std::make_unique<EraseDialog>(texts_, &window_);
+  return erase_dialog_->Run(model);
+}
+
+void QtProgramWindow::RunChecksumDialog(ChecksumDialogModel& model, BufferState& buffer,
+                                        MessageSink& messages) {
+  if (!checksum_form_) checksum_form_ = std::make_unique<ChecksumForm>(texts_, &window_);
+  checksum_form_->Run(model, buffer, messages);
+}
+
+SearchWindows* QtProgramWindow::SearchDialogs() {
+  if (!search_windows_) search_windows_ = std::make_unique<QtSearchWindows>(texts_, &window_);
+  return search_windows_.get();
 }
 
 }  // namespace ks::ui

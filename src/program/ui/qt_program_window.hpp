@@ -18,6 +18,10 @@ class LogicalSetupDialog;
 class PhysicalSetupDialog;
 class AdvancedOptionsDialog;
 class SelectEpromDialog;
+class BlockDialog;
+class EraseDialog;
+class ChecksumForm;
+class QtSearchWindows;
 
 // The Qt main window and the Qt forms of the Load, Save and "Scan on
 // port(s)" dialogs, built on first use as children of the window.
@@ -41,6 +45,11 @@ class QtProgramWindow final : public ProgramWindow {
   bool RunPhysicalSetup(PhysicalSetupModel& model, std::function<fsimtype()> rescan) override;
   bool RunAdvancedOptions(AdvancedOptionsModel& model, int lsim, const logsimtype& record) override;
   int RunSelectEprom(int lsim, const logsimtype& record, std::int32_t memory) override;
+  bool RunBlockDialog(BlockDialogModel& model, DialogService& dialogs) override;
+  bool RunEraseDialog(EraseDialogModel& model) override;
+  void RunChecksumDialog(ChecksumDialogModel& model, BufferState& buffer,
+                         MessageSink& messages) override;
+  SearchWindows* SearchDialogs() override;
 
  private:
   QtFileDialogRunner& FileDialogRunnerObject();
@@ -54,6 +63,10 @@ class QtProgramWindow final : public ProgramWindow {
   std::unique_ptr<PhysicalSetupDialog> physical_dialog_;
   std::unique_ptr<AdvancedOptionsDialog> advanced_dialog_;
   std::unique_ptr<SelectEpromDialog> eprom_dialog_;
+  std::unique_ptr<BlockDialog> block_dialogs_[4];  // fill, copy, move, swap
+  std::unique_ptr<EraseDialog> erase_dialog_;
+  std::unique_ptr<ChecksumForm> checksum_form_;
+  std::unique_ptr<QtSearchWindows> search_windows_;
 };
 
 }  // namespace ks::ui

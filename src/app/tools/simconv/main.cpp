@@ -2,7 +2,9 @@
 // the same loaders and savers and the same buffer.
 //
 //   simconv [--from FORMAT] [--at HEX] IN --to FORMAT [--start HEX] [--end HEX] OUT
+//   simconv [--from FORMAT] [--at HEX] IN --checksum [--start HEX] [--end HEX]
 //
+// --checksum prints the six checksums of the range instead of saving it.
 // FORMAT: the names of the format table (CliFormatNames).
 // Exit codes: 0 the whole file was converted; 1 the load or the save failed;
 // 2 bad arguments; 3 internal error; 4 the load left data of the file out
@@ -17,6 +19,7 @@
 #include <string_view>
 
 #include "buffer/buffer_state.hpp"
+#include "buffer/checksums.hpp"
 #include "common/tool_help.hpp"
 #include "files/data_files.hpp"
 #include "files/format_table.hpp"
@@ -110,7 +113,8 @@ std::optional<std::int32_t> ParseHex(const char* s) {
 }
 
 constexpr const char* kUsageLine =
-    "usage: simconv [--from FORMAT] [--at HEX] IN --to FORMAT [--start HEX] [--end HEX] OUT\n";
+    "usage: simconv [--from FORMAT] [--at HEX] IN --to FORMAT [--start HEX] [--end HEX] OUT\n"
+    "       simconv [--from FORMAT] [--at HEX] IN --checksum [--start HEX] [--end HEX]\n";
 
 int Usage() {
   std::fputs(kUsageLine, stderr);
@@ -126,7 +130,8 @@ int AtNeedsBinary() {
 
 std::string Help() {
   return std::string(kUsageLine) +
-         "Converts the data file IN to OUT through the program's own loaders and savers.\n"
+         "Converts the data file IN to OUT through the program's own loaders and savers,\n"
+         "or prints the checksums of a range of it.\n"
          "\n"
          "  --from FORMAT  format of IN (default: recognised from its contents)\n"
          "  --at HEX       buffer address of the first byte of a binary IN (default 0);\n"
@@ -134,6 +139,9 @@ std::string Help() {
          "  --to FORMAT    format of OUT\n"
          "  --start HEX    first address saved (default 0)\n"
          "  --end HEX      last address saved (default: the highest address loaded)\n"
+         "  --checksum     instead of saving, print the six checksums of the range\n"
+         "                 [--start, --end], one line each: label, Sum, Neg., Suppl.\n"
+         "                 in four hexadecimal digits; bytes the file did not set are FF\n"
          "  --help         show this help and exit\n"
          "  --version      show the version and exit\n"
          "\n"
@@ -144,6 +152,39 @@ std::string Help() {
          "3 internal error, 4 data of IN left out (OUT holds what was loaded).\n";
 }
 
+// The six checksums of [first, last], one line per kind in the dialog's row
+// order: label, Sum, Neg., Suppl. Bytes beyond the loaded data are 0xFF.
+int PrintChecksums(BufferState& buffer, std::int32_t first, std::int64_t last, bool partial,
+                   const std::string& in) {
+  if (last < first) last = first - 1;
+  if (last > kMaxBufferSize - 16) {
+    std::fprintf(stderr, "simconv: --end %llX lies beyond the largest buffer (%X)\n",
+                 static_cast<unsigned long long>(last), kMaxBufferSize - 16);
+    return kExitUsage;
+  }
+  if (last >= buffer.CBSIZE) {
+    buffer.SETBUFFSIZE(last + 1);
+    if (buffer.BUFFERR != kBuffOk) {
+      std::fprintf(stderr, "simconv: no memory for a buffer up to %llX\n",
+                   static_cast<unsigned long long>(last));
+      return kExitFailed;
+    }
+  }
+  const ChecksumValues v = ComputeChecksums(buffer, first, static_cast<std::int32_t>(last));
+  for (int k = 0; k < kChecksumKinds; ++k) {
+    std::string line = kChecksumRowLabels[static_cast<std::size_t>(k)];
+    for (int f = 0; f < kChecksumForms; ++f)
+      line += " " + Hex4(ChecksumInForm(v[static_cast<std::size_t>(k)], f));
+    std::printf("%s\n", line.c_str());
+  }
+  if (std::fflush(stdout) != 0) return kExitFailed;
+  if (partial) {
+    std::fprintf(stderr, "simconv: %s was not loaded whole\n", in.c_str());
+    return kExitPartial;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +192,7 @@ int main(int argc, char** argv) {
   std::optional<FileFormat> from, to;
   std::optional<std::int32_t> at, start, end;
   std::string in, out;
+  bool checksum = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -164,6 +206,8 @@ int main(int argc, char** argv) {
       if (!v) return Usage();
       (a == "--at" ? at : a == "--start" ? start : end) = v;
       ++i;
+    } else if (a == "--checksum") {
+      checksum = true;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       return Usage();
     } else if (in.empty()) {
@@ -174,7 +218,8 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (in.empty() || out.empty() || !to) return Usage();
+  if (checksum ? (in.empty() || !out.empty() || to) : (in.empty() || out.empty() || !to))
+    return Usage();
   if (at && from && FindFileFormat(*from)->CarriesAddresses()) return AtNeedsBinary();
 
   ConsoleHalt halt;
@@ -234,6 +279,8 @@ int main(int argc, char** argv) {
   const bool partial = files.state.incomplete;
   const std::int32_t first = start.value_or(0);
   const std::int64_t last = end ? std::int64_t{*end} : highest;
+  // end < start gives six zero checksums, as in the dialog.
+  if (checksum) return PrintChecksums(buffer, first, last, partial, in);
   if (last < first) {
     std::fprintf(stderr, "simconv: nothing to save\n");
     return kExitFailed;

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <array>
+#include <functional>
+
+#include "buffer/checksum_dialog_model.hpp"
+#include "buffer/ui/hex_edit.hpp"
+#include "texts/text_service.hpp"
+
+namespace ks::ui {
+
+// The checksum dialog ("TChecksumForm"): range, the 18 result fields, the
+// selected field in the active caption colours, insertion of the selected
+// value. The decisions are the model's.
+class ChecksumForm : public QDialog {
+  Q_OBJECT
+ public:
+  ChecksumForm(const TextService& texts, QWidget* parent = nullptr);
+  // Runs modally over the current buffer; the model keeps the inputs.
+  void Run(ChecksumDialogModel& model, BufferState& buffer, MessageSink& messages);
+  void Load(ChecksumDialogModel& model, BufferState& buffer, MessageSink& messages);
+
+  HexEdit* StartEdit() const { return start_; }
+  HexEdit* EndEdit() const { return end_; }
+  HexEdit* InsertEdit() const { return insert_; }
+  QComboBox* KindCombo() const { return kind_; }
+  QComboBox* FormCombo() const { return form_; }
+  QComboBox* SizeCombo() const { return size_; }
+  QPushButton* CalculateButton() const { return calc_; }
+  QPushButton* InsertButton() const { return insert_btn_; }
+  QPushButton* CloseButton() const { return close_; }
+  QLineEdit* Field(int kind, int form) const {
+    return fields_[static_cast<std::size_t>(kind * kChecksumForms + form)];
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void TakeInputs();
+  void ShowResults();
+  void ShowSelection();
+  void Calculate(bool insert);
+
+  const TextService& texts_;
+  MessageSink* messages_ = nullptr;
+  ChecksumDialogModel* model_ = nullptr;
+  BufferState* buffer_ = nullptr;
+  HexEdit* start_ = nullptr;
+  HexEdit* end_ = nullptr;
+  HexEdit* insert_ = nullptr;
+  QComboBox* kind_ = nullptr;
+  QComboBox* form_ = nullptr;
+  QComboBox* size_ = nullptr;
+  QPushButton* calc_ = nullptr;
+  QPushButton* insert_btn_ = nullptr;
+  QPushButton* close_ = nullptr;
+  std::array<QLineEdit*, kChecksumKinds * kChecksumForms> fields_{};
+  QLineEdit* selected_ = nullptr;
+};
+
+}  // namespace ks::ui
