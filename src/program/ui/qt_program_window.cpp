@@ -11,7 +11,7 @@
 #include "hw/ui/scan_ports_dialog.hpp"
 #include "shell/ui/main_window.hpp"
 #include "sim/ui/sim_dialogs.hpp"
-#include "texts/text_service.hpp"
+#include "texts/ui/qt_translate.hpp"
 
 namespace ks::ui {
 
@@ -41,7 +41,7 @@ void QtProgramWindow::ShowScanningWindow(bool visible) {
   if (!scanning_window_) {
     // A small tool window of its own: the main window is not shown yet at
     // start-up.
-    const QString caption = FromCore(texts_.Translate("Scanning ports for simulators..."));
+    const QString caption = Tr(texts_, "Scanning ports for simulators...");
     scanning_window_ = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
     scanning_window_->setObjectName("scanningWindow");
     scanning_window_->setWindowTitle(caption);
