@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,10 +23,12 @@
 #include "hw/download.hpp"
 #include "hw/protocol.hpp"
 #include "hw/serial_names.hpp"
+#include "platform/buffer_print_file.hpp"
 #include "platform/port_system.hpp"
 #include "platform/posix_config_file_io.hpp"
 #include "platform/posix_file_system.hpp"
 #include "platform/posix_shared_blocks.hpp"
+#include "platform/runtime_dir.hpp"
 #include "platform/system_info.hpp"
 #include "platform/termios_serial_port.hpp"
 #include "platform/wall_clock_system.hpp"
@@ -467,7 +470,9 @@ class Program::CommandsPart final : public CommandsRole {
 
  private:
   class EditorHost;
+  class PrintFiles;
   std::unique_ptr<SearchAndReplace> search_;
+  PrintDialogModel print_model_;
 
   void NotAvailableBox() {
     s_.p.window.MainView().MessageBox(BoxIcon::Information, s_.p.texts.Translate("Information"),
@@ -572,6 +577,43 @@ class Program::MenusPart final : public MenusRole {
   std::string help_file_;
 };
 
+// The dump file in the per-user runtime folder and the external editor.
+class Program::CommandsPart::PrintFiles final : public PrintTarget {
+ public:
+  explicit PrintFiles(Subsystems& s) : s_(s) {}
+  bool WriteDump(std::int32_t start, std::int32_t end, TSirkaSlova width) override {
+    const std::string folder = PerUserRuntimeDir();
+    DumpFile file;
+    if (folder.empty() || !file.Create(folder)) return false;
+    DumpHeading heading;
+    heading.product_line = s_.controller->Title();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[64];
+    if (std::strftime(text, sizeof text, "%x", &local) > 0) heading.date = text;
+    if (std::strftime(text, sizeof text, "%X", &local) > 0) heading.time = text;
+    if (!WriteBufferDump(s_.controller->Buffer(), file, heading, start, end, width) ||
+        !file.Close()) {
+      RemoveDumpFile(folder);
+      return false;
+    }
+    path_ = file.Path();
+    return true;
+  }
+  bool StartEditor(const std::string& option, std::string& shown) override {
+    shown = ChooseEditor(option, std::getenv("VISUAL"), std::getenv("EDITOR"));
+    std::string error;
+    if (ks::StartEditor(shown, path_, error)) return true;
+    s_.p.log.LogLine("Editor " + shown + ": " + error);
+    return false;
+  }
+
+ private:
+  Subsystems& s_;
+  std::string path_;
+};
+
 // The program's side of the open buffer editor.
 class Program::CommandsPart::EditorHost final : public BufferEditorHost, public SearchEditor {
  public:
@@ -601,10 +643,13 @@ class Program::CommandsPart::EditorHost final : public BufferEditorHost, public 
         grid_ = nullptr;
         break;
       }
-      case EditorAction::Print:
-        // The dump to an external editor is not part of this version yet.
-        c_.NotAvailableBox();
+      case EditorAction::Print: {
+        PrintFiles target(s_);
+        PRINTBUFFER(grid.PrintStart(), grid.PrintEnd(), grid.Width(), Buffer().CBSIZE,
+                    s_.controller->Options().ExternalEditor, c_.print_model_,
+                    s_.p.window.PrintDialog(), target, s_.p.dialogs, s_.p.messages, s_.p.texts);
         break;
+      }
       default: break;
     }
   }
@@ -619,7 +664,10 @@ class Program::CommandsPart::EditorHost final : public BufferEditorHost, public 
     s_.sequence->EditorDownload = false;
   }
   void EnablePump(bool on) override { s_.p.progress.EnableMessagePump(on); }
-  void Closed() override { s_.controller->RefreshAddressInfo(); }
+  void Closed() override {
+    RemoveDumpFile(PerUserRuntimeDir());
+    s_.controller->RefreshAddressInfo();
+  }
 
   // SearchEditor
   void MoveCursorTo(std::int32_t element) override {

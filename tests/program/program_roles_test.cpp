@@ -93,6 +93,11 @@ class FakeProgramWindow final : public ProgramWindow,
     return opening.n >= 10 && opening.n <= 0x1000000;
   }
   std::vector<BufferEditorOpening> editor_openings;
+  // The print dialog is cancelled.
+  struct CancelledPrint final : PrintDialogRunner {
+    bool Run(PrintDialogModel&, const std::function<bool()>&) override { return false; }
+  } print_dialog;
+  PrintDialogRunner& PrintDialog() override { return print_dialog; }
   bool reset_button = false;
   std::vector<bool> scanning_window;          // each show (true) and hide (false)
   std::vector<std::string> load_dialog_dirs;  // the folder each Load dialog opened in
