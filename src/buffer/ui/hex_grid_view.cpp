@@ -80,6 +80,22 @@ void HexGridView::resizeEvent(QResizeEvent* event) {
   SyncScrollBar();
 }
 
+// The text cells show bytes in the Western Windows code page, whose
+// 0x80..0x9F are printable (Latin-1 has control codes there); its five
+// unassigned codes show as ".".
+static QString CellText(const std::string& bytes) {
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, u'.',   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, u'.',   0x017D, u'.',   u'.',   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, u'.',   0x017E, 0x0178};
+  QString out;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    out += b >= 0x80 && b < 0xA0 ? QChar(kHigh[b - 0x80]) : QChar(b);
+  }
+  return out;
+}
+
 void HexGridView::paintEvent(QPaintEvent*) {
   QPainter p(viewport());
   const QPalette& pal = palette();
@@ -127,8 +143,7 @@ void HexGridView::paintEvent(QPaintEvent*) {
       p.fillRect(QRect(HexX(c) - char_w_ / 2, y, hex_w, row_h_), back);
       p.fillRect(QRect(AsciiX(c), y, txt_w, row_h_), back);
       p.drawText(HexX(c), y + ascent, QString::fromStdString(model_.HexText(row_[c])));
-      p.drawText(AsciiX(c), y + ascent,
-                 QString::fromLatin1(model_.AsciiText(row_[c]).c_str(), model_.TextChars()));
+      p.drawText(AsciiX(c), y + ascent, CellText(model_.AsciiText(row_[c])));
       if (current && model_.Editing()) {
         const int x = model_.Column() == GridColumn::Hex ? HexX(c) : AsciiX(c);
         p.save();

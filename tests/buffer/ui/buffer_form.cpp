@@ -47,13 +47,21 @@ class BufferFormTest : public QObject {
     BufferState buf{halt, log, messages, texts};
     RecordingHost host{buf};
     ui::BufferForm form{texts};
-    explicit Fixture(std::uint8_t view, std::int64_t size = 0x1000) {
+    explicit Fixture(std::uint8_t view, std::int64_t size = 0x1000, bool sample = false) {
       buf.SETBUFFSIZE(size);
       buf.FILLBUFFER(0xFF);
+      if (sample) {  // a reset vector, some code-like bytes and a text
+        const char text[] = "KESTROSIM sample image (c) 2026 -- patch me!";
+        for (std::int32_t a = 0; a < 0x100; ++a)
+          buf.WBUFFER(a, static_cast<std::uint8_t>((a * 37 + 11) & 0xFF));
+        for (std::int32_t i = 0; text[i] != 0; ++i)
+          buf.WBUFFER(0x40 + i, static_cast<std::uint8_t>(text[i]));
+      }
       buf.CURRVIEW = view;
       buf.BSIZE = view == kViewX16 ? buf.CBSIZE / 2 : buf.CBSIZE;
       buf.BUFFCHANGED = false;
-      BufferEditorOpening o = EditorOpeningFor(buf, texts, "a.hex", true, 0, 0x800, 0x10, 0x1F);
+      BufferEditorOpening o = EditorOpeningFor(buf, texts, "a.hex", true, 0, 0x800,
+                                               sample ? 0x30 : 0x10, sample ? 0x9F : 0x1F);
       form.Open(o, host, false);
       QApplication::setActiveWindow(&form);
     }
@@ -157,6 +165,40 @@ class BufferFormTest : public QObject {
     QCOMPARE(f.form.Model()->grid.AktualnaAdresa(), 0xFF5);
     QCOMPARE(f.form.Model()->grid.TopRow(), 256 - 17);
     QCOMPARE(f.form.Grid()->verticalScrollBar()->value(), 256 - 17);
+  }
+
+  // The download range drawn in its colour, other cells on the window
+  // colour, in both presentations; with KS_SCREENSHOT_DIR set the pictures
+  // are saved there as buffer-editor-8bit.png and buffer-editor-16bit.png.
+  void picturesWithTheDownloadRangeMarked() {
+    for (std::uint8_t view : {kViewX8, kViewX16}) {
+      Fixture f(view, 0x1000, true);
+      QVERIFY(QTest::qWaitForWindowActive(&f.form));
+      f.form.Model()->grid.GoToAddress(0x05);
+      f.form.RunAction(EditorAction::ToggleEdit);
+      f.form.Grid()->Refresh();
+      f.form.adjustSize();
+      const QImage shot = f.form.grab().toImage();
+      const qreal dpr = shot.devicePixelRatio();
+      const auto colour_at = [&](std::int32_t element) {
+        const QRect cell = f.form.Grid()->CellRect(GridColumn::Hex, element);
+        // The gap right of the digits: no text, no cursor.
+        const QPoint p = f.form.Grid()->viewport()->mapTo(
+            &f.form, cell.topRight() + QPoint(-2, cell.height() / 2));
+        return shot.pixelColor(QPoint(int(p.x() * dpr), int(p.y() * dpr)));
+      };
+      QCOMPARE(colour_at(0x30), f.form.Grid()->download_color);
+      QCOMPARE(colour_at(0x7F), f.form.Grid()->download_color);
+      QCOMPARE(colour_at(0x2F), f.form.Grid()->palette().color(QPalette::Base));
+      QCOMPARE(colour_at(0x05), f.form.Grid()->active_cell_color);
+      // Every column fits: the text column ends inside the viewport.
+      const std::int32_t last = f.form.Model()->grid.CellsPerRow() - 1;
+      QVERIFY(f.form.Grid()->CellRect(GridColumn::Ascii, last).right() <
+              f.form.Grid()->viewport()->width());
+      const char* name = view == kViewX8 ? "/buffer-editor-8bit.png" : "/buffer-editor-16bit.png";
+      if (const char* dir = std::getenv("KS_SCREENSHOT_DIR"); dir != nullptr && dir[0] != '\0')
+        QVERIFY(shot.save(QString(dir) + name));
+    }
   }
 
   void resetAndDownloadButtons() {
