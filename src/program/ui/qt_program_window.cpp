@@ -4,7 +4,9 @@
 #include <QVBoxLayout>
 
 #include "buffer/ui/block_dialogs.hpp"
+#include "buffer/ui/buffer_form.hpp"
 #include "buffer/ui/checksum_form.hpp"
+#include "buffer/ui/print_form.hpp"
 #include "buffer/ui/search_dialogs.hpp"
 #include "common/ui/qt_text.hpp"
 #include "files/ui/file_dialog_runner.hpp"
@@ -136,6 +138,16 @@ void QtProgramWindow::RunChecksumDialog(ChecksumDialogModel& model, BufferState&
 SearchWindows* QtProgramWindow::SearchDialogs() {
   if (!search_windows_) search_windows_ = std::make_unique<QtSearchWindows>(texts_, &window_);
   return search_windows_.get();
+}
+
+bool QtProgramWindow::RunBufferEditor(const BufferEditorOpening& opening, BufferEditorHost& host) {
+  if (!buffer_form_) buffer_form_ = std::make_unique<BufferForm>(texts_, &window_);
+  return buffer_form_->Open(opening, host);
+}
+
+PrintDialogRunner& QtProgramWindow::PrintDialog() {
+  if (!print_form_) print_form_ = std::make_unique<PrintForm>(texts_, &window_);
+  return *print_form_;
 }
 
 }  // namespace ks::ui
