@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 
 #include "buffer/buffer_editor.hpp"
 #include "buffer/buffer_state.hpp"
@@ -42,6 +45,12 @@ struct Editor {
   }
 };
 
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 ks::TSirkaSlova Width(std::int64_t arg) {
   return arg == 16 ? ks::TSirkaSlova::_16bitov : ks::TSirkaSlova::_8bitov;
 }
@@ -71,6 +80,10 @@ void BM_PageDownHeld(benchmark::State& state) {
   QWidget* vp = e.view->viewport();
   QImage image(vp->size(), QImage::Format_ARGB32_Premultiplied);
   std::int64_t pages = 0;
+  // The slowest single page decides whether holding the key ever stutters;
+  // its processor time shows the work, its wall time also what the machine
+  // took from us meanwhile.
+  double slowest_s = 0, slowest_cpu_s = 0;
   for (auto _ : state) {
     if (e.model->TopRow() == e.model->MaxTopRow()) {
       state.PauseTiming();
@@ -78,13 +91,20 @@ void BM_PageDownHeld(benchmark::State& state) {
       e.view->Refresh();
       state.ResumeTiming();
     }
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ThreadCpuSeconds();
     QKeyEvent key(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
     QApplication::sendEvent(e.view.get(), &key);
     vp->render(&image);
+    slowest_cpu_s = std::max(slowest_cpu_s, ThreadCpuSeconds() - c0);
+    slowest_s = std::max(
+        slowest_s, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     ++pages;
   }
   state.counters["pages_per_s"] =
       benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsRate);
+  state.counters["slowest_page_ms"] = slowest_s * 1e3;
+  state.counters["slowest_page_cpu_ms"] = slowest_cpu_s * 1e3;
 }
 BENCHMARK(BM_PageDownHeld)->Arg(8)->Arg(16)->ArgName("bits")->Unit(benchmark::kMicrosecond);
 
