@@ -99,6 +99,12 @@ bool UnicodeSumMatches(std::span<const std::uint8_t> file) {
   return UnicodeSum(file.first(n)) == stored;
 }
 
+std::span<const std::uint8_t> LanguageFileBody(std::span<const std::uint8_t> file, int format) {
+  if (format == kUnicodeLanguageFiles)
+    return UnicodeSumMatches(file) ? file.first(file.size() - 2) : file;
+  return TrailerCheckBytes(file) == kTrailerOk ? file.first(file.size() - 4) : file;
+}
+
 namespace {
 
 std::string WithTestExtension(const std::string& name) {
@@ -124,7 +130,7 @@ bool CheckLanguageFile(const LanguageCheckContext& ctx, const std::string& name,
                                                         : TrailerCheckBytes(*bytes) == kTrailerOk;
     if (!sum_ok) return false;
   }
-  const auto lines = LanguageFileLines(*bytes, code_page);
+  const auto lines = LanguageFileLines(LanguageFileBody(*bytes, format), code_page);
   int significant = 0;
   for (const auto& line : lines) {
     const std::string_view t = TrimBlanks(line);

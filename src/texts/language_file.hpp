@@ -32,6 +32,11 @@ std::uint16_t UnicodeSum(std::span<const std::uint8_t> payload);
 // True when the last two bytes (little-endian) hold the sum of the rest.
 bool UnicodeSumMatches(std::span<const std::uint8_t> file);
 
+// The file without its check bytes (the ANSI form's 4-byte trailer, the
+// Unicode form's 2-byte sum) when they match; otherwise all of it. The check
+// bytes are no text and would end the body with a line of binary.
+std::span<const std::uint8_t> LanguageFileBody(std::span<const std::uint8_t> file, int format);
+
 // What `CheckLanguageFile` needs to know besides the file.
 struct LanguageCheckContext {
   std::string program_dir;

@@ -89,6 +89,14 @@ bool Languages::ResolveLanguage() {
   return true;
 }
 
+void Languages::UseEnglish() {
+  settings_.file1 = kEnglishLongTexts;
+  settings_.file2.clear();
+  texts_.SetLanguage(EnglishLanguage());
+  texts_.SetTable({});
+  translated_ok_ = false;
+}
+
 bool Languages::LoadShortTexts() {
   reloaded_ = false;
   if (texts_.Language().IsEnglish()) {
@@ -110,7 +118,8 @@ bool Languages::LoadShortTexts() {
     if (settings_.test_mode) WarnLine(name, 0, first_load);
     return false;
   }
-  ShortTextParse parsed = ParseShortTexts(LanguageFileLines(*bytes, texts_.Language().code_page));
+  ShortTextParse parsed = ParseShortTexts(LanguageFileLines(
+      LanguageFileBody(*bytes, texts_.Language().file_format), texts_.Language().code_page));
   if (!parsed.ok) {
     if (settings_.test_mode) WarnLine(name, parsed.line, first_load);
     return false;
@@ -122,14 +131,18 @@ bool Languages::LoadShortTexts() {
 int Languages::LoadLongTexts() {
   auto bytes = ReadSmallFile(InDir(TestName(kEnglishLongTexts)));
   if (!bytes && settings_.test_mode) bytes = ReadSmallFile(InDir(kEnglishLongTexts));
-  if (!bytes || !english_.Scan(LanguageFileLines(*bytes, 1252))) return -1;
+  if (!bytes ||
+      !english_.Scan(LanguageFileLines(LanguageFileBody(*bytes, kAnsiLanguageFiles), 1252)))
+    return -1;
   english_capacity_ = std::min(english_.LargestBlock() + 8, kMaxLongText);
   capacity_ = english_capacity_;
   translated_ok_ = false;
   if (UpperAscii(TrimBlanks(settings_.file1)) == "SIML_EN.MSG") return 0;
   if (texts_.Language().IsEnglish()) return 0;
   const auto own = ReadSmallFile(InDir(settings_.file1));
-  if (!own || !translated_.Scan(LanguageFileLines(*own, texts_.Language().code_page))) {
+  if (!own ||
+      !translated_.Scan(LanguageFileLines(LanguageFileBody(*own, texts_.Language().file_format),
+                                          texts_.Language().code_page))) {
     if (settings_.test_mode) WarnLine(settings_.file1, own ? translated_.FailLine() : 0, true);
     capacity_ = english_capacity_;
     return -2;

@@ -44,6 +44,8 @@ class Languages {
 
   // Chooses the language from the two file names; false leaves English.
   bool ResolveLanguage();
+  // Back to English: long texts from the English file, no table.
+  void UseEnglish();
   // Loads the short-text table; in test mode again only when the file changed.
   bool LoadShortTexts();
   bool Reloaded() const { return reloaded_; }
