@@ -120,7 +120,7 @@ struct WiredProgram {
 
 TEST(ProgramRoles, OnlyTheSubsystemsNotPluggedInYetAreNullObjects) {
   WiredProgram w;
-  EXPECT_EQ(NullRoleNames(w.program.Roles()), (std::vector<std::string>{"languages"}));
+  EXPECT_EQ(NullRoleNames(w.program.Roles()), (std::vector<std::string>{}));
 }
 
 TEST(ProgramRoles, NullRoleNamesFindsEachNullObjectInItsPlace) {
