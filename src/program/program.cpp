@@ -513,8 +513,12 @@ class Program::MenusPart final : public MenusRole {
  public:
   explicit MenusPart(Subsystems& s) : s_(s) {}
 
-  // The window's texts are made in the one language there is.
-  void ApplyInterfaceTexts() override {}
+  // The menus take their captions and hints from the text service when they
+  // are built; once built, applying the texts (a language reloaded in test
+  // mode) builds them again in the current language.
+  void ApplyInterfaceTexts() override {
+    if (menus_built_) BuildMenus();
+  }
 
   void SelectHelpFile() override {
     const HelpVariant configured =
@@ -529,6 +533,7 @@ class Program::MenusPart final : public MenusRole {
     menus.BuildMainMenus();
     menus.BuildDeviceMenu(s_.options != nullptr ? s_.options->RecentFiles
                                                 : std::vector<ks::RecentFile>{});
+    menus_built_ = true;
   }
 
   void UpdateLogSimMenuItems() override { s_.commands_part->UpdateLogSimItems(); }
@@ -565,6 +570,7 @@ class Program::MenusPart final : public MenusRole {
  private:
   Subsystems& s_;
   std::string help_file_;
+  bool menus_built_ = false;
 };
 
 void Program::CommandsPart::ShowHelpAt(int context, bool search) {
