@@ -95,6 +95,71 @@ std::string AnsiToUtf8(std::string_view text, int code_page) {
   return out;
 }
 
+namespace {
+
+// Decodes the UTF-8 character at `i` and moves past it; none when broken.
+std::optional<char32_t> NextUtf8(std::string_view s, std::size_t& i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  int extra = b < 0x80             ? 0
+              : (b & 0xE0) == 0xC0 ? 1
+              : (b & 0xF0) == 0xE0 ? 2
+              : (b & 0xF8) == 0xF0 ? 3
+                                   : -1;
+  if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size() + (extra == 0 ? 1 : 0))
+    return std::nullopt;
+  char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    const auto t = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+    if ((t & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (t & 0x3F);
+  }
+  constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+  if (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  i += static_cast<std::size_t>(extra) + 1;
+  return c;
+}
+
+}  // namespace
+
+std::optional<std::string> Utf8ToAnsi(std::string_view text, int code_page) {
+  const HighHalf& high = TableFor(code_page);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = NextUtf8(text, i);
+    if (!c) return std::nullopt;
+    if (*c < 0x80) {
+      out += static_cast<char>(*c);
+      continue;
+    }
+    std::size_t k = 0;
+    while (k < high.size() && (high[k] != *c || *c == 0xFFFD)) ++k;
+    if (k == high.size()) return std::nullopt;
+    out += static_cast<char>(0x80 + k);
+  }
+  return out;
+}
+
+std::optional<std::vector<std::uint8_t>> Utf8ToUtf16Le(std::string_view text) {
+  std::vector<std::uint8_t> out;
+  out.reserve(text.size() * 2);
+  auto unit = [&out](char32_t u) {
+    out.push_back(static_cast<std::uint8_t>(u & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(u >> 8));
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = NextUtf8(text, i);
+    if (!c) return std::nullopt;
+    if (*c < 0x10000) {
+      unit(*c);
+    } else {
+      unit(0xD800 + ((*c - 0x10000) >> 10));
+      unit(0xDC00 + ((*c - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
+}
+
 std::string Utf16LeToUtf8(std::span<const std::uint8_t> bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +17,12 @@ void AppendUtf8(std::string& out, char32_t c);
 
 // Bytes of code page 1250, 1251 or 1252 (any other number reads as 1252).
 std::string AnsiToUtf8(std::string_view text, int code_page);
+
+// The other way, for writing language files: UTF-8 text in code page 1250,
+// 1251 or 1252 (none when a character has no place in it or the UTF-8 is
+// broken), and as UTF-16LE code units (broken UTF-8 gives none).
+std::optional<std::string> Utf8ToAnsi(std::string_view text, int code_page);
+std::optional<std::vector<std::uint8_t>> Utf8ToUtf16Le(std::string_view text);
 
 // UTF-16LE code units (without the marker); surrogate pairs are joined, a
 // lone surrogate or a dangling odd byte's unit becomes U+FFFD, an odd last

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <span>
 
 #include "common/trailer_check.hpp"
@@ -49,6 +50,32 @@ TEST(CodePages, SingleByteAndUnicodeTextsBecomeUtf8) {
                                                                    "A"});
   // Without the marker the bytes are ANSI lines in the given code page.
   EXPECT_EQ(LanguageFileLines(Bytes("a\r\n\xE6\r\n"), 1251), (std::vector<std::string>{"a", "ж"}));
+}
+
+TEST(CodePages, Utf8IsWrittenBackInEachForm) {
+  struct Case {
+    const char* utf8;
+    int code_page;
+    std::optional<std::string> ansi;
+  } cases[] = {
+      {"März €", 1252, "M\xE4rz \x80"},     {"číš Ł", 1250, "\xE8\xED\x9A \xA3"},
+      {"жив Ё", 1251, "\xE6\xE8\xE2 \xA8"}, {"ж", 1252, std::nullopt},
+      {"\xEF\xBF\xBD", 1252, std::nullopt},  // U+FFFD has no byte
+      {"\xC3", 1252, std::nullopt},          // cut character
+      {"\xC0\x80", 1252, std::nullopt},      // overlong NUL
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8ToAnsi(c.utf8, c.code_page), c.ansi) << c.utf8;
+    if (c.ansi) {
+      EXPECT_EQ(AnsiToUtf8(*c.ansi, c.code_page), c.utf8);
+    }
+  }
+  const std::string text = "ä č ж \xF0\x9F\x98\x80\r\nx";
+  const auto units = Utf8ToUtf16Le(text);
+  ASSERT_TRUE(units.has_value());
+  EXPECT_EQ(units->size(), 2u * 11);  // the emoji takes two units
+  EXPECT_EQ(Utf16LeToUtf8(*units), text);
+  EXPECT_FALSE(Utf8ToUtf16Le("\xE2\x82").has_value());
 }
 
 TEST(UnicodeSum, WeightsEachByteByItsPlaceInItsBlock) {
