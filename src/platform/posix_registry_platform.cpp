@@ -14,6 +14,7 @@
 
 #include "ipc/app_registry.hpp"
 #include "ipc/registry_block.hpp"
+#include "platform/shared_objects.hpp"
 
 namespace ks {
 namespace {
@@ -22,22 +23,6 @@ namespace {
 // liveness marks.
 constexpr const char* kShmFolder = "/dev/shm";
 constexpr std::string_view kMarkSuffix = ".alive";
-
-// flock with a time limit (another process could keep the init lock for ever).
-bool FlockWithin(int fd, int operation, int timeout_ms) {
-  for (int waited = 0;; waited += 5) {
-    if (flock(fd, operation | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (waited >= timeout_ms) return false;
-    timespec ts{0, 5 * 1000000L};
-    nanosleep(&ts, nullptr);
-  }
-}
-
-// A regular object of this user that nobody else may open.
-bool OwnPrivateObject(const struct stat& st) {
-  return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
-}
 
 // Opens (creating it when missing) a shared-memory object used only for its
 // flock. shm_open does not follow links.
@@ -151,13 +136,7 @@ bool PosixRegistryPlatform::CreateObjects(RegistryOpenResult& r) {
   if (!MapObject(BlockObjectName(), true, registry::kBlockSize, block, r)) return false;
   block_ = static_cast<std::uint8_t*>(block);
 
-  pthread_mutexattr_t attr;
-  pthread_mutexattr_init(&attr);
-  pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
-  pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
-  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-  const int e = pthread_mutex_init(&mutex_->mutex, &attr);
-  pthread_mutexattr_destroy(&attr);
+  const int e = InitSharedMutex(mutex_->mutex);
   if (e != 0) return Fail(r, "cannot initialise the registry mutex", e);
   mutex_->magic = kMagic;
   r.created = true;
@@ -218,22 +197,9 @@ std::span<std::uint8_t> PosixRegistryPlatform::Block() {
 
 LockResult PosixRegistryPlatform::Lock(std::uint32_t timeout_ms) {
   if (mutex_ == nullptr) return LockResult::kFailed;
-  timespec until{};
-  clock_gettime(CLOCK_MONOTONIC, &until);
-  until.tv_sec += static_cast<time_t>(timeout_ms / 1000);
-  until.tv_nsec += static_cast<long>(timeout_ms % 1000) * 1000000L;
-  if (until.tv_nsec >= 1000000000L) until.tv_sec += 1, until.tv_nsec -= 1000000000L;
-  int e;
-  do e = pthread_mutex_clocklock(&mutex_->mutex, CLOCK_MONOTONIC, &until);
-  while (e == EINTR);
-  if (e == EOWNERDEAD) {
-    // The holder died inside the lock; the block may be half written, which
-    // every user copes with by cleaning it up.
-    pthread_mutex_consistent(&mutex_->mutex);
-    return LockResult::kLocked;
-  }
-  if (e == 0) return LockResult::kLocked;
-  return e == ETIMEDOUT ? LockResult::kTimeout : LockResult::kFailed;
+  // A holder that died inside may leave the block half written, which every
+  // user copes with by cleaning it up.
+  return LockSharedMutex(mutex_->mutex, timeout_ms);
 }
 
 void PosixRegistryPlatform::Unlock() {

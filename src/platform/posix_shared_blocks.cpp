@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/shared_objects.hpp"
+
 namespace ks {
 namespace {
 
@@ -24,20 +26,6 @@ struct MutexBlock {
   std::uint32_t magic;
   pthread_mutex_t mutex;
 };
-
-bool OwnPrivate(const struct stat& st) {
-  return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
-}
-
-bool FlockWithin(int fd, int timeout_ms) {
-  for (int waited = 0;; waited += 5) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (waited >= timeout_ms) return false;
-    timespec ts{0, 5 * 1000000L};
-    nanosleep(&ts, nullptr);
-  }
-}
 
 enum class MapOutcome { kMapped, kMissing, kStale, kRefused, kFailed };
 
@@ -59,7 +47,7 @@ MapOutcome MapObject(const std::string& name, bool create, std::size_t size, voi
     close(fd);
     return MapOutcome::kFailed;
   }
-  if (!OwnPrivate(st)) {
+  if (!OwnPrivateObject(st)) {
     close(fd);
     code = EACCES;
     return MapOutcome::kRefused;
@@ -89,22 +77,9 @@ class PosixSharedBlock final : public SharedBlock {
   }
   std::span<std::uint8_t> Data() override { return {data_, size_}; }
   LockResult Lock(std::uint32_t timeout_ms) override {
-    timespec until{};
-    clock_gettime(CLOCK_MONOTONIC, &until);
-    until.tv_sec += static_cast<time_t>(timeout_ms / 1000);
-    until.tv_nsec += static_cast<long>(timeout_ms % 1000) * 1000000L;
-    if (until.tv_nsec >= 1000000000L) until.tv_sec += 1, until.tv_nsec -= 1000000000L;
-    int e;
-    do e = pthread_mutex_clocklock(&mutex_->mutex, CLOCK_MONOTONIC, &until);
-    while (e == EINTR);
-    if (e == EOWNERDEAD) {
-      // Its holder died inside; the slots it half wrote are read with their
-      // lengths clamped, so the block stays usable.
-      pthread_mutex_consistent(&mutex_->mutex);
-      return LockResult::kLocked;
-    }
-    if (e == 0) return LockResult::kLocked;
-    return e == ETIMEDOUT ? LockResult::kTimeout : LockResult::kFailed;
+    // A holder that died inside leaves slots half written; they are read
+    // with their lengths clamped, so the block stays usable.
+    return LockSharedMutex(mutex_->mutex, timeout_ms);
   }
   void Unlock() override { pthread_mutex_unlock(&mutex_->mutex); }
   bool Created() const override { return created_; }
@@ -117,14 +92,7 @@ class PosixSharedBlock final : public SharedBlock {
 };
 
 bool InitMutex(MutexBlock* m) {
-  pthread_mutexattr_t attr;
-  pthread_mutexattr_init(&attr);
-  pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
-  pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
-  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-  const int e = pthread_mutex_init(&m->mutex, &attr);
-  pthread_mutexattr_destroy(&attr);
-  if (e != 0) return false;
+  if (InitSharedMutex(m->mutex) != 0) return false;
   m->magic = kMutexMagic;
   return true;
 }
@@ -166,11 +134,11 @@ std::unique_ptr<SharedBlock> PosixSharedBlocks::Open(const std::string& name, st
   const int init_fd = shm_open(init.c_str(), O_RDWR | O_CREAT, 0600);
   struct stat st {};
   if (init_fd < 0) return fail(true, errno, "cannot open " + init);
-  if (fstat(init_fd, &st) != 0 || !OwnPrivate(st)) {
+  if (fstat(init_fd, &st) != 0 || !OwnPrivateObject(st)) {
     close(init_fd);
     return fail(true, EACCES, init + " belongs to another user or is open to others");
   }
-  if (!FlockWithin(init_fd, kInitLockMs)) {
+  if (!FlockWithin(init_fd, LOCK_EX, kInitLockMs)) {
     close(init_fd);
     return fail(true, ETIMEDOUT, "the init lock of " + name + " stays taken");
   }

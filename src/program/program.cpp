@@ -23,10 +23,12 @@
 #include "hw/download.hpp"
 #include "hw/protocol.hpp"
 #include "hw/serial_names.hpp"
+#include "platform/buffer_print_file.hpp"
 #include "platform/port_system.hpp"
 #include "platform/posix_config_file_io.hpp"
 #include "platform/posix_file_system.hpp"
 #include "platform/posix_shared_blocks.hpp"
+#include "platform/runtime_dir.hpp"
 #include "platform/system_info.hpp"
 #include "platform/termios_serial_port.hpp"
 #include "platform/wall_clock_system.hpp"
@@ -404,9 +406,9 @@ class Program::CommandsPart final : public CommandsRole {
     for (int id : {kCmdFillBlock, kCmdCopyBlock, kCmdMoveBlock, kCmdSwapBlock, kCmdEraseBuffer,
                    kCmdRandomFill, kCmdChecksum})
       shell_.On(id, [this, id] { BufferCommand(id); });
-    // The dialogs of the general options and the buffer editor come in
-    // later versions.
-    for (int id : {kCmdGeneralOptions, kCmdEditBuffer}) shell_.NotAvailable(id);
+    shell_.On(kCmdEditBuffer, [this] { EditBuffer(); });
+    // The general options dialog comes in a later version.
+    shell_.NotAvailable(kCmdGeneralOptions);
     for (int id : {kCmdNotAvailable77, kCmdNotAvailable280, kCmdLogFile}) shell_.NotAvailable(id);
   }
 
@@ -463,7 +465,16 @@ class Program::CommandsPart final : public CommandsRole {
     s_.controller->RefreshAddressInfo();
   }
 
+  // "View/Edit Buffer": the editor over the current buffer in its
+  // organisation, with the active logical simulator's ranges.
+  void EditBuffer();
+
  private:
+  class EditorHost;
+  class PrintFiles;
+  std::unique_ptr<SearchAndReplace> search_;
+  PrintDialogModel print_model_;
+
   void NotAvailableBox() {
     s_.p.window.MainView().MessageBox(BoxIcon::Information, s_.p.texts.Translate("Information"),
                                       s_.p.texts.Translate(kNotAvailableText), BoxButtons::Ok);
@@ -572,6 +583,128 @@ class Program::MenusPart final : public MenusRole {
   std::string help_file_;
   bool menus_built_ = false;
 };
+
+// The dump file in the per-user runtime folder and the external editor.
+class Program::CommandsPart::PrintFiles final : public PrintTarget {
+ public:
+  explicit PrintFiles(Subsystems& s) : s_(s) {}
+  bool WriteDump(std::int32_t start, std::int32_t end, TSirkaSlova width) override {
+    const std::string folder = PerUserRuntimeDir();
+    DumpFile file;
+    if (folder.empty() || !file.Create(folder)) return false;
+    DumpHeading heading;
+    heading.product_line = s_.controller->Title();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[64];
+    if (std::strftime(text, sizeof text, "%x", &local) > 0) heading.date = text;
+    if (std::strftime(text, sizeof text, "%X", &local) > 0) heading.time = text;
+    if (!WriteBufferDump(s_.controller->Buffer(), file, heading, start, end, width) ||
+        !file.Close()) {
+      RemoveDumpFile(folder);
+      return false;
+    }
+    path_ = file.Path();
+    return true;
+  }
+  bool StartEditor(const std::string& option, std::string& shown) override {
+    shown = ChooseEditor(option, std::getenv("VISUAL"), std::getenv("EDITOR"));
+    std::string error;
+    if (ks::StartEditor(shown, path_, error)) return true;
+    s_.p.log.LogLine("Editor " + shown + ": " + error);
+    return false;
+  }
+
+ private:
+  Subsystems& s_;
+  std::string path_;
+};
+
+// The program's side of the open buffer editor.
+class Program::CommandsPart::EditorHost final : public BufferEditorHost, public SearchEditor {
+ public:
+  EditorHost(CommandsPart& c, Subsystems& s) : c_(c), s_(s) {}
+
+  BufferState& Buffer() override { return s_.controller->Buffer(); }
+  void RunAction(EditorAction action, HexGridModel& grid) override {
+    switch (action) {
+      case EditorAction::Help: c_.ShowHelpAt(32, false); break;
+      case EditorAction::Fill: c_.BufferCommand(kCmdFillBlock); break;
+      case EditorAction::Copy: c_.BufferCommand(kCmdCopyBlock); break;
+      case EditorAction::Move: c_.BufferCommand(kCmdMoveBlock); break;
+      case EditorAction::Swap: c_.BufferCommand(kCmdSwapBlock); break;
+      case EditorAction::Erase: c_.BufferCommand(kCmdEraseBuffer); break;
+      case EditorAction::RandomFill: c_.BufferCommand(kCmdRandomFill); break;
+      case EditorAction::Checksum: c_.BufferCommand(kCmdChecksum); break;
+      case EditorAction::Find:
+      case EditorAction::Replace: {
+        SearchWindows* windows = s_.p.window.SearchDialogs();
+        if (windows == nullptr) break;
+        if (!c_.search_)
+          c_.search_ =
+              std::make_unique<SearchAndReplace>(Buffer(), *windows, s_.p.dialogs, s_.p.texts);
+        grid_ = &grid;
+        c_.search_->Hladaj(action == EditorAction::Replace, grid.Elements(), grid.AktualnaAdresa(),
+                           *this);
+        grid_ = nullptr;
+        break;
+      }
+      case EditorAction::Print: {
+        PrintFiles target(s_);
+        PRINTBUFFER(grid.PrintStart(), grid.PrintEnd(), grid.Width(), Buffer().CBSIZE,
+                    s_.controller->Options().ExternalEditor, c_.print_model_,
+                    s_.p.window.PrintDialog(), target, s_.p.dialogs, s_.p.messages, s_.p.texts);
+        break;
+      }
+      default: break;
+    }
+  }
+  bool ResetOn() override { return s_.sims.Active() && s_.sims.LSim[s_.sims.ActiveLSim].ResetOn; }
+  void ToggleReset() override {
+    if (!s_.sims.Active()) return;
+    c_.DispatchCommand(ResetOn() ? kCmdResetOff : kCmdResetOn);
+  }
+  void Download() override {
+    s_.sequence->EditorDownload = true;
+    c_.DispatchCommand(kCmdDownload);
+    s_.sequence->EditorDownload = false;
+  }
+  void EnablePump(bool on) override { s_.p.progress.EnableMessagePump(on); }
+  void Closed() override {
+    RemoveDumpFile(PerUserRuntimeDir());
+    s_.controller->RefreshAddressInfo();
+  }
+
+  // SearchEditor
+  void MoveCursorTo(std::int32_t element) override {
+    if (grid_ != nullptr) grid_->GoToAddress(element);
+  }
+  void Redraw() override {}
+
+ private:
+  CommandsPart& c_;
+  Subsystems& s_;
+  HexGridModel* grid_ = nullptr;
+};
+
+void Program::CommandsPart::EditBuffer() {
+  BufferState& b = s_.controller->Buffer();
+  const bool active = s_.sims.Active();
+  std::int32_t dev_size = 0;
+  logsimtype l;
+  if (active) {
+    l = s_.sims.LSim[s_.sims.ActiveLSim];
+    AdvancedOptionsModel window;
+    window.Load(l, false);
+    dev_size = window.DevSize();
+  }
+  const std::string file = s_.files ? s_.files->current.buffer_file_name : std::string();
+  const BufferEditorOpening opening =
+      EditorOpeningFor(b, s_.p.texts, file, active, l.BufStart, dev_size, l.DevStart, l.DevEnd);
+  EditorHost host(*this, s_);
+  if (!s_.p.window.RunBufferEditor(opening, host)) s_.p.dialogs.EventSound(kSoundError);
+}
 
 void Program::CommandsPart::ShowHelpAt(int context, bool search) {
   s_.menus_part->ShowHelpAt(context, search);

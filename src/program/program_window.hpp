@@ -3,6 +3,8 @@
 #include <functional>
 
 #include "buffer/block_ops.hpp"
+#include "buffer/buffer_editor.hpp"
+#include "buffer/buffer_print.hpp"
 #include "buffer/checksum_dialog_model.hpp"
 #include "buffer/search.hpp"
 #include "files/load_save_commands.hpp"
@@ -59,6 +61,11 @@ class ProgramWindow {
                                  MessageSink& messages) = 0;
   // The windows of search and replace (for the editor's search command).
   virtual SearchWindows* SearchDialogs() = 0;
+  // The buffer editor window over `host`, modal (built on first use); false
+  // when it refused the opening (element count outside 10..0x1000000).
+  virtual bool RunBufferEditor(const BufferEditorOpening& opening, BufferEditorHost& host) = 0;
+  // The print dialog of the buffer dump (built on first use).
+  virtual PrintDialogRunner& PrintDialog() = 0;
 };
 
 }  // namespace ks

@@ -20,6 +20,7 @@
 #include "settings/config_store.hpp"
 #include "settings/sim_config_file.hpp"
 #include "support/emulator_process.hpp"
+#include "support/program_home.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {
@@ -42,34 +43,14 @@ std::string ReadText(const fs::path& p) {
 class ProgramHome {
  public:
   ProgramHome() {
-    fs::create_directories(dir_ / "runtime");
-    fs::permissions(dir_ / "runtime", fs::perms::owner_all);
-    for (const char* f : {"sim.mfr", "siml_en.msg", "kestro.tpf", "kestro.png", "kestroic.png"})
-      fs::copy_file(fs::path(KS_BIN_DIR) / f, dir_ / f, fs::copy_options::overwrite_existing);
+    ks::test::FurnishProgramHome(KS_BIN_DIR, dir_);
     // The sample image: a recognisable first block in Intel HEX.
     for (int i = 0; i < 2048; ++i) image_.push_back(static_cast<std::uint8_t>(i * 13 + (i >> 7)));
-    std::ofstream hex(dir_ / "image.hex");
-    for (int a = 0; a < 2048; a += 16) {
-      char line[64];
-      unsigned sum = 16 + (a >> 8) + (a & 0xFF);
-      int n = std::snprintf(line, sizeof line, ":10%04X00", a);
-      for (int i = 0; i < 16; ++i) {
-        n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%02X",
-                           image_[static_cast<std::size_t>(a + i)]);
-        sum += image_[static_cast<std::size_t>(a + i)];
-      }
-      std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%02X\r\n",
-                    (0x100 - (sum & 0xFF)) & 0xFF);
-      hex << line;
-    }
-    hex << ":00000001FF\r\n";
+    ks::test::WriteIntelHex(dir_ / "image.hex", image_);
   }
   ~ProgramHome() {
     // The objects of this home's own registry.
-    const std::string prefix = "ks" + std::to_string(geteuid()) + "_" + registry_;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator("/dev/shm", ec))
-      if (e.path().filename().string().rfind(prefix, 0) == 0) fs::remove(e.path(), ec);
+    ks::test::RemoveSharedObjects(registry_);
   }
 
   // Runs kestrosim with `args` and extra environment; returns its exit code

@@ -18,6 +18,7 @@
 
 #include "hw/protocol.hpp"
 #include "sim/eprom_catalogue.hpp"
+#include "support/program_home.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {
@@ -41,38 +42,16 @@ struct Finished {
 class RemoteHome {
  public:
   RemoteHome() {
-    fs::create_directories(dir_ / "runtime");
-    fs::permissions(dir_ / "runtime", fs::perms::owner_all);
-    for (const char* f : {"sim.mfr", "siml_en.msg", "kestro.tpf", "kestro.png", "kestroic.png"})
-      fs::copy_file(fs::path(KS_BIN_DIR) / f, dir_ / f, fs::copy_options::overwrite_existing);
+    ks::test::FurnishProgramHome(KS_BIN_DIR, dir_);
     for (int i = 0; i < 2048; ++i) image_.push_back(static_cast<std::uint8_t>(i * 7 + (i >> 8)));
-    std::ofstream hex(dir_ / "image.hex");
-    for (int a = 0; a < 2048; a += 16) {
-      char line[64];
-      unsigned sum = 16 + (a >> 8) + (a & 0xFF);
-      int n = std::snprintf(line, sizeof line, ":10%04X00", a);
-      for (int i = 0; i < 16; ++i) {
-        const std::uint8_t b = image_[static_cast<std::size_t>(a + i)];
-        n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%02X", b);
-        sum += b;
-      }
-      std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%02X\r\n",
-                    (0x100 - (sum & 0xFF)) & 0xFF);
-      hex << line;
-    }
-    hex << ":00000001FF\r\n";
+    ks::test::WriteIntelHex(dir_ / "image.hex", image_);
   }
   ~RemoteHome() {
     for (pid_t pid : started_) {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
-    const std::string prefix = "ks" + std::to_string(geteuid()) + "_" + tag_ + ".";
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator("/dev/shm", ec)) {
-      const std::string n = e.path().filename().string();
-      if (n.rfind(prefix, 0) == 0 || n.rfind("sem." + prefix, 0) == 0) fs::remove(e.path(), ec);
-    }
+    ks::test::RemoveSharedObjects(tag_ + ".");
   }
 
   // kestrosim with `args`, its log on standard error into `log`.

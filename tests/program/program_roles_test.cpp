@@ -88,6 +88,16 @@ class FakeProgramWindow final : public ProgramWindow,
   bool RunEraseDialog(EraseDialogModel&) override { return false; }
   void RunChecksumDialog(ChecksumDialogModel&, BufferState&, MessageSink&) override {}
   SearchWindows* SearchDialogs() override { return nullptr; }
+  bool RunBufferEditor(const BufferEditorOpening& opening, BufferEditorHost&) override {
+    editor_openings.push_back(opening);
+    return opening.n >= 10 && opening.n <= 0x1000000;
+  }
+  std::vector<BufferEditorOpening> editor_openings;
+  // The print dialog is cancelled.
+  struct CancelledPrint final : PrintDialogRunner {
+    bool Run(PrintDialogModel&, const std::function<bool()>&) override { return false; }
+  } print_dialog;
+  PrintDialogRunner& PrintDialog() override { return print_dialog; }
   bool reset_button = false;
   std::vector<bool> scanning_window;          // each show (true) and hide (false)
   std::vector<std::string> load_dialog_dirs;  // the folder each Load dialog opened in
@@ -214,13 +224,12 @@ TEST(CommandSelfCheck, EveryCommandHasExactlyOneHandler) {
     for (int id : h->Ids()) EXPECT_NE(FindCommand(id), nullptr) << id;
 
   // Answered with "Not available in this version.": 77, 280, 301, 359 and
-  // 395 always; the others until their dialogs are plugged in (general
-  // options, buffer editor).
+  // 395 always; 49 until the general options dialog is plugged in.
   std::vector<int> not_available = sim.NotAvailableIds();
   not_available.insert(not_available.end(), shell.NotAvailableIds().begin(),
                        shell.NotAvailableIds().end());
   std::sort(not_available.begin(), not_available.end());
-  EXPECT_EQ(not_available, (std::vector<int>{49, 60, 77, 280, 301, 359, 395}));
+  EXPECT_EQ(not_available, (std::vector<int>{49, 77, 280, 301, 359, 395}));
 }
 
 TEST(CommandSelfCheck, RoutesAndAnswers) {
@@ -363,6 +372,44 @@ TEST(CommandSelfCheck, LoadsStartInTheStartupFolderAndFeedTheDirectoryHistory) {
   w.program.Files().LoadNamedFile(image);
   EXPECT_EQ(controller.Options().Directories,
             (std::vector<std::string>{(dir / "images").string(), "/"}));
+}
+
+TEST(CommandSelfCheck, EditBufferOpensTheEditorOverTheBufferInItsOrganisation) {
+  struct {
+    std::uint8_t view;
+    std::int64_t size;
+    TSirkaSlova width;
+    std::int32_t n;
+    bool sound;
+  } const cases[] = {
+      {kViewX8, 0x800, TSirkaSlova::_8bitov, 0x800, false},
+      {kViewX16, 0x800, TSirkaSlova::_16bitov, 0x400, false},
+      {kViewX8, 0x800, TSirkaSlova::_8bitov, 9, true},  // too few elements: a sound
+  };
+  for (const auto& c : cases) {
+    WiredProgram w;
+    test::RecordingMarker marker{w.trace};
+    test::RecordingHalt halt;
+    FixedWallClock wall{test::MakeTime(2026, 1, 2, 3, 4, 5)};
+    MainController controller(ShellParts{w.view, w.program.Roles(), w.log, w.messages, w.dialogs,
+                                         w.texts, halt, marker, w.clock, w.pump, wall},
+                              StartupInfo{"./kestrosim", {}, ".", false, "./kestrosim.INI"});
+    w.program.Attach(controller);
+    BufferState& b = controller.Buffer();
+    b.SETBUFFSIZE(c.size);
+    b.CURRVIEW = c.view;
+    b.BSIZE = c.n;
+    EXPECT_EQ(w.program.Roles().commands.DispatchCommand(kCmdEditBuffer), CommandRoute::Shell);
+    ASSERT_EQ(w.window.editor_openings.size(), 1u);
+    const BufferEditorOpening& o = w.window.editor_openings[0];
+    EXPECT_EQ(o.title, "View/Edit Buffer");
+    EXPECT_EQ(o.width, c.width);
+    EXPECT_EQ(o.n, c.n);
+    EXPECT_EQ(o.down_start, -1);  // no active logical simulator
+    EXPECT_TRUE(w.view.boxes.empty());
+    EXPECT_TRUE(halt.messages.empty());
+    EXPECT_EQ(w.dialogs.sounds, c.sound ? std::vector<int>{kSoundError} : std::vector<int>{});
+  }
 }
 
 }  // namespace

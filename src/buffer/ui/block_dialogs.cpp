@@ -7,13 +7,10 @@
 #include <QVBoxLayout>
 
 #include "common/ui/qt_text.hpp"
+#include "texts/ui/qt_translate.hpp"
 
 namespace ks::ui {
 namespace {
-
-QString Tr(const TextService& texts, const char* english) {
-  return FromCore(texts.Translate(english));
-}
 
 const char* Caption(BlockDialogKind kind) {
   switch (kind) {

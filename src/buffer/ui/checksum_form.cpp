@@ -9,13 +9,10 @@
 #include <QVBoxLayout>
 
 #include "common/ui/qt_text.hpp"
+#include "texts/ui/qt_translate.hpp"
 
 namespace ks::ui {
 namespace {
-
-QString Tr(const TextService& texts, const char* english) {
-  return FromCore(texts.Translate(english));
-}
 
 // A kind list item: the translated text cut before its first colon.
 QString KindItem(const TextService& texts, const char* english) {

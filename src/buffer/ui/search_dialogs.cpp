@@ -8,13 +8,10 @@
 #include <QVBoxLayout>
 
 #include "common/ui/qt_text.hpp"
+#include "texts/ui/qt_translate.hpp"
 
 namespace ks::ui {
 namespace {
-
-QString Tr(const TextService& texts, const char* english) {
-  return FromCore(texts.Translate(english));
-}
 
 // A pattern group: the field with its "Hex:" and "Ascii:" labels.
 WordPole* PatternGroup(QGroupBox* group, const TextService& texts, const char* name,

@@ -12,16 +12,9 @@
 
 #include "common/ui/qt_text.hpp"
 #include "texts/text_service.hpp"
+#include "texts/ui/qt_translate.hpp"
 
 namespace ks::ui {
-namespace {
-
-QString Tr(const TextService& texts, const char* english) {
-  return FromCore(texts.Translate(english));
-}
-
-}  // namespace
-
 ScanPortsDialog::ScanPortsDialog(const TextService& texts, QWidget* parent)
     : QDialog(parent), texts_(texts) {
   setModal(true);

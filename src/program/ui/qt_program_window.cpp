@@ -4,14 +4,16 @@
 #include <QVBoxLayout>
 
 #include "buffer/ui/block_dialogs.hpp"
+#include "buffer/ui/buffer_form.hpp"
 #include "buffer/ui/checksum_form.hpp"
+#include "buffer/ui/print_form.hpp"
 #include "buffer/ui/search_dialogs.hpp"
 #include "common/ui/qt_text.hpp"
 #include "files/ui/file_dialog_runner.hpp"
 #include "hw/ui/scan_ports_dialog.hpp"
 #include "shell/ui/main_window.hpp"
 #include "sim/ui/sim_dialogs.hpp"
-#include "texts/text_service.hpp"
+#include "texts/ui/qt_translate.hpp"
 
 namespace ks::ui {
 
@@ -41,7 +43,7 @@ void QtProgramWindow::ShowScanningWindow(bool visible) {
   if (!scanning_window_) {
     // A small tool window of its own: the main window is not shown yet at
     // start-up.
-    const QString caption = FromCore(texts_.Translate("Scanning ports for simulators..."));
+    const QString caption = Tr(texts_, "Scanning ports for simulators...");
     scanning_window_ = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
     scanning_window_->setObjectName("scanningWindow");
     scanning_window_->setWindowTitle(caption);
@@ -136,6 +138,16 @@ void QtProgramWindow::RunChecksumDialog(ChecksumDialogModel& model, BufferState&
 SearchWindows* QtProgramWindow::SearchDialogs() {
   if (!search_windows_) search_windows_ = std::make_unique<QtSearchWindows>(texts_, &window_);
   return search_windows_.get();
+}
+
+bool QtProgramWindow::RunBufferEditor(const BufferEditorOpening& opening, BufferEditorHost& host) {
+  if (!buffer_form_) buffer_form_ = std::make_unique<BufferForm>(texts_, &window_);
+  return buffer_form_->Open(opening, host);
+}
+
+PrintDialogRunner& QtProgramWindow::PrintDialog() {
+  if (!print_form_) print_form_ = std::make_unique<PrintForm>(texts_, &window_);
+  return *print_form_;
 }
 
 }  // namespace ks::ui

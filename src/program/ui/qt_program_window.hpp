@@ -22,6 +22,8 @@ class BlockDialog;
 class EraseDialog;
 class ChecksumForm;
 class QtSearchWindows;
+class BufferForm;
+class PrintForm;
 
 // The Qt main window and the Qt forms of the Load, Save and "Scan on
 // port(s)" dialogs, built on first use as children of the window.
@@ -50,6 +52,8 @@ class QtProgramWindow final : public ProgramWindow {
   void RunChecksumDialog(ChecksumDialogModel& model, BufferState& buffer,
                          MessageSink& messages) override;
   SearchWindows* SearchDialogs() override;
+  bool RunBufferEditor(const BufferEditorOpening& opening, BufferEditorHost& host) override;
+  PrintDialogRunner& PrintDialog() override;
 
  private:
   QtFileDialogRunner& FileDialogRunnerObject();
@@ -67,6 +71,8 @@ class QtProgramWindow final : public ProgramWindow {
   std::unique_ptr<EraseDialog> erase_dialog_;
   std::unique_ptr<ChecksumForm> checksum_form_;
   std::unique_ptr<QtSearchWindows> search_windows_;
+  std::unique_ptr<BufferForm> buffer_form_;
+  std::unique_ptr<PrintForm> print_form_;
 };
 
 }  // namespace ks::ui

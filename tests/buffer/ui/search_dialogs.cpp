@@ -22,22 +22,26 @@ TWordPoleData Pattern(std::initializer_list<std::uint16_t> words) {
 }
 
 // Acts on each modal window as it comes up, in order.
+// Plays the user in the modal windows as they come up. Each step takes the
+// window it is for and returns false for any other (the search window, which
+// is modal too, is up between the dialog and the prompt).
 class ModalScript : public QObject {
  public:
-  explicit ModalScript(std::vector<std::function<void(QWidget*)>> steps)
+  explicit ModalScript(std::vector<std::function<bool(QWidget*)>> steps)
       : steps_(std::move(steps)) {
     connect(&timer_, &QTimer::timeout, this, [this] {
       QWidget* w = QApplication::activeModalWidget();
       if (w == nullptr || w == last_ || next_ >= steps_.size()) return;
+      if (!steps_[next_](w)) return;
       last_ = w;
-      steps_[next_++](w);
+      ++next_;
     });
     timer_.start(5);
   }
   std::size_t Done() const { return next_; }
 
  private:
-  std::vector<std::function<void(QWidget*)>> steps_;
+  std::vector<std::function<bool(QWidget*)>> steps_;
   std::size_t next_ = 0;
   QWidget* last_ = nullptr;
   QTimer timer_;
@@ -186,16 +190,18 @@ class SearchDialogsTest : public QObject {
     ModalScript script({
         [](QWidget* w) {  // the parameter dialog: "AA" -> "AB"
           auto* d = qobject_cast<ui::SearchParamDialog*>(w);
-          QVERIFY(d != nullptr);
+          if (d == nullptr) return false;
           QTest::keyClicks(d->SearchPattern()->HexEdit(), "4141");
           d->ReplacePattern()->HexEdit()->setFocus();
           QTest::keyClicks(d->ReplacePattern()->HexEdit(), "4142");
           QTest::keyClick(d->ReplacePattern()->HexEdit(), Qt::Key_Return);
+          return true;
         },
         [](QWidget* w) {  // the prompt at 0: Yes
           auto* p = qobject_cast<ui::ReplacePromptWindow*>(w);
-          QVERIFY(p != nullptr);
+          if (p == nullptr) return false;
           QTest::mouseClick(p->Button(PromptAnswer::Yes), Qt::LeftButton);
+          return true;
         },
     });
     search.Hladaj(true, 3, 0, editor);

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "buffer/buffer_editor_keys.hpp"
+#include "buffer/hex_grid_model.hpp"
+#include "texts/text_service.hpp"
+
+namespace ks {
+
+class BufferState;
+
+// What the buffer editor window asks of the program while it is open.
+class BufferEditorHost {
+ public:
+  virtual ~BufferEditorHost() = default;
+  virtual BufferState& Buffer() = 0;
+  // Runs an enabled function-key action other than Close, GoTo, ToggleEdit
+  // and SwitchPresentation (which the window does itself). `grid` gives the
+  // page for Print and takes the cursor of a search.
+  virtual void RunAction(EditorAction action, HexGridModel& grid) = 0;
+  // The reset of the active logical simulator, and its download.
+  virtual bool ResetOn() = 0;
+  virtual void ToggleReset() = 0;
+  virtual void Download() = 0;
+  // Message pumping; off while the window is shown.
+  virtual void EnablePump(bool on) = 0;
+  // The window closed (the print file goes).
+  virtual void Closed() = 0;
+};
+
+// What the editor is opened with.
+struct BufferEditorOpening {
+  TSirkaSlova width = TSirkaSlova::_8bitov;  // CURRVIEW
+  std::int32_t n = 0;                        // BSIZE
+  std::string title;
+  std::int32_t dev_start = -1, dev_end = -1, down_start = -1, down_end = -1;
+};
+
+// The editor window's texts and decisions, over the grid model.
+class BufferEditorModel {
+ public:
+  BufferEditorModel(GridCells& cells, const TextService& texts) : grid(cells), texts_(texts) {}
+
+  // False when the element count is outside 10..0x1000000 (the window does
+  // not open).
+  bool Open(const BufferEditorOpening& opening);
+
+  HexGridModel grid;
+  std::string Caption() const { return " " + title_; }
+  // "Buffer size: 1.512 kBytes".
+  std::string InfoLine() const;
+  // "Mode: view" / "Mode: edit".
+  std::string ModeLine() const;
+  // The grid shows the buffer in the organisation it was opened with.
+  bool SameAsCurrView() const { return grid.Width() == currview_; }
+  bool Enabled(EditorAction action) const { return ActionEnabled(action, SameAsCurrView()); }
+
+ private:
+  const TextService& texts_;
+  std::string title_;
+  TSirkaSlova currview_ = TSirkaSlova::_8bitov;
+};
+
+// The opening the main window's "View/Edit Buffer" command passes: the
+// buffer in its organisation, the title with the file name when there is
+// one, the device range BufStart..BufStart + EPROM size - 1 and the download
+// range BufStart + DevStart..BufStart + DevEnd (element addresses; -1 when no
+// logical simulator is active).
+BufferEditorOpening EditorOpeningFor(const BufferState& buffer, const TextService& texts,
+                                     const std::string& file_name, bool active,
+                                     std::int32_t buf_start, std::int32_t eprom_size,
+                                     std::int32_t dev_start, std::int32_t dev_end);
+
+}  // namespace ks
