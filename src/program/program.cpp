@@ -52,6 +52,7 @@
 #include "sim/logical_setup.hpp"
 #include "sim/sim_records.hpp"
 #include "sim/slot_assignment.hpp"
+#include "texts/language_files_role.hpp"
 
 namespace ks {
 namespace {
@@ -523,8 +524,12 @@ class Program::MenusPart final : public MenusRole {
  public:
   explicit MenusPart(Subsystems& s) : s_(s) {}
 
-  // The window's texts are made in the one language there is.
-  void ApplyInterfaceTexts() override {}
+  // The menus take their captions and hints from the text service when they
+  // are built; once built, applying the texts (a language reloaded in test
+  // mode) builds them again in the current language.
+  void ApplyInterfaceTexts() override {
+    if (menus_built_) BuildMenus();
+  }
 
   void SelectHelpFile() override {
     const HelpVariant configured =
@@ -539,6 +544,7 @@ class Program::MenusPart final : public MenusRole {
     menus.BuildMainMenus();
     menus.BuildDeviceMenu(s_.options != nullptr ? s_.options->RecentFiles
                                                 : std::vector<ks::RecentFile>{});
+    menus_built_ = true;
   }
 
   void UpdateLogSimMenuItems() override { s_.commands_part->UpdateLogSimItems(); }
@@ -575,6 +581,7 @@ class Program::MenusPart final : public MenusRole {
  private:
   Subsystems& s_;
   std::string help_file_;
+  bool menus_built_ = false;
 };
 
 // The dump file in the per-user runtime folder and the external editor.
@@ -987,12 +994,37 @@ Program::Program(ProgramParts parts)
   s_->simulators_part = simulators_.get();
   companion_ = std::make_unique<CompanionPart>(*s_);
   s_->companion = &companion_->Channel();
+  Subsystems& s = *s_;
+  languages_ = std::make_unique<LanguageFilesRole>(LanguageFilesRole::Context{
+      s.p.texts, VersionNumberOf(ProgramVersion),
+      [&s] {
+        if (!s.options) return std::pair<std::string, std::string>{kEnglishLongTexts, ""};
+        return std::pair{s.options->LanguageFileL, s.options->LanguageFileS};
+      },
+      [&s](const std::string& warning) {
+        s.p.messages.ErrorBox(s.controller ? s.controller->ProgramName() : "kestrosim", warning,
+                              false);
+      },
+      [&s] {
+        if (!s.controller) return MakerContact{};
+        const ManufacturerInfo& m = s.controller->Manufacturer();
+        return MakerContact{m.address, m.phone, m.fax, m.email, m.www};
+      },
+      [] {
+        const std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char date[16], time[16];
+        std::strftime(date, sizeof date, "%d.%m.%Y", &tm);
+        std::strftime(time, sizeof time, "%H:%M:%S", &tm);
+        return std::pair<std::string, std::string>{date, time};
+      }});
 }
 
 Program::~Program() = default;
 
 ShellRoles Program::Roles() {
-  return ShellRoles{*command_line_, *port_driver_,  *config_, unplugged_.languages,
+  return ShellRoles{*command_line_, *port_driver_,  *config_, *languages_,
                     *menus_,        *commands_,     *files_,  *simulators_,
                     *s_->companion, s_->p.progress, *system_};
 }
@@ -1048,6 +1080,9 @@ const CommandHandlers& Program::ShellCommands() const {
 }
 const std::string& Program::HelpFile() const {
   return menus_->HelpFile();
+}
+LanguageFilesRole& Program::Languages() {
+  return *languages_;
 }
 CompanionChannel& Program::Companion() {
   return companion_->Channel();

@@ -30,6 +30,7 @@ class DataFiles;
 class DownloadSequence;
 class CompanionChannel;
 class TSIM_SIM;
+class LanguageFilesRole;
 
 // Objects the program's subsystems reach that the program's main builds.
 struct ProgramParts {
@@ -47,10 +48,8 @@ struct ProgramParts {
 };
 
 // Subsystems not plugged into the program yet, each standing in with its
-// null object. This is the one list of them.
-struct UnpluggedRoles {
-  NullLanguages languages;
-};
+// null object. This is the one list of them (empty: every subsystem is in).
+struct UnpluggedRoles {};
 
 class Program {
  public:
@@ -77,6 +76,8 @@ class Program {
   // The help set chosen at start-up.
   const std::string& HelpFile() const;
   CompanionChannel& Companion();
+  // The language files (long texts by label).
+  LanguageFilesRole& Languages();
 
   // The argument channel the process entry created (nullptr when it could
   // not be), read when a later start forwards its command line.
@@ -108,6 +109,7 @@ class Program {
   std::unique_ptr<SystemPart> system_;
   std::unique_ptr<MenusPart> menus_;
   std::unique_ptr<CompanionPart> companion_;
+  std::unique_ptr<LanguageFilesRole> languages_;
   UnpluggedRoles unplugged_;
 };
 

@@ -1,12 +1,42 @@
 #include "texts/text_service.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
+
+#include "common/trailer_check.hpp"
 
 namespace ks {
 
+TextService::TextService() : state_(std::make_shared<State>()) {}
+
 std::string TextService::Translate(std::string_view english) const {
+  if (state_->language.IsEnglish()) return ApplyTextRules(english);
+  const auto& table = state_->table;
+  auto it =
+      std::lower_bound(table.begin(), table.end(), english,
+                       [](const auto& item, std::string_view key) { return item.first < key; });
+  if (it != table.end() && it->first == english) return ApplyTextRules(it->second);
+  RecordMissing(kMissingShortTexts, english);
   return ApplyTextRules(english);
+}
+
+void TextService::SetTable(std::vector<std::pair<std::string, std::string>> items) {
+  std::stable_sort(items.begin(), items.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  state_->table = std::move(items);
+}
+
+void TextService::RecordMissing(int list, std::string_view text) const {
+  if (state_->language.IsEnglish()) return;
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  const MissingText entry{static_cast<std::int32_t>(text.size()), Crc32Update(0xFFFFFFFFu, bytes),
+                          std::string(text)};
+  auto& missing = state_->missing[list & 1];
+  for (const auto& m : missing)
+    if (m.length == entry.length && m.checksum == entry.checksum) return;
+  missing.push_back(entry);
 }
 
 std::string ApplyTextRules(std::string_view text) {

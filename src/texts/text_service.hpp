@@ -1,22 +1,58 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "texts/language_catalogue.hpp"
 
 namespace ks {
 
+// A text a language lacks, kept once per length and checksum.
+struct MissingText {
+  std::int32_t length = 0;
+  std::uint32_t checksum = 0;  // CRC-32 register from -1, not inverted
+  std::string text;
+};
+
+inline constexpr int kMissingLongTexts = 0;   // labels missing from language file 1
+inline constexpr int kMissingShortTexts = 1;  // texts missing from language file 2
+
 // Every caption, hint and message passes through Translate. The English text
 // written in the program is the key; with English selected it comes back as
-// written, after the common text rules below. The translated path (language
-// tables and files) builds on this class.
+// written, otherwise it is looked up in the sorted table of the language's
+// short texts. Copies share one state, so the language chosen at start-up
+// reaches every holder.
 class TextService {
  public:
+  TextService();
+
   std::string Translate(std::string_view english) const;
   // Two-letter code of the current language, lower case.
-  const std::string& LanguageCode() const { return language_code_; }
+  const std::string& LanguageCode() const { return state_->language.code; }
+  const LanguageRecord& Language() const { return state_->language; }
+  void SetLanguage(const LanguageRecord& language) { state_->language = language; }
+
+  // Makes `items` (English, translation) the table, sorted by English text in
+  // byte order.
+  void SetTable(std::vector<std::pair<std::string, std::string>> items);
+  std::size_t TableSize() const { return state_->table.size(); }
+
+  // Adds `text` to the list unless the language is English or an entry with
+  // the same length and checksum is present.
+  void RecordMissing(int list, std::string_view text) const;
+  const std::vector<MissingText>& Missing(int list) const { return state_->missing[list & 1]; }
 
  private:
-  std::string language_code_ = "en";
+  struct State {
+    LanguageRecord language = EnglishLanguage();
+    std::vector<std::pair<std::string, std::string>> table;
+    std::vector<MissingText> missing[2];
+  };
+  std::shared_ptr<State> state_;
 };
 
 // The rules applied to every translated text: everything from the first "\#"

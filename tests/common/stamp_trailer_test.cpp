@@ -73,6 +73,44 @@ TEST_F(StampTrailer, CrLfConversionHappensBeforeStamping) {
   EXPECT_EQ(Exec("--check " + out.string()).exit_code, 0);
 }
 
+TEST_F(StampTrailer, LanguageFilesInTheirCodePageOrAsUnicodeWithTheirSum) {
+  struct Case {
+    const char* option;
+    std::string in;
+    int exit_code;
+    std::string out;  // without the trailer of the ANSI form
+  } cases[] = {
+      {"--code-page 1252", "M\xC3\xA4r\n", 0, "M\xE4r\r\n"},
+      {"--code-page 1250", "\xC4\x8D\n", 0, "\xE8\r\n"},
+      {"--code-page 1251", "\xD0\xB6\n", 0, "\xE6\r\n"},
+      {"--code-page 1252", "\xD0\xB6\n", 3, ""},  // no such character in 1252
+      {"--code-page 437", "a\n", 2, ""},
+      // FF FE, "ä" CR LF, then the sum 0x559C little-endian
+      {"--unicode", "\xC3\xA4\n", 0, std::string("\xFF\xFE\xE4\x00\r\x00\n\x00\x9C\x55", 10)},
+      {"--unicode", "\xC3", 3, ""},
+  };
+  for (const auto& c : cases) {
+    auto in = Write("in", c.in);
+    auto out = dir / "out";
+    fs::remove(out);
+    EXPECT_EQ(Exec(std::string(c.option) + " " + in.string() + " " + out.string()).exit_code,
+              c.exit_code)
+        << c.option;
+    if (c.exit_code != 0) {
+      EXPECT_FALSE(fs::exists(out)) << c.option;
+      continue;
+    }
+    const std::string written = ReadFile(out);
+    EXPECT_EQ(written.substr(0, c.out.size()), c.out) << c.option;
+    if (std::string(c.option) != "--unicode") {
+      EXPECT_EQ(written.size(), c.out.size() + 4);
+      EXPECT_EQ(Exec("--check " + out.string()).exit_code, 0);
+    } else {
+      EXPECT_EQ(written.size(), c.out.size());
+    }
+  }
+}
+
 TEST_F(StampTrailer, MissingOrUnreadableFilesExitWith2) {
   EXPECT_EQ(Exec((dir / "nope").string() + " " + (dir / "out").string()).exit_code, 2);
   EXPECT_FALSE(fs::exists(dir / "out"));

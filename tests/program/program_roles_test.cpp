@@ -130,7 +130,26 @@ struct WiredProgram {
 
 TEST(ProgramRoles, OnlyTheSubsystemsNotPluggedInYetAreNullObjects) {
   WiredProgram w;
-  EXPECT_EQ(NullRoleNames(w.program.Roles()), (std::vector<std::string>{"languages"}));
+  EXPECT_EQ(NullRoleNames(w.program.Roles()), (std::vector<std::string>{}));
+}
+
+// The caption of the first main menu ("&File" in English).
+std::string FirstMenuCaption(WiredProgram& w) {
+  return w.window.menus.menus.Main().At(0).caption;
+}
+
+TEST(ProgramRoles, InterfaceTextsFollowALanguageReloadedAfterTheMenusWereBuilt) {
+  WiredProgram w;
+  ShellRoles roles = w.program.Roles();
+  roles.menus.ApplyInterfaceTexts();  // before the menus exist: nothing to do
+  roles.menus.BuildMenus();
+  const std::string english = FirstMenuCaption(w);
+  TextService shared = w.texts;  // the program's service: copies share the language
+  shared.SetLanguage(FindLanguage("de"));
+  shared.SetTable({{english, "&Datei"}});
+  EXPECT_EQ(FirstMenuCaption(w), english);
+  roles.menus.ApplyInterfaceTexts();
+  EXPECT_EQ(FirstMenuCaption(w), "&Datei");
 }
 
 TEST(ProgramRoles, NullRoleNamesFindsEachNullObjectInItsPlace) {

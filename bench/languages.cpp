@@ -1,0 +1,91 @@
+// Loading a language (check values of both files, the short-text table
+// sorted, the long-text file scanned) and Translate of a text in the table.
+#include "texts/languages.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "common/trailer_check.hpp"
+#include "support/temp_folder.hpp"
+#include "texts/language_file.hpp"
+
+namespace {
+
+std::string Stamped(const std::string& text) {
+  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  const std::uint32_t v = ks::TrailerValue(bytes);
+  std::string out = text;
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return out;
+}
+
+std::string Header(const std::string& name) {
+  return "[_HEADER_]\r\nfile=" + name + "\r\nSIMver=2.1\r\n[_HEADER_END_]\r\n";
+}
+
+std::string Key(int i) {
+  return "Interface text number " + std::to_string(i * 7919 % 100003);
+}
+
+// A language of `texts` short texts and 100 long texts of 10 lines.
+struct LanguageDir {
+  ks::test::TempFolder dir{"ks-bench-lang"};
+  explicit LanguageDir(int texts) {
+    std::string shorts = Header("simws_de.msg");
+    for (int i = 0; i < texts; ++i)
+      shorts +=
+          "[" + Key(i) + "]\r\n\"Schnittstellentext \xE4\xF6\xFC " + std::to_string(i) + "\"\r\n";
+    std::string longs = Header("simwl_de.msg");
+    std::string english = Header("siml_en.msg");
+    for (int i = 0; i < 100; ++i) {
+      std::string block = "[Long text " + std::to_string(i) + "]\r\n\"\r\n";
+      for (int l = 0; l < 10; ++l)
+        block += "A line of a longer message, number " + std::to_string(l) + "\r\n";
+      block += "\"\r\n";
+      longs += block;
+      english += block;
+    }
+    dir.Write("simws_de.msg", Stamped(shorts));
+    dir.Write("simwl_de.msg", Stamped(longs));
+    dir.Write("siml_en.msg", Stamped(english));
+  }
+};
+
+void BM_LoadLanguage(benchmark::State& state) {
+  LanguageDir d(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    ks::TextService texts;
+    ks::Languages::Settings s;
+    s.program_dir = d.dir.path();
+    s.file1 = "simwl_de.msg";
+    s.file2 = "simws_de.msg";
+    s.version_number = "2.1";
+    ks::Languages langs(texts, s);
+    const ks::LanguageCheckContext ctx = langs.CheckContext();
+    bool ok = ks::CheckLanguageFile(ctx, "siml_en.msg", 32) && langs.ResolveLanguage() &&
+              ks::CheckLanguageFile(ctx, "simwl_de.msg", 32) &&
+              ks::CheckLanguageFile(ctx, "simws_de.msg", 32) && langs.LoadShortTexts() &&
+              langs.LoadLongTexts() == 0;
+    if (!ok) state.SkipWithError("language did not load");
+    benchmark::DoNotOptimize(texts.TableSize());
+  }
+}
+BENCHMARK(BM_LoadLanguage)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+void BM_TranslatePresent(benchmark::State& state) {
+  ks::TextService texts;
+  texts.SetLanguage(ks::FindLanguage("de"));
+  std::vector<std::pair<std::string, std::string>> items;
+  const int n = static_cast<int>(state.range(0));
+  for (int i = 0; i < n; ++i) items.emplace_back(Key(i), "Schnittstellentext " + std::to_string(i));
+  texts.SetTable(items);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 256; ++i) keys.push_back(Key(i * 37 % n));
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(texts.Translate(keys[i++ & 255]));
+}
+BENCHMARK(BM_TranslatePresent)->Arg(1000)->Arg(3000)->Unit(benchmark::kNanosecond);
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include "texts/language_files_role.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "common/trailer_check.hpp"
+#include "support/temp_folder.hpp"
+
+namespace ks {
+namespace {
+
+std::string Stamped(const std::string& text) {
+  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  const std::uint32_t v = TrailerValue(bytes);
+  std::string out = text;
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return out;
+}
+
+std::string Header(const std::string& name) {
+  return "[_HEADER_]\r\nfile=" + name + "\r\nSIMver=2.1\r\n[_HEADER_END_]\r\n";
+}
+
+const std::string kEnglish =
+    Header("siml_en.msg") + "[Program fatal error string]\r\n\"\r\nFatal\r\n\"\r\n";
+const std::string kGermanLong =
+    Header("simwl_de.msg") + "[Program fatal error string]\r\n\"\r\nSchwer\r\n\"\r\n";
+const std::string kGermanShort = Header("simws_de.msg") + "[&File]\r\n\"&Datei\"\r\n";
+
+struct Start {
+  test::TempFolder dir{"ks-langrole"};
+  TextService texts;
+  std::vector<std::string> warnings;
+  std::string file1 = "simwl_de.msg", file2 = "simws_de.msg";
+  LanguageFilesRole role{{texts, "2.1",
+                          [this] {
+                            return std::pair{file1, file2};
+                          },
+                          [this](const std::string& w) { warnings.push_back(w); },
+                          [] {
+                            return MakerContact{"Kestro", "", "", "", ""};
+                          },
+                          [] {
+                            return std::pair<std::string, std::string>{"d", "t"};
+                          }}};
+};
+
+TEST(LanguageFilesRole, StartsInTheConfiguredLanguageOrFallsBackToEnglish) {
+  struct Case {
+    const char* name;
+    std::string english, long_de, short_de;
+    bool test_mode;
+    bool english_ok;
+    LanguageLoad load;
+    const char* code;
+  } cases[] = {
+      {"german", Stamped(kEnglish), Stamped(kGermanLong), Stamped(kGermanShort), false, true,
+       LanguageLoad::Ok, "de"},
+      {"german short file unstamped", Stamped(kEnglish), Stamped(kGermanLong), kGermanShort, false,
+       true, LanguageLoad::FellBackToEnglish, "en"},
+      {"german long file of another version", Stamped(kEnglish),
+       Stamped(kGermanLong.substr(0, 40) + "SIMver=1.0" + kGermanLong.substr(50)),
+       Stamped(kGermanShort), false, true, LanguageLoad::FellBackToEnglish, "en"},
+      {"german short file does not parse", Stamped(kEnglish), Stamped(kGermanLong),
+       Stamped(Header("simws_de.msg") + "[&File] \"&Datei\"\r\n"), false, true,
+       LanguageLoad::FellBackToEnglish, "en"},
+      {"same in test mode: the warning said it", kEnglish, kGermanLong,
+       Header("simws_de.msg") + "[&File] \"&Datei\"\r\n", true, true, LanguageLoad::Ok, "en"},
+      {"english file corrupted", Stamped(kEnglish).substr(1), Stamped(kGermanLong),
+       Stamped(kGermanShort), false, false, LanguageLoad::Ok, "en"},
+  };
+  for (const auto& c : cases) {
+    Start s;
+    const char* ext = c.test_mode ? ".tst" : ".msg";
+    s.dir.Write(std::string("siml_en") + ext, c.english);
+    s.dir.Write(std::string("simwl_de") + ext, c.long_de);
+    s.dir.Write(std::string("simws_de") + ext, c.short_de);
+    if (c.test_mode) s.role.UseLanguageTestNames();
+    ASSERT_EQ(s.role.CheckLanguageFile(s.dir.File(std::string("siml_en") + ext), c.test_mode),
+              c.english_ok)
+        << c.name;
+    if (!c.english_ok) continue;
+    EXPECT_EQ(s.role.LoadLanguages(), c.load) << c.name;
+    EXPECT_EQ(s.texts.LanguageCode(), c.code) << c.name;
+    EXPECT_EQ(s.warnings.size(), c.test_mode ? 1u : 0u) << c.name;
+    EXPECT_EQ(s.texts.Translate("&File"), std::string(c.code) == "de" ? "&Datei" : "&File");
+    EXPECT_EQ(s.role.LongText("Program fatal error string").value_or("?"),
+              std::string(c.code) == "de" ? "Schwer" : "Fatal");
+  }
+}
+
+TEST(LanguageFilesRole, AMissingTextAppearsOnceInTheReportAfterTwoRuns) {
+  test::TempFolder dir{"ks-langrole"};
+  dir.Write("siml_en.msg", Stamped(kEnglish));
+  dir.Write("simwl_de.msg", Stamped(kGermanLong));
+  dir.Write("simws_de.msg", Stamped(kGermanShort));
+  for (int run = 0; run < 2; ++run) {
+    TextService texts;
+    LanguageFilesRole role{
+        {texts,
+         "2.1",
+         [] {
+           return std::pair<std::string, std::string>{"simwl_de.msg", "simws_de.msg"};
+         },
+         {},
+         {},
+         {}}};
+    ASSERT_TRUE(role.CheckLanguageFile(dir.File("siml_en.msg"), false));
+    ASSERT_EQ(role.LoadLanguages(), LanguageLoad::Ok);
+    role.OpenLanguageReport();
+    texts.Translate("&Edit");
+    role.WriteLanguageReport();
+  }
+  std::ifstream f(dir.File("lngrp_de.log"));
+  std::stringstream ss;
+  ss << f.rdbuf();
+  const std::string report = ss.str();
+  EXPECT_NE(report.find("1. [&Edit]"), std::string::npos);
+  EXPECT_EQ(report.find("[&Edit]"), report.rfind("[&Edit]"));
+}
+
+}  // namespace
+}  // namespace ks
