@@ -124,7 +124,8 @@ std::string NameForType(std::string_view field_text, std::string_view filter, in
   if (!UsableMask(mask)) return std::string(field_text);
   std::string_view rest = mask;
   if (!rest.empty() && rest.front() == '*') rest.remove_prefix(1);
-  if (rest.find('*') != std::string_view::npos) rest = ExtensionOf(last_selected);
+  // "*.*" and "*" stand for any name: the extension comes from the file.
+  if (rest.empty() || rest.find('*') != std::string_view::npos) rest = ExtensionOf(last_selected);
   return ReplaceExtension(field_text, rest);
 }
 

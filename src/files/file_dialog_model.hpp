@@ -88,9 +88,9 @@ std::string ReplaceExtension(std::string_view name, std::string_view extension);
 
 // The file-name field after a type change to filter entry `index`: the
 // mask's extension, or, for a mask that still holds "*" after its leading
-// one (as "*.*" does), the extension of `last_selected` (the file last
-// selected in the list; none: no extension). An unusable mask leaves the
-// text alone.
+// one (as "*.*" does) or is "*" alone, the extension of `last_selected` (the
+// file last selected in the list; none: no extension). An unusable mask
+// leaves the text alone.
 std::string NameForType(std::string_view field_text, std::string_view filter, int index,
                         std::string_view last_selected);
 

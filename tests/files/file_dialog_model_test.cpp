@@ -89,6 +89,7 @@ TEST(FileDialogModel, TypeChangeReplacesTheExtension) {
       {"only the last component counts", "v1.2/DATA", save, 2, "", "v1.2/DATA.HEX"},
       {"a hidden file has no extension", ".cfg", save, 2, "", ".cfg.HEX"},
       {"an empty field stays empty", "", save, 2, "", ""},
+      {"\"*\" keeps a selected program's name", "run.sh", "Programs|*|", 1, "/x/run.sh", "run.sh"},
       {"blanks around the mask", "A.BIN", "x| *.TEK |", 1, "", "A.TEK"},
       {"control characters in the mask", "A.BIN", "x|*.H\x01X|", 1, "", "A.BIN"},
       {"a separator in the mask", "A.BIN", "x|../*.HEX|", 1, "", "A.BIN"},

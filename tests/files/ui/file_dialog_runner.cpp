@@ -4,6 +4,7 @@
 #include "files/ui/file_dialog_runner.hpp"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -380,6 +381,8 @@ class TestFileDialogRunner : public QObject {
     load.initial_dir = dir.path();
     load.auto_format = false;
     load.format_choice = kFormatBinary;
+    load.filter_index = 1;
+    load.file_name = "DEMO.HEX";
     FileDialogSetup save = SaveSetup(dir.path());
     for (auto [mode, setup, file] : {std::tuple{kDialogLoad, load, "file-open.png"},
                                      std::tuple{kDialogSave, save, "file-save.png"}}) {
@@ -398,7 +401,13 @@ class TestFileDialogRunner : public QObject {
       QVERIFY2(d.width() <= 1024 && d.height() <= 740,
                qPrintable(QString("%1x%2").arg(d.width()).arg(d.height())));
       const QString pictures = qEnvironmentVariable("KS_PICTURES_DIR");
-      if (!pictures.isEmpty()) QVERIFY(d.grab().save(pictures + "/" + file));
+      if (!pictures.isEmpty()) {
+        // The folder's files are listed by a background thread.
+        auto* files = d.findChild<QAbstractItemView*>("treeView");
+        QVERIFY(files != nullptr);
+        QTRY_VERIFY(files->model()->rowCount(files->rootIndex()) == 2);
+        QVERIFY(d.grab().save(pictures + "/" + file));
+      }
     }
   }
 
