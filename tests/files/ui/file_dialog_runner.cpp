@@ -370,7 +370,7 @@ class TestFileDialogRunner : public QObject {
 
   // Both dialogs at their opening size: the top panel above the file list,
   // the extension panel below it, no caption or field cut off. With
-  // KS_PICTURES_DIR set the pictures are saved there.
+  // KS_SCREENSHOT_DIR set the pictures are saved there.
   void panelsAreInPlaceAndNotClipped() {
     const ks::test::TempFolder dir("ks-pictures");
     dir.Write("DEMO.HEX", ":00000001FF\r\n");
@@ -400,7 +400,7 @@ class TestFileDialogRunner : public QObject {
       QVERIFY(d.Bottom()->geometry().bottom() <= d.height());
       QVERIFY2(d.width() <= 1024 && d.height() <= 740,
                qPrintable(QString("%1x%2").arg(d.width()).arg(d.height())));
-      const QString pictures = qEnvironmentVariable("KS_PICTURES_DIR");
+      const QString pictures = qEnvironmentVariable("KS_SCREENSHOT_DIR");
       if (!pictures.isEmpty()) {
         // The folder's files are listed by a background thread.
         auto* files = d.findChild<QAbstractItemView*>("treeView");
