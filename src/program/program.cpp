@@ -263,7 +263,10 @@ class Program::ConfigPart final : public ConfigRole {
 
 // The data files as the window, the file framework (FileHost) and the
 // start-up switch "/FILE" (FileLoader) reach them.
-class Program::FilesPart final : public FilesRole, public FileHost, public FileLoader {
+class Program::FilesPart final : public FilesRole,
+                                 public FileHost,
+                                 public FileDialogHost,
+                                 public FileLoader {
  public:
   explicit FilesPart(Subsystems& s) : s_(s) {}
 
@@ -316,6 +319,19 @@ class Program::FilesPart final : public FilesRole, public FileHost, public FileL
       std::error_code ec;
       return std::filesystem::is_directory(d, ec);
     });
+  }
+
+  // --- FileDialogHost
+  std::vector<std::string> DirectoryHistory() override {
+    return s_.options != nullptr ? s_.options->Directories : std::vector<std::string>{};
+  }
+
+  // "View/Edit file" opens the file with the configured editor.
+  bool ViewFile(const std::string& file, std::string& error) override {
+    const std::string editor =
+        ChooseEditor(s_.options != nullptr ? s_.options->ExternalEditor : std::string(),
+                     std::getenv("VISUAL"), std::getenv("EDITOR"));
+    return ks::StartEditor(editor, file, error);
   }
 
   // The process's folder at start, or the newest history entry when the
@@ -989,6 +1005,7 @@ Program::Program(ProgramParts parts)
       system_(std::make_unique<SystemPart>(s_->p.texts)),
       menus_(std::make_unique<MenusPart>(*s_)) {
   s_->files_part = files_.get();
+  s_->p.window.SetFileDialogHost(*files_);
   s_->menus_part = menus_.get();
   s_->commands_part = commands_.get();
   s_->simulators_part = simulators_.get();

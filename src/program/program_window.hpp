@@ -7,6 +7,7 @@
 #include "buffer/buffer_print.hpp"
 #include "buffer/checksum_dialog_model.hpp"
 #include "buffer/search.hpp"
+#include "files/file_dialog_model.hpp"
 #include "files/load_save_commands.hpp"
 #include "files/transfer.hpp"
 #include "hw/detection_hooks.hpp"
@@ -32,6 +33,8 @@ class ProgramWindow {
   // The Load and Save dialogs, and the segment question of interactive
   // Intel HEX loads (built on first use).
   virtual FileDialogRunner& FileDialogs() = 0;
+  // The directory history and file viewer of the file dialogs' top panel.
+  virtual void SetFileDialogHost(FileDialogHost& host) = 0;
   virtual SegmentPrompt& SegmentQuestion() = 0;
   // The "Scan on port(s)" dialog (built on first use).
   virtual ScanPortsRunner& PortDialog() = 0;

@@ -66,6 +66,7 @@ class FakeProgramWindow final : public ProgramWindow,
   void SetResetButtonState(bool on) override { reset_button = on; }
   void ShowScanningWindow(bool visible) override { scanning_window.push_back(visible); }
   FileDialogRunner& FileDialogs() override { return *this; }
+  void SetFileDialogHost(FileDialogHost&) override {}
   SegmentPrompt& SegmentQuestion() override { return *this; }
   ScanPortsRunner& PortDialog() override { return *this; }
   MenuWindows& MenuSide() override { return menus; }

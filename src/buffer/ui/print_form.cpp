@@ -45,8 +45,10 @@ PrintForm::PrintForm(const TextService& texts, QWidget* parent) : QDialog(parent
   connect(ok_, &QPushButton::clicked, this, &PrintForm::Ok);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   connect(browse_, &QPushButton::clicked, this, [this, tr] {
-    const QString file =
-        QFileDialog::getOpenFileName(this, tr("Browse files"), QString(), tr("All files (*)"));
+    const QString file = browse_file_
+                             ? browse_file_(this)
+                             : QFileDialog::getOpenFileName(this, tr("Browse files"), QString(),
+                                                            tr("All files (*)"));
     if (!file.isEmpty()) editor_->setText(file);
   });
 }

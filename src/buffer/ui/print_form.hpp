@@ -21,6 +21,12 @@ class PrintForm : public QDialog, public PrintDialogRunner {
   // Shows the model's values without running (tests).
   void Load(PrintDialogModel& model, const std::function<bool()>& accept);
 
+  // The file chooser of "Browse": the chosen file, empty when cancelled.
+  void SetBrowse(std::function<QString(QWidget* parent)> browse) {
+    browse_file_ = std::move(browse);
+  }
+  QPushButton* BrowseButton() const { return browse_; }
+
   HexEdit* StartEdit() const { return start_; }
   HexEdit* EndEdit() const { return end_; }
   QLineEdit* EditorEdit() const { return editor_; }
@@ -35,6 +41,7 @@ class PrintForm : public QDialog, public PrintDialogRunner {
 
   PrintDialogModel* model_ = nullptr;
   std::function<bool()> accept_;
+  std::function<QString(QWidget*)> browse_file_;
   HexEdit *start_ = nullptr, *end_ = nullptr;
   QLineEdit* editor_ = nullptr;
   QPushButton *browse_ = nullptr, *ok_ = nullptr, *cancel_ = nullptr;

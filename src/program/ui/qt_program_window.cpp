@@ -61,8 +61,16 @@ void QtProgramWindow::ShowScanningWindow(bool visible) {
 }
 
 QtFileDialogRunner& QtProgramWindow::FileDialogRunnerObject() {
-  if (!file_dialogs_) file_dialogs_ = std::make_unique<QtFileDialogRunner>(&window_, texts_);
+  if (!file_dialogs_) {
+    file_dialogs_ = std::make_unique<QtFileDialogRunner>(&window_, texts_);
+    file_dialogs_->SetHost(file_dialog_host_);
+  }
   return *file_dialogs_;
+}
+
+void QtProgramWindow::SetFileDialogHost(FileDialogHost& host) {
+  file_dialog_host_ = &host;
+  if (file_dialogs_) file_dialogs_->SetHost(&host);
 }
 
 FileDialogRunner& QtProgramWindow::FileDialogs() {
@@ -146,7 +154,16 @@ bool QtProgramWindow::RunBufferEditor(const BufferEditorOpening& opening, Buffer
 }
 
 PrintDialogRunner& QtProgramWindow::PrintDialog() {
-  if (!print_form_) print_form_ = std::make_unique<PrintForm>(texts_, &window_);
+  if (!print_form_) {
+    print_form_ = std::make_unique<PrintForm>(texts_, &window_);
+    // "Browse" chooses the editor program in the program's own open dialog.
+    print_form_->SetBrowse([this](QWidget* parent) {
+      return FileDialogRunnerObject().RunPlainOpenDialog(
+          Tr(texts_, "Browse files"),
+          texts_.Translate("Program files") + "|*|" + texts_.Translate("All files") + " (*.*)|*.*",
+          parent);
+    });
+  }
   return *print_form_;
 }
 

@@ -37,6 +37,7 @@ class QtProgramWindow final : public ProgramWindow {
   void SetResetButtonState(bool on) override;
   void ShowScanningWindow(bool visible) override;
   FileDialogRunner& FileDialogs() override;
+  void SetFileDialogHost(FileDialogHost& host) override;
   SegmentPrompt& SegmentQuestion() override;
   ScanPortsRunner& PortDialog() override;
   MenuWindows& MenuSide() override;
@@ -61,6 +62,7 @@ class QtProgramWindow final : public ProgramWindow {
   MainWindow& window_;
   const TextService& texts_;
   std::unique_ptr<QtFileDialogRunner> file_dialogs_;
+  FileDialogHost* file_dialog_host_ = nullptr;
   std::unique_ptr<ScanPortsDialog> scan_dialog_;
   std::unique_ptr<QWidget> scanning_window_;
   std::unique_ptr<LogicalSetupDialog> logical_dialog_;

@@ -1,5 +1,6 @@
 // The print dialog: the focus order of Enter, Down and Up, the values going
-// into the model on OK, and the dialog staying open while OK is refused.
+// into the model on OK, the dialog staying open while OK is refused, and
+// "Browse".
 #include "buffer/ui/print_form.hpp"
 
 #include <QApplication>
@@ -51,6 +52,28 @@ class PrintFormTest : public QObject {
     QCOMPARE(asked, 2);
     QVERIFY(!form.isVisible());
     QCOMPARE(form.result(), int(QDialog::Accepted));
+  }
+
+  // "Browse" asks the file chooser it is given; a chosen file replaces the
+  // editor field, a cancelled choice leaves it.
+  void browseFillsTheEditorFieldFromTheChooser() {
+    TextService texts;
+    ui::PrintForm form{texts};
+    PrintDialogModel model;
+    model.Open(0, 0x10F, TSirkaSlova::_8bitov, 0x200, "kate");
+    form.Load(model, [] { return false; });
+    QString answer = "/usr/bin/mousepad";
+    QWidget* asked_from = nullptr;
+    form.SetBrowse([&](QWidget* parent) {
+      asked_from = parent;
+      return answer;
+    });
+    form.BrowseButton()->click();
+    QCOMPARE(asked_from, static_cast<QWidget*>(&form));
+    QCOMPARE(form.EditorEdit()->text(), answer);
+    answer.clear();
+    form.BrowseButton()->click();
+    QCOMPARE(form.EditorEdit()->text(), QString("/usr/bin/mousepad"));
   }
 };
 
