@@ -11,6 +11,7 @@
 #include "common/ui/qt_text.hpp"
 #include "files/ui/file_dialog_runner.hpp"
 #include "hw/ui/scan_ports_dialog.hpp"
+#include "settings/ui/general_options_dialog.hpp"
 #include "shell/ui/main_window.hpp"
 #include "sim/ui/sim_dialogs.hpp"
 #include "texts/ui/qt_translate.hpp"
@@ -148,6 +149,13 @@ bool QtProgramWindow::RunBufferEditor(const BufferEditorOpening& opening, Buffer
 PrintDialogRunner& QtProgramWindow::PrintDialog() {
   if (!print_form_) print_form_ = std::make_unique<PrintForm>(texts_, &window_);
   return *print_form_;
+}
+
+bool QtProgramWindow::RunGeneralOptions(GeneralOptionsModel& model,
+                                        const GeneralOptionsContext& context) {
+  if (!options_dialog_)
+    options_dialog_ = std::make_unique<GeneralOptionsDialog>(texts_, model.Checks(), &window_);
+  return options_dialog_->Run(model, context);
 }
 
 }  // namespace ks::ui
