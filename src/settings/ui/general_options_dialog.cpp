@@ -46,6 +46,8 @@ HexEdit* ValueEdit(const char* name, int digits, std::int64_t max, QWidget* pare
   e->setObjectName(name);
   e->SetMaxDigits(digits);
   e->SetLimits(0, max);
+  // Wide enough for its digits, not for a line of text.
+  e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QString(digits + 2, QChar('0'))) + 16);
   return e;
 }
 
@@ -85,6 +87,7 @@ GeneralOptionsDialog::GeneralOptionsDialog(const TextService& texts,
   auto* col = new QVBoxLayout(this);
   pages_ = new QTabWidget(this);
   pages_->setObjectName("tabelNot");
+  pages_->setUsesScrollButtons(false);  // every page's caption shown in full
   col->addWidget(pages_);
 
   // 0 File options
