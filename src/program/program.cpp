@@ -553,6 +553,9 @@ class Program::MenusPart final : public MenusRole {
     menus.BuildDeviceMenu(s_.options != nullptr ? s_.options->RecentFiles
                                                 : std::vector<ks::RecentFile>{});
     menus_built_ = true;
+    if (s_.options != nullptr)
+      s_.p.window.MenuSide().SetToolButtonLook(s_.options->FlatToolButtons,
+                                               s_.options->ToolButtonsHint, s_.options->HintDelay);
   }
 
   void UpdateLogSimMenuItems() override { s_.commands_part->UpdateLogSimItems(); }
@@ -718,6 +721,8 @@ void Program::CommandsPart::GeneralOptions() {
   }
   const OptionsApplied applied = options_model_.Apply(options);
   if (applied.help_changed) s_.menus_part->SelectHelpFile();
+  s_.p.window.MenuSide().SetToolButtonLook(options.FlatToolButtons, options.ToolButtonsHint,
+                                           options.HintDelay);
   if (applied.restart_notice)
     s_.p.window.MainView().MessageBox(BoxIcon::Information, s_.p.texts.Translate("Information"),
                                       s_.p.texts.Translate(kLanguageRestartText), BoxButtons::Ok);

@@ -42,6 +42,9 @@ class FakeMenuWindows final : public MenuWindows {
     logo = l;
     alternative_logo = alternative;
   }
+  void SetToolButtonLook(bool flat, bool hints, int delay) override {
+    tool_looks.push_back({flat, hints, delay});
+  }
 
   struct HelpShown {
     std::string file, anchor;
@@ -51,6 +54,12 @@ class FakeMenuWindows final : public MenuWindows {
   std::vector<HelpShown> help;
   std::vector<AboutInfo> about;
   std::vector<int> pinouts;
+  struct ToolLook {
+    bool flat, hints;
+    int delay;
+    bool operator==(const ToolLook&) const = default;
+  };
+  std::vector<ToolLook> tool_looks;
   bool main_bar = true, additional_bar = false, logos_in_use = true;
   bool logo = true, alternative_logo = false;
 };
@@ -449,6 +458,8 @@ TEST(CommandSelfCheck, GeneralOptionsApplyOnOkOnly) {
       EXPECT_NE(ctx.folder, nullptr);
       EXPECT_EQ(ctx.messages, &w.messages);
       model.fields.sound_type = 3;
+      model.fields.show_hints = false;
+      model.fields.hint_delay = 120;
       if (c.choose_german) {
         model.fields.language_long = "simwl_de.msg";
         model.fields.language_short = "simws_de.msg";
@@ -461,6 +472,13 @@ TEST(CommandSelfCheck, GeneralOptionsApplyOnOkOnly) {
     EXPECT_EQ(after.SoundType, c.sound_after);
     EXPECT_EQ(after.LanguageFileS, c.notice ? "simws_de.msg" : before.LanguageFileS);
     EXPECT_EQ(after.Masks.Save, before.Masks.Save);
+    // The tool buttons take the look applied (unattended: as it was); a
+    // cancelled dialog leaves them alone.
+    using Look = FakeMenuWindows::ToolLook;
+    const std::vector<Look> looks = c.unattended ? std::vector<Look>{{true, true, 450}}
+                                    : c.ok       ? std::vector<Look>{{true, false, 120}}
+                                                 : std::vector<Look>{};
+    EXPECT_EQ(w.window.menus.tool_looks, looks);
     if (c.notice) {
       ASSERT_EQ(w.view.boxes.size(), 1u);
       EXPECT_EQ(w.view.boxes[0].caption, "Information");
