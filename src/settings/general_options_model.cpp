@@ -52,7 +52,9 @@ const std::array<MaskFieldInfo, kMaskFieldCount>& MaskFields() {
 
 std::span<const OptionCheck> ProgramChecks() {
   // The settings of this program's own, shown in the "kestrosim" group of
-  // the "Other" page: {object name, caption, &ProgramOptions::flag}.
+  // the "Other" page (hidden while there are none), one row each:
+  //   {"checkWatchMode", "Watch mode", &ProgramOptions::WatchMode},
+  // The model opens and applies every row; the dialog draws a check box.
   return {};
 }
 

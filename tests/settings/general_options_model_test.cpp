@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 
+#include "common/trailer_check.hpp"
+#include "settings/general_options_folder.hpp"
 #include "support/recording_sinks.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ks {
 namespace {
@@ -329,6 +333,77 @@ TEST(GeneralOptionsModel, CodeOfNameMatchesThePatternExactly) {
                                          {"simwl_de.msgx", "simwl_??.msg", ""},
                                          {"vero_en.hlp", "vero_??.hlp", "en"}})
     EXPECT_EQ(CodeOfName(c.name, c.pattern), c.code) << c.name;
+}
+
+}  // namespace
+}  // namespace ks
+
+namespace ks {
+namespace {
+
+// `text` with its trailer check value appended (the ANSI form's check).
+std::string WithTrailer(const std::string& text) {
+  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  const std::uint32_t v = TrailerValue(bytes);
+  std::string out = text;
+  for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
+  return out;
+}
+
+std::string LanguageFile(const std::string& name, const std::string& extra = "") {
+  return "; German\r\n[_HEADER_]\r\nfile=" + name + "\r\nSIMver=1.18\r\n" + extra +
+         "[_HEADER_END_]\r\n[Open]\r\n\"\xD6" + "ffnen\"\r\n";
+}
+
+// The program folder on disk: the language files that pass their check, the
+// contact from a header in the file's code page, the help sets of the help
+// folder and the help file name they configure.
+TEST(ProgramOptionsFolder, ListsChecksAndReadsTheProgramFolder) {
+  test::TempFolder dir;
+  test::WriteBytes(
+      dir.File("simwl_de.msg"),
+      WithTrailer(LanguageFile("simwl_de.msg",
+                               "ContactAddress=J\xFCrgen\\nBerlin\r\nEMAIL=j@example.org\r\n")));
+  test::WriteBytes(dir.File("simws_de.msg"), WithTrailer(LanguageFile("simws_de.msg")));
+  // A file whose check value does not match, one made for another name.
+  std::string broken = WithTrailer(LanguageFile("simwl_sk.msg"));
+  broken[3] ^= 1;
+  test::WriteBytes(dir.File("simwl_sk.msg"), broken);
+  test::WriteBytes(dir.File("simws_cs.msg"), WithTrailer(LanguageFile("simws_de.msg")));
+  std::filesystem::create_directories(dir / "help");
+  std::filesystem::create_directories(dir / "simwl_ru.msg");  // a folder is no file
+  test::WriteBytes((dir / "help" / "kestrosim_en.html").string(), "<h1>x</h1>");
+
+  ProgramOptionsFolder folder({dir.path(), false, "1.18"});
+  std::vector<std::string> names = folder.FileNames();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"simwl_de.msg", "simwl_sk.msg", "simws_cs.msg",
+                                             "simws_de.msg"}));
+  const LanguageRecord german = FindLanguage("de");
+  EXPECT_TRUE(folder.LanguageFilePasses("simwl_de.msg", german));
+  EXPECT_TRUE(folder.LanguageFilePasses("simws_de.msg", german));
+  EXPECT_FALSE(folder.LanguageFilePasses("simwl_sk.msg", FindLanguage("sk")));
+  EXPECT_FALSE(folder.LanguageFilePasses("simws_cs.msg", FindLanguage("cs")));
+  EXPECT_FALSE(folder.LanguageFilePasses("simws_fr.msg", FindLanguage("fr")));  // missing
+
+  const LanguageContact c = folder.HeaderContact("simwl_de.msg", german);
+  EXPECT_EQ(c.address, "J\xC3\xBCrgen\nBerlin");  // code page 1252 read as UTF-8
+  EXPECT_EQ(c.email, "j@example.org");
+  EXPECT_EQ(c.phone, "");
+  EXPECT_EQ(folder.HeaderContact("simwl_xx.msg", german), LanguageContact{});
+
+  EXPECT_EQ(folder.HelpFileNames(), std::vector<std::string>{"kestrosim_en.html"});
+  EXPECT_EQ(CodeOfName("kestrosim_en.html", folder.HelpPattern()), "en");
+  EXPECT_EQ(folder.HelpPath("sk"), (dir / "vero_sk.hlp").string());
+  EXPECT_EQ(folder.HelpCode(folder.HelpPath("sk")), "sk");
+  EXPECT_EQ(folder.HelpCode("/x/help.html"), "");
+
+  // Through the model: German is offered, Slovak is not.
+  GeneralOptionsModel m;
+  m.Open(ProgramOptions{});
+  m.FillLists(folder);
+  ASSERT_EQ(m.Languages().size(), 2u);
+  EXPECT_EQ(m.Languages()[1].text, "German   (simwl_de.msg, simws_de.msg)");
 }
 
 }  // namespace

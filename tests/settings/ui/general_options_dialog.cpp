@@ -149,6 +149,41 @@ class GeneralOptionsDialogTest : public QObject {
     QVERIFY(f.messages.boxes.empty());
   }
 
+  // The rows of the check table become check boxes of the "Other" page,
+  // opened from and taken back into the model.
+  void checkTableRowsAreCheckBoxesOnTheOtherPage() {
+    static const OptionCheck rows[] = {
+        {"checkOne", "Check file association", &ProgramOptions::CheckFileAssociation},
+        {"checkTwo", "Split buttons", &ProgramOptions::SplitButtonsVisible},
+    };
+    TextService texts;
+    test::RecordingMessages messages;
+    ProgramOptions options;
+    options.CheckFileAssociation = false;
+    GeneralOptionsModel model(rows);
+    model.Open(options);
+    ui::GeneralOptionsDialog dialog(texts, rows);
+    GeneralOptionsContext c;
+    c.messages = &messages;
+    dialog.Load(model, c);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto* one = dialog.findChild<QCheckBox*>("checkOne");
+    QVERIFY(one != nullptr);
+    QVERIFY(!one->isChecked());
+    QVERIFY(dialog.findChild<QCheckBox*>("checkTwo")->isChecked());
+    dialog.Pages()->setCurrentIndex(kPageOther);
+    QVERIFY(one->isVisible());
+    one->setFocus();
+    QTest::keyClick(one, Qt::Key_Space);
+    QTest::keyClick(one, Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    model.Apply(options);
+    QVERIFY(options.CheckFileAssociation);
+    QVERIFY(options.SplitButtonsVisible);
+  }
+
   void helpButtonAsksForHelp() {
     Fixture f;
     QVERIFY(QTest::qWaitForWindowActive(&f.dialog));
