@@ -36,6 +36,7 @@
 #include "program/program_window.hpp"
 #include "settings/common_block.hpp"
 #include "settings/config_store.hpp"
+#include "settings/general_options_folder.hpp"
 #include "settings/options_file.hpp"
 #include "settings/sim_config_file.hpp"
 #include "shell/command_line.hpp"
@@ -44,6 +45,7 @@
 #include "shell/exit_codes.hpp"
 #include "shell/help_files.hpp"
 #include "shell/main_controller.hpp"
+#include "shell/manufacturer_info.hpp"
 #include "shell/progress_state.hpp"
 #include "shell/recent_files.hpp"
 #include "sim/address_window.hpp"
@@ -423,8 +425,7 @@ class Program::CommandsPart final : public CommandsRole {
                    kCmdRandomFill, kCmdChecksum})
       shell_.On(id, [this, id] { BufferCommand(id); });
     shell_.On(kCmdEditBuffer, [this] { EditBuffer(); });
-    // The general options dialog comes in a later version.
-    shell_.NotAvailable(kCmdGeneralOptions);
+    shell_.On(kCmdGeneralOptions, [this] { GeneralOptions(); });
     for (int id : {kCmdNotAvailable77, kCmdNotAvailable280, kCmdLogFile}) shell_.NotAvailable(id);
   }
 
@@ -485,6 +486,12 @@ class Program::CommandsPart final : public CommandsRole {
   // organisation, with the active logical simulator's ranges.
   void EditBuffer();
 
+  // "General options": the dialog over the program options; OK changes them
+  // in memory (they reach the configuration file when the options are
+  // saved). Nobody answers it in an unattended run: it is confirmed as it
+  // opened.
+  void GeneralOptions();
+
  private:
   class EditorHost;
   class PrintFiles;
@@ -532,6 +539,7 @@ class Program::CommandsPart final : public CommandsRole {
   CommandHandlers simulator_;
   CommandHandlers shell_;
   ChecksumDialogModel checksum_;  // keeps its inputs while the program runs
+  GeneralOptionsModel options_model_;
 };
 
 // --- menus and help ------------------------------------------------------------------
@@ -561,6 +569,9 @@ class Program::MenusPart final : public MenusRole {
     menus.BuildDeviceMenu(s_.options != nullptr ? s_.options->RecentFiles
                                                 : std::vector<ks::RecentFile>{});
     menus_built_ = true;
+    if (s_.options != nullptr)
+      s_.p.window.MenuSide().SetToolButtonLook(s_.options->FlatToolButtons,
+                                               s_.options->ToolButtonsHint, s_.options->HintDelay);
   }
 
   void UpdateLogSimMenuItems() override { s_.commands_part->UpdateLogSimItems(); }
@@ -703,6 +714,35 @@ class Program::CommandsPart::EditorHost final : public BufferEditorHost, public 
   Subsystems& s_;
   HexGridModel* grid_ = nullptr;
 };
+
+void Program::CommandsPart::GeneralOptions() {
+  if (s_.options == nullptr || s_.controller == nullptr) return;
+  ProgramOptions& options = *s_.options;
+  options_model_.Open(options);
+  if (!s_.p.unattended) {
+    MainController& c = *s_.controller;
+    ProgramOptionsFolder folder(
+        LanguageCheckContext{c.ProgramDir(), false, VersionNumberOf(ProgramVersion)});
+    const ManufacturerInfo& m = c.Manufacturer();
+    std::string address = m.address;
+    for (std::size_t at = address.find("<BR>"); at != std::string::npos;
+         at = address.find("<BR>", at))
+      address.replace(at, 4, "\n");  // one line each
+    GeneralOptionsContext context;
+    context.folder = &folder;
+    context.messages = &s_.p.messages;
+    context.own_contact = {address, m.phone, m.fax, m.email, m.www};
+    context.help = [this] { s_.menus_part->ShowHelp(kCmdGeneralOptions); };
+    if (!s_.p.window.RunGeneralOptions(options_model_, context)) return;
+  }
+  const OptionsApplied applied = options_model_.Apply(options);
+  if (applied.help_changed) s_.menus_part->SelectHelpFile();
+  s_.p.window.MenuSide().SetToolButtonLook(options.FlatToolButtons, options.ToolButtonsHint,
+                                           options.HintDelay);
+  if (applied.restart_notice)
+    s_.p.window.MainView().MessageBox(BoxIcon::Information, s_.p.texts.Translate("Information"),
+                                      s_.p.texts.Translate(kLanguageRestartText), BoxButtons::Ok);
+}
 
 void Program::CommandsPart::EditBuffer() {
   BufferState& b = s_.controller->Buffer();

@@ -11,6 +11,7 @@
 #include "files/load_save_commands.hpp"
 #include "files/transfer.hpp"
 #include "hw/detection_hooks.hpp"
+#include "settings/general_options_model.hpp"
 #include "shell/menu_windows.hpp"
 #include "shell/view.hpp"
 #include "sim/address_window.hpp"
@@ -69,6 +70,10 @@ class ProgramWindow {
   virtual bool RunBufferEditor(const BufferEditorOpening& opening, BufferEditorHost& host) = 0;
   // The print dialog of the buffer dump (built on first use).
   virtual PrintDialogRunner& PrintDialog() = 0;
+  // The "General options" dialog over `model` (built on first use); true
+  // when it was closed with OK.
+  virtual bool RunGeneralOptions(GeneralOptionsModel& model,
+                                 const GeneralOptionsContext& context) = 0;
 };
 
 }  // namespace ks

@@ -60,6 +60,9 @@ class MenuWindows {
   // Whether either logo is in use at all, and which one shows.
   virtual bool LogosInUse() const = 0;
   virtual void ShowLogos(bool logo, bool alternative) = 0;
+  // The tool buttons drawn flat or raised, and whether they show their hints
+  // and after how many milliseconds.
+  virtual void SetToolButtonLook(bool flat, bool hints, int hint_delay_ms) = 0;
 };
 
 }  // namespace ks

@@ -42,6 +42,9 @@ class FakeMenuWindows final : public MenuWindows {
     logo = l;
     alternative_logo = alternative;
   }
+  void SetToolButtonLook(bool flat, bool hints, int delay) override {
+    tool_looks.push_back({flat, hints, delay});
+  }
 
   struct HelpShown {
     std::string file, anchor;
@@ -51,6 +54,12 @@ class FakeMenuWindows final : public MenuWindows {
   std::vector<HelpShown> help;
   std::vector<AboutInfo> about;
   std::vector<int> pinouts;
+  struct ToolLook {
+    bool flat, hints;
+    int delay;
+    bool operator==(const ToolLook&) const = default;
+  };
+  std::vector<ToolLook> tool_looks;
   bool main_bar = true, additional_bar = false, logos_in_use = true;
   bool logo = true, alternative_logo = false;
 };
@@ -99,6 +108,14 @@ class FakeProgramWindow final : public ProgramWindow,
     bool Run(PrintDialogModel&, const std::function<bool()>&) override { return false; }
   } print_dialog;
   PrintDialogRunner& PrintDialog() override { return print_dialog; }
+  // The options dialog answers as `options_answer` says (cancelled without).
+  bool RunGeneralOptions(GeneralOptionsModel& model,
+                         const GeneralOptionsContext& context) override {
+    ++options_runs;
+    return options_answer ? options_answer(model, context) : false;
+  }
+  std::function<bool(GeneralOptionsModel&, const GeneralOptionsContext&)> options_answer;
+  int options_runs = 0;
   bool reset_button = false;
   std::vector<bool> scanning_window;          // each show (true) and hide (false)
   std::vector<std::string> load_dialog_dirs;  // the folder each Load dialog opened in
@@ -110,9 +127,10 @@ class FakeProgramWindow final : public ProgramWindow,
 
 // The headless program's fakes, and the program wired over them.
 struct WiredProgram {
-  explicit WiredProgram(std::string dir = ".", std::vector<std::string> args = {})
+  explicit WiredProgram(std::string dir = ".", std::vector<std::string> args = {},
+                        bool unattended = true)
       : program{ProgramParts{texts, clock, pump, log, messages, dialogs, progress, window,
-                             std::move(dir), std::move(args), true}} {
+                             std::move(dir), std::move(args), unattended}} {
     test::TraceSounds(dialogs, trace);
   }
 
@@ -225,12 +243,12 @@ TEST(CommandSelfCheck, EveryCommandHasExactlyOneHandler) {
     for (int id : h->Ids()) EXPECT_NE(FindCommand(id), nullptr) << id;
 
   // Answered with "Not available in this version.": 77, 280, 301, 359 and
-  // 395 always; 49 until the general options dialog is plugged in.
+  // 395.
   std::vector<int> not_available = sim.NotAvailableIds();
   not_available.insert(not_available.end(), shell.NotAvailableIds().begin(),
                        shell.NotAvailableIds().end());
   std::sort(not_available.begin(), not_available.end());
-  EXPECT_EQ(not_available, (std::vector<int>{49, 77, 280, 301, 359, 395}));
+  EXPECT_EQ(not_available, (std::vector<int>{77, 280, 301, 359, 395}));
 }
 
 TEST(CommandSelfCheck, RoutesAndAnswers) {
@@ -410,6 +428,65 @@ TEST(CommandSelfCheck, EditBufferOpensTheEditorOverTheBufferInItsOrganisation) {
     EXPECT_TRUE(w.view.boxes.empty());
     EXPECT_TRUE(halt.messages.empty());
     EXPECT_EQ(w.dialogs.sounds, c.sound ? std::vector<int>{kSoundError} : std::vector<int>{});
+  }
+}
+
+// "General options": OK changes the options in memory and gives the restart
+// notice for another language; Cancel changes nothing; an unattended run
+// does not show the dialog and keeps the options as they were.
+TEST(CommandSelfCheck, GeneralOptionsApplyOnOkOnly) {
+  struct Case {
+    bool unattended;
+    bool ok;
+    bool choose_german;
+    int runs;
+    int sound_after;
+    bool notice;
+  };
+  for (const Case& c :
+       {Case{false, false, true, 1, 0, false}, Case{false, true, false, 1, 3, false},
+        Case{false, true, true, 1, 3, true}, Case{true, true, true, 0, 0, false}}) {
+    WiredProgram w(".", {}, c.unattended);
+    test::RecordingMarker marker{w.trace};
+    test::RecordingHalt halt;
+    FixedWallClock wall{test::MakeTime(2026, 1, 2, 3, 4, 5)};
+    MainController controller(ShellParts{w.view, w.program.Roles(), w.log, w.messages, w.dialogs,
+                                         w.texts, halt, marker, w.clock, w.pump, wall},
+                              StartupInfo{"./kestrosim", {}, ".", false, "./kestrosim.INI"});
+    w.program.Attach(controller);
+    const ProgramOptions before = controller.Options();
+    w.window.options_answer = [&](GeneralOptionsModel& model, const GeneralOptionsContext& ctx) {
+      EXPECT_NE(ctx.folder, nullptr);
+      EXPECT_EQ(ctx.messages, &w.messages);
+      model.fields.sound_type = 3;
+      model.fields.show_hints = false;
+      model.fields.hint_delay = 120;
+      if (c.choose_german) {
+        model.fields.language_long = "simwl_de.msg";
+        model.fields.language_short = "simws_de.msg";
+      }
+      return c.ok;
+    };
+    EXPECT_EQ(w.program.Roles().commands.DispatchCommand(kCmdGeneralOptions), CommandRoute::Shell);
+    EXPECT_EQ(w.window.options_runs, c.runs);
+    const ProgramOptions& after = controller.Options();
+    EXPECT_EQ(after.SoundType, c.sound_after);
+    EXPECT_EQ(after.LanguageFileS, c.notice ? "simws_de.msg" : before.LanguageFileS);
+    EXPECT_EQ(after.Masks.Save, before.Masks.Save);
+    // The tool buttons take the look applied (unattended: as it was); a
+    // cancelled dialog leaves them alone.
+    using Look = FakeMenuWindows::ToolLook;
+    const std::vector<Look> looks = c.unattended ? std::vector<Look>{{true, true, 450}}
+                                    : c.ok       ? std::vector<Look>{{true, false, 120}}
+                                                 : std::vector<Look>{};
+    EXPECT_EQ(w.window.menus.tool_looks, looks);
+    if (c.notice) {
+      ASSERT_EQ(w.view.boxes.size(), 1u);
+      EXPECT_EQ(w.view.boxes[0].caption, "Information");
+      EXPECT_EQ(w.view.boxes[0].text, kLanguageRestartText);
+    } else {
+      EXPECT_TRUE(w.view.boxes.empty());
+    }
   }
 }
 

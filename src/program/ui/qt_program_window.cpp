@@ -11,6 +11,7 @@
 #include "common/ui/qt_text.hpp"
 #include "files/ui/file_dialog_runner.hpp"
 #include "hw/ui/scan_ports_dialog.hpp"
+#include "settings/ui/general_options_dialog.hpp"
 #include "shell/ui/main_window.hpp"
 #include "sim/ui/sim_dialogs.hpp"
 #include "texts/ui/qt_translate.hpp"
@@ -165,6 +166,13 @@ PrintDialogRunner& QtProgramWindow::PrintDialog() {
     });
   }
   return *print_form_;
+}
+
+bool QtProgramWindow::RunGeneralOptions(GeneralOptionsModel& model,
+                                        const GeneralOptionsContext& context) {
+  if (!options_dialog_)
+    options_dialog_ = std::make_unique<GeneralOptionsDialog>(texts_, model.Checks(), &window_);
+  return options_dialog_->Run(model, context);
 }
 
 }  // namespace ks::ui

@@ -24,6 +24,7 @@ class ChecksumForm;
 class QtSearchWindows;
 class BufferForm;
 class PrintForm;
+class GeneralOptionsDialog;
 
 // The Qt main window and the Qt forms of the Load, Save and "Scan on
 // port(s)" dialogs, built on first use as children of the window.
@@ -55,6 +56,7 @@ class QtProgramWindow final : public ProgramWindow {
   SearchWindows* SearchDialogs() override;
   bool RunBufferEditor(const BufferEditorOpening& opening, BufferEditorHost& host) override;
   PrintDialogRunner& PrintDialog() override;
+  bool RunGeneralOptions(GeneralOptionsModel& model, const GeneralOptionsContext& context) override;
 
  private:
   QtFileDialogRunner& FileDialogRunnerObject();
@@ -75,6 +77,7 @@ class QtProgramWindow final : public ProgramWindow {
   std::unique_ptr<QtSearchWindows> search_windows_;
   std::unique_ptr<BufferForm> buffer_form_;
   std::unique_ptr<PrintForm> print_form_;
+  std::unique_ptr<GeneralOptionsDialog> options_dialog_;
 };
 
 }  // namespace ks::ui

@@ -22,6 +22,8 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "common/ui/qt_text.hpp"
@@ -483,6 +485,26 @@ bool MainWindow::event(QEvent* e) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+  // A tool button's hint: after the configured delay, or never.
+  if (auto* button = qobject_cast<QToolButton*>(watched);
+      button != nullptr && hint_timer_ != nullptr) {
+    switch (e->type()) {
+      case QEvent::ToolTip: return true;  // the style's own delay is not ours
+      case QEvent::Enter:
+        if (tool_hints_ && !button->toolTip().isEmpty()) {
+          hint_button_ = button;
+          hint_timer_->start(hint_delay_);
+        }
+        break;
+      case QEvent::Leave:
+      case QEvent::MouseButtonPress:
+        hint_timer_->stop();
+        hint_button_ = nullptr;
+        QToolTip::hideText();
+        break;
+      default: break;
+    }
+  }
   // F1 in an open menu: the help of the highlighted item.
   if (auto* menu = qobject_cast<QMenu*>(watched);
       menu != nullptr && e->type() == QEvent::KeyPress &&

@@ -80,6 +80,8 @@ class MainWindow : public QMainWindow, public View, public MenuWindows, private 
   void SetToolbarVisible(ToolBarKind bar, bool visible) override;
   bool LogosInUse() const override;
   void ShowLogos(bool logo, bool alternative) override;
+  void SetToolButtonLook(bool flat, bool hints, int hint_delay_ms) override;
+  int HintDelay() const { return hint_delay_; }
 
  public slots:
   // The click handler of every menu item and button: dispatches the sender's
@@ -159,6 +161,12 @@ class MainWindow : public QMainWindow, public View, public MenuWindows, private 
   std::map<const MenuItem*, QAction*> item_actions_;
   QToolBar* main_bar_ = nullptr;
   QToolBar* additional_bar_ = nullptr;
+  // The tool buttons' hints: shown by hint_timer_ after hint_delay_ ms over
+  // hint_button_, not at all while tool_hints_ is off.
+  bool tool_hints_ = true;
+  int hint_delay_ = 450;
+  QTimer* hint_timer_ = nullptr;
+  QWidget* hint_button_ = nullptr;
   QWidget* tool_panel_ = nullptr;
   QLabel* alt_logo_ = nullptr;
   QMenu* recent_popup_ = nullptr;

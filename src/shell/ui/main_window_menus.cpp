@@ -7,8 +7,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "common/ui/qt_text.hpp"
 #include "shell/command_ids.hpp"
@@ -346,6 +348,25 @@ void MainWindow::SetToolbarVisible(ToolBarKind bar, bool visible) {
 
 bool MainWindow::LogosInUse() const {
   return !logo_hidden_ && !logo_->pixmap().isNull();
+}
+
+void MainWindow::SetToolButtonLook(bool flat, bool hints, int hint_delay_ms) {
+  tool_hints_ = hints;
+  hint_delay_ = std::max(hint_delay_ms, 0);
+  if (hint_timer_ == nullptr) {
+    hint_timer_ = new QTimer(this);
+    hint_timer_->setSingleShot(true);
+    connect(hint_timer_, &QTimer::timeout, this, [this] {
+      if (hint_button_ != nullptr && hint_button_->underMouse())
+        QToolTip::showText(hint_button_->mapToGlobal(QPoint(0, hint_button_->height())),
+                           hint_button_->toolTip(), hint_button_);
+    });
+  }
+  for (QToolBar* bar : {main_bar_, additional_bar_})
+    for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+      button->setAutoRaise(flat);
+      button->installEventFilter(this);  // the hints (see eventFilter)
+    }
 }
 
 void MainWindow::ShowLogos(bool logo, bool alternative) {

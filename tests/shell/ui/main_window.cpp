@@ -17,6 +17,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include "shell/command_ids.hpp"
@@ -250,6 +253,49 @@ class MainWindowTest : public QObject {
     QStatusTipEvent none("");
     QApplication::sendEvent(&p.window, &none);
     QVERIFY(p.window.statusBar()->currentMessage().trimmed().isEmpty());
+  }
+
+  // The general options' tool-button look: flat or raised buttons, and the
+  // hint shown after the configured delay or not at all.
+  void toolButtonLookAndHints() {
+    WindowProgram p;
+    p.Start();
+    QToolBar* bar = p.window.ToolBarOf(ToolBarKind::Main);
+    const QList<QToolButton*> buttons = bar->findChildren<QToolButton*>();
+    QVERIFY(!buttons.isEmpty());
+    p.window.SetToolButtonLook(false, true, 0);
+    for (QToolButton* b : buttons) QVERIFY(!b->autoRaise());
+    p.window.SetToolButtonLook(true, true, 0);
+    for (QToolButton* b : buttons) QVERIFY(b->autoRaise());
+    QToolButton* button = nullptr;
+    for (QToolButton* b : buttons)
+      if (b->isVisible() && !b->toolTip().isEmpty()) button = b;
+    QVERIFY(button != nullptr);
+    auto enter = [button] {
+      QCursor::setPos(button->mapToGlobal(button->rect().center()));
+      button->setAttribute(Qt::WA_UnderMouse);
+      QEnterEvent e(QPointF(2, 2), QPointF(2, 2), button->mapToGlobal(QPointF(2, 2)));
+      QApplication::sendEvent(button, &e);
+    };
+    auto leave = [button] {
+      QCursor::setPos(button->mapToGlobal(QPoint(-50, -50)));
+      QEvent e(QEvent::Leave);
+      QApplication::sendEvent(button, &e);
+      button->setAttribute(Qt::WA_UnderMouse, false);
+    };
+    enter();
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), button->toolTip());
+    leave();
+    QTRY_VERIFY(!QToolTip::isVisible());  // Qt lets a hint fade out
+    // Hints off: the style's own tool-tip request is refused too.
+    p.window.SetToolButtonLook(true, false, 0);
+    enter();
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(button, &help);
+    QCoreApplication::processEvents();
+    QVERIFY(!QToolTip::isVisible());
+    leave();
   }
 
   // While the program starts the window is placed off screen: it stays out
