@@ -17,7 +17,7 @@ TextService TextService::Program() {
 }
 
 std::string TextService::Translate(std::string_view english) const {
-  if (state_->language.IsEnglish()) return ApplyTextRules(english);
+  if (state_->language.IsEnglish() || english.empty()) return ApplyTextRules(english);
   const auto& table = state_->table;
   auto it =
       std::lower_bound(table.begin(), table.end(), english,
