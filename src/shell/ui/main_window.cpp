@@ -35,6 +35,7 @@
 #include "sim/panel_layout.hpp"
 #include "sim/ui/sim_panels.hpp"
 #include "texts/text_service.hpp"
+#include "texts/ui/language_charset.hpp"
 
 namespace ks::ui {
 namespace {
@@ -166,6 +167,7 @@ QLabel* MainWindow::Caption(const char* english, QWidget* parent) {
 void MainWindow::ApplyTexts() {
   // The menus are first built before the rest of the window exists.
   if (log_ == nullptr) return;
+  ApplyLanguageCharset(this, texts_.Language());
   for (const auto& [label, english] : captions_)
     label->setText(FromCore(texts_.Translate(english)));
   main_bar_->setWindowTitle(FromCore(texts_.Translate("Main toolbar")));
