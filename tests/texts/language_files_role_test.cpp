@@ -72,6 +72,12 @@ TEST(LanguageFilesRole, StartsInTheConfiguredLanguageOrFallsBackToEnglish) {
        Header("simws_de.msg") + "[&File] \"&Datei\"\r\n", true, true, LanguageLoad::Ok, "en"},
       {"english file corrupted", Stamped(kEnglish).substr(1), Stamped(kGermanLong),
        Stamped(kGermanShort), false, false, LanguageLoad::Ok, "en"},
+      {"english file truncated", Stamped(kEnglish).substr(0, 20), Stamped(kGermanLong),
+       Stamped(kGermanShort), false, false, LanguageLoad::Ok, "en"},
+      {"english file binary, stamped", Stamped(std::string(300, '\xA7') + '\0' + "[x]"),
+       Stamped(kGermanLong), Stamped(kGermanShort), false, false, LanguageLoad::Ok, "en"},
+      {"english file empty", "", Stamped(kGermanLong), Stamped(kGermanShort), false, false,
+       LanguageLoad::Ok, "en"},
   };
   for (const auto& c : cases) {
     Start s;
