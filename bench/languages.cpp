@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/trailer_check.hpp"
+#include "common/version.hpp"
+#include "shell/manufacturer_info.hpp"
 #include "support/temp_folder.hpp"
 #include "texts/language_file.hpp"
 
@@ -73,6 +75,31 @@ void BM_LoadLanguage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadLanguage)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// The language files the program ships: German (ANSI, code page 1252) and
+// French (Unicode), each with the English long-text file.
+void BM_LoadShippedLanguage(benchmark::State& state) {
+  const std::string code = state.range(0) == 0 ? "de" : "fr";
+  const ks::LanguageRecord language = ks::FindLanguage(code);
+  for (auto _ : state) {
+    ks::TextService texts;
+    ks::Languages::Settings s;
+    s.program_dir = KS_BIN_DIR;
+    s.file1 = "simwl_" + code + ".msg";
+    s.file2 = "simws_" + code + ".msg";
+    s.version_number = ks::VersionNumberOf(ks::ProgramVersion);
+    ks::Languages langs(texts, s);
+    const ks::LanguageCheckContext ctx = langs.CheckContext();
+    bool ok = ks::CheckLanguageFile(ctx, "siml_en.msg", 32) && langs.ResolveLanguage() &&
+              ks::CheckLanguageFile(ctx, s.file1, language.file_format, language.code_page) &&
+              ks::CheckLanguageFile(ctx, s.file2, language.file_format, language.code_page) &&
+              langs.LoadShortTexts() && langs.LoadLongTexts() == 0;
+    if (!ok) state.SkipWithError("language did not load");
+    benchmark::DoNotOptimize(texts.TableSize());
+  }
+  state.SetLabel(code);
+}
+BENCHMARK(BM_LoadShippedLanguage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_TranslatePresent(benchmark::State& state) {
   ks::TextService texts;

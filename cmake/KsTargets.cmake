@@ -3,7 +3,7 @@
 # get the trailer check value appended by stamp-trailer (their line ends become
 # CR LF first, as in every text file of the program); the other files under
 # data/ are copied as they are. @KS_VERSION_NUMBER@ in a protected file is
-# replaced by the program's version number.
+# replaced by the program's version number (also in the language files).
 function(ks_add_data_files)
   set(outputs)
   file(GLOB protected CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/protected/*)
@@ -16,6 +16,28 @@ function(ks_add_data_files)
       DEPENDS stamp-trailer ${configured}
       COMMENT "Stamping ${name}")
     list(APPEND outputs ${KS_BIN_DIR}/${name})
+  endforeach()
+  # Language files, written in UTF-8 here: those under languages/cp1252 are
+  # stored in Windows code page 1252 with the trailer check, those under
+  # languages/unicode as UTF-16LE with the 16-bit sum of Unicode language
+  # files.
+  foreach(form cp1252 unicode)
+    if(form STREQUAL "cp1252")
+      set(stamp_form --code-page 1252)
+    else()
+      set(stamp_form --unicode)
+    endif()
+    file(GLOB languages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/languages/${form}/*)
+    foreach(src ${languages})
+      get_filename_component(name ${src} NAME)
+      set(configured ${CMAKE_BINARY_DIR}/data-src/${name})
+      configure_file(${src} ${configured} @ONLY)
+      add_custom_command(OUTPUT ${KS_BIN_DIR}/${name}
+        COMMAND stamp-trailer ${stamp_form} ${configured} ${KS_BIN_DIR}/${name}
+        DEPENDS stamp-trailer ${configured}
+        COMMENT "Stamping ${name}")
+      list(APPEND outputs ${KS_BIN_DIR}/${name})
+    endforeach()
   endforeach()
   file(GLOB plain LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
   foreach(src ${plain})

@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   const ks::ConfigLocation config_location = ks::CurrentConfigLocation();
   info.config_file = config_location.file;
 
-  ks::TextService texts;
+  ks::TextService texts = ks::TextService::Program();
   ks::SystemClock clock;
   ks::Pump pump(&ProcessEvents, nullptr);
   ks::SystemWallClock wall;

@@ -75,11 +75,10 @@ void Detection::ScanForSimulators(bool startup) {
       if (found) break;
       const int answer = ctx_.dialogs.ShowMessageWindow(
           ctx_.texts.Translate("Simulator communication error"),
-          ctx_.texts.Translate(
-              "Please check the following: \r\n\r\n1. The simulator is present.\r\n"
-              "2. The simulator power is ON - light POWER LED on simulator.\r\n"
-              "3. The simulator is connected to the paralel/serial port of the PC "
-              "properly.\r\n"),
+          ctx_.texts.Translate("Please check the following: \\n\\n1. The simulator is present.\\n"
+                               "2. The simulator power is ON - light POWER LED on simulator.\\n"
+                               "3. The simulator is connected to the paralel/serial port of the PC "
+                               "properly.\\n"),
           "", ctx_.texts.Translate("Do you want to search simulator again?"));
       if (answer != 1) break;
       s = false;
@@ -88,13 +87,12 @@ void Detection::ScanForSimulators(bool startup) {
     if (!found && shell_->PortDriverMissing())
       shell_->WarningBox(
           ctx_.texts.Translate("Warning: No LPT ports detected"),
-          FormatText(
-              ctx_.texts.Translate(
-                  "Program requires correctly installed %s IO ports driver under Windows "
-                  "NT/2000\r\nto work with %s simulators  connected through LPT port.\r\nFor "
-                  "details look at %s WWW site \"%s\".\r\n\r\nProgram will run in DEMO mode "
-                  "now."),
-              maker_, maker_, maker_, maker_site_));
+          FormatText(ctx_.texts.Translate(
+                         "Program requires correctly installed %s IO ports driver under Windows "
+                         "NT/2000\\nto work with %s simulators  connected through LPT port.\\nFor "
+                         "details look at %s WWW site \"%s\".\\n\\nProgram will run in DEMO mode "
+                         "now."),
+                     maker_, maker_, maker_, maker_site_));
   } else {
     const bool found = RunScan(true);
     if (!found || ScanNothingFound) ctx_.sims.DemoMode = true;

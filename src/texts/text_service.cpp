@@ -11,8 +11,13 @@ namespace ks {
 
 TextService::TextService() : state_(std::make_shared<State>()) {}
 
+TextService TextService::Program() {
+  static const std::shared_ptr<State> state = std::make_shared<State>();
+  return TextService(state);
+}
+
 std::string TextService::Translate(std::string_view english) const {
-  if (state_->language.IsEnglish()) return ApplyTextRules(english);
+  if (state_->language.IsEnglish() || english.empty()) return ApplyTextRules(english);
   const auto& table = state_->table;
   auto it =
       std::lower_bound(table.begin(), table.end(), english,

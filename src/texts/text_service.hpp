@@ -29,6 +29,9 @@ inline constexpr int kMissingShortTexts = 1;  // texts missing from language fil
 class TextService {
  public:
   TextService();
+  // The running program's one service: the language files fill it, and every
+  // window, dialog and hook of the program translates through it.
+  static TextService Program();
 
   std::string Translate(std::string_view english) const;
   // Two-letter code of the current language, lower case.
@@ -52,6 +55,7 @@ class TextService {
     std::vector<std::pair<std::string, std::string>> table;
     std::vector<MissingText> missing[2];
   };
+  explicit TextService(std::shared_ptr<State> state) : state_(std::move(state)) {}
   std::shared_ptr<State> state_;
 };
 

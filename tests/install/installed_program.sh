@@ -22,6 +22,8 @@ for f in bin/kestrosim bin/simconv bin/simctl bin/torvan-emu bin/stamp-trailer; 
 done
 for f in share/kestrosim/sim.mfr share/kestrosim/siml_en.msg share/kestrosim/kestro.tpf \
          share/kestrosim/kestroic.png share/applications/kestrosim.desktop \
+         share/kestrosim/simwl_de.msg share/kestrosim/simws_de.msg \
+         share/kestrosim/simwl_fr.msg share/kestrosim/simws_fr.msg \
          share/icons/hicolor/scalable/apps/kestrosim.svg \
          share/man/man1/simconv.1.gz share/man/man1/torvan-emu.1.gz \
          share/man/man1/stamp-trailer.1.gz share/man/man1/simctl.1.gz \
@@ -30,8 +32,13 @@ for f in share/kestrosim/sim.mfr share/kestrosim/siml_en.msg share/kestrosim/kes
 done
 extra="$(find "$usr/bin" -mindepth 1 ! -name kestrosim ! -name simconv ! -name simctl ! -name torvan-emu ! -name stamp-trailer)"
 [ -z "$extra" ] || fail "more than the programs in bin/: $extra"
-for f in sim.mfr siml_en.msg; do
+for f in sim.mfr siml_en.msg simwl_de.msg simws_de.msg; do
   [ "$("$usr/bin/stamp-trailer" --check "$usr/share/kestrosim/$f")" = 0 ] || fail "$f fails its check"
+done
+# The French files are Unicode text (FF FE, UTF-16LE) with their own sum.
+for f in simwl_fr.msg simws_fr.msg; do
+  [ "$(head -c 2 "$usr/share/kestrosim/$f" | od -An -tx1 | tr -d ' ')" = fffe ] \
+    || fail "$f is not in the Unicode form"
 done
 
 # --- desktop entry and icon

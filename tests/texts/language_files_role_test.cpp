@@ -7,6 +7,8 @@
 
 #include "common/trailer_check.hpp"
 #include "support/temp_folder.hpp"
+#include "texts/code_pages.hpp"
+#include "texts/language_file.hpp"
 
 namespace ks {
 namespace {
@@ -70,6 +72,12 @@ TEST(LanguageFilesRole, StartsInTheConfiguredLanguageOrFallsBackToEnglish) {
        Header("simws_de.msg") + "[&File] \"&Datei\"\r\n", true, true, LanguageLoad::Ok, "en"},
       {"english file corrupted", Stamped(kEnglish).substr(1), Stamped(kGermanLong),
        Stamped(kGermanShort), false, false, LanguageLoad::Ok, "en"},
+      {"english file truncated", Stamped(kEnglish).substr(0, 20), Stamped(kGermanLong),
+       Stamped(kGermanShort), false, false, LanguageLoad::Ok, "en"},
+      {"english file binary, stamped", Stamped(std::string(300, '\xA7') + '\0' + "[x]"),
+       Stamped(kGermanLong), Stamped(kGermanShort), false, false, LanguageLoad::Ok, "en"},
+      {"english file empty", "", Stamped(kGermanLong), Stamped(kGermanShort), false, false,
+       LanguageLoad::Ok, "en"},
   };
   for (const auto& c : cases) {
     Start s;
@@ -88,6 +96,79 @@ TEST(LanguageFilesRole, StartsInTheConfiguredLanguageOrFallsBackToEnglish) {
     EXPECT_EQ(s.texts.Translate("&File"), std::string(c.code) == "de" ? "&Datei" : "&File");
     EXPECT_EQ(s.role.LongText("Program fatal error string").value_or("?"),
               std::string(c.code) == "de" ? "Schwer" : "Fatal");
+  }
+}
+
+// `text` in the Unicode form: FF FE, UTF-16LE, and the 16-bit sum.
+std::string UnicodeForm(const std::string& text) {
+  std::vector<std::uint8_t> bytes{0xFF, 0xFE};
+  const auto units = Utf8ToUtf16Le(text);
+  bytes.insert(bytes.end(), units->begin(), units->end());
+  const std::uint16_t sum = UnicodeSum(bytes);
+  bytes.push_back(static_cast<std::uint8_t>(sum & 0xFF));
+  bytes.push_back(static_cast<std::uint8_t>(sum >> 8));
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Whatever is wrong with a translation's files, the program goes on in
+// English with the language message; only the English file can stop it.
+TEST(LanguageFilesRole, BadTranslationFilesFallBackToEnglish) {
+  const std::string french_long =
+      "[_HEADER_]\r\nfile=simwl_fr.msg\r\nContactAddress=Kestro\r\n[_HEADER_END_]\r\n"
+      "[Program fatal error string]\r\n\"\r\nFatale\r\n\"\r\n";
+  const std::string french_short =
+      "[_HEADER_]\r\nfile=simws_fr.msg\r\nContactAddress=Kestro\r\n[_HEADER_END_]\r\n"
+      "[&File]\r\n\"&Fichier à ouvrir\"\r\n";
+  std::string binary;
+  for (int i = 0; i < 600; ++i) binary += static_cast<char>((i * 37 + 11) & 0xFF);
+  std::string wrong_check = Stamped(kGermanShort);
+  wrong_check.back() = static_cast<char>(wrong_check.back() ^ 1);
+  struct Case {
+    const char* name;
+    const char* code;  // of the configured files
+    std::string long_file, short_file;
+    LanguageLoad load;
+  } cases[] = {
+      {"german as it should be", "de", Stamped(kGermanLong), Stamped(kGermanShort),
+       LanguageLoad::Ok},
+      {"french as it should be", "fr", UnicodeForm(french_long), UnicodeForm(french_short),
+       LanguageLoad::Ok},
+      {"short file truncated", "de", Stamped(kGermanLong), Stamped(kGermanShort).substr(0, 30),
+       LanguageLoad::FellBackToEnglish},
+      {"short file stamped, then truncated", "de", Stamped(kGermanLong),
+       Stamped(kGermanShort).substr(0, Stamped(kGermanShort).size() - 9),
+       LanguageLoad::FellBackToEnglish},
+      {"short file binary", "de", Stamped(kGermanLong), Stamped(binary),
+       LanguageLoad::FellBackToEnglish},
+      {"long file binary", "de", Stamped(binary), Stamped(kGermanShort),
+       LanguageLoad::FellBackToEnglish},
+      {"short file empty", "de", Stamped(kGermanLong), "", LanguageLoad::FellBackToEnglish},
+      {"wrong check value", "de", Stamped(kGermanLong), wrong_check,
+       LanguageLoad::FellBackToEnglish},
+      {"german files in the Unicode form", "de", UnicodeForm(kGermanLong),
+       UnicodeForm(kGermanShort), LanguageLoad::FellBackToEnglish},
+      {"french files in the ANSI form", "fr", Stamped(french_long), Stamped(french_short),
+       LanguageLoad::FellBackToEnglish},
+      {"french sum off by one", "fr", UnicodeForm(french_long),
+       UnicodeForm(french_short).substr(0, UnicodeForm(french_short).size() - 1) + "\x01",
+       LanguageLoad::FellBackToEnglish},
+      {"long file missing", "de", "", Stamped(kGermanShort), LanguageLoad::FellBackToEnglish},
+  };
+  for (const auto& c : cases) {
+    Start s;
+    s.file1 = std::string("simwl_") + c.code + ".msg";
+    s.file2 = std::string("simws_") + c.code + ".msg";
+    s.dir.Write("siml_en.msg", Stamped(kEnglish));
+    if (!c.long_file.empty()) s.dir.Write(s.file1, c.long_file);
+    s.dir.Write(s.file2, c.short_file);
+    ASSERT_TRUE(s.role.CheckLanguageFile(s.dir.File("siml_en.msg"), false)) << c.name;
+    EXPECT_EQ(s.role.LoadLanguages(), c.load) << c.name;
+    const bool ok = c.load == LanguageLoad::Ok;
+    EXPECT_EQ(s.texts.LanguageCode(), ok ? c.code : "en") << c.name;
+    EXPECT_TRUE(s.warnings.empty()) << c.name;
+    const std::string file = std::string(c.code) == "de" ? "&Datei" : "&Fichier à ouvrir";
+    EXPECT_EQ(s.texts.Translate("&File"), ok ? file : "&File") << c.name;
+    EXPECT_FALSE(s.role.LongText("Program fatal error string").value_or("").empty()) << c.name;
   }
 }
 

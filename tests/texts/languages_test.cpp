@@ -80,6 +80,7 @@ TEST(Translate, LooksUpTheSortedTableAndRecordsWhatIsMissingOnce) {
       {"Z", "z"},
       {"OPEN", "OPEN"},
       {"Missing\\# note", "Missing"},
+      {"", ""},  // an empty caption is nothing a translator could supply
   };
   for (const auto& c : cases) EXPECT_EQ(copy.Translate(c.english), c.shown) << c.english;
   copy.Translate("OPEN");

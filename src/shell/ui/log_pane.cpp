@@ -36,12 +36,11 @@ LogPane::LogPane(QWidget* parent) : QTextEdit(parent) {
                pal.color(QPalette::Active, QPalette::HighlightedText));
   setPalette(pal);
 
-  TextService texts;
-  copy_ = new QAction(FromCore(texts.Translate("&Copy")), this);
+  copy_ = new QAction(this);
   copy_->setShortcut(QKeySequence::Copy);
   copy_->setShortcutContext(Qt::WidgetShortcut);
   connect(copy_, &QAction::triggered, this, &QTextEdit::copy);
-  select_all_ = new QAction(FromCore(texts.Translate("&Select all")), this);
+  select_all_ = new QAction(this);
   select_all_->setShortcut(QKeySequence::SelectAll);
   select_all_->setShortcutContext(Qt::WidgetShortcut);
   connect(select_all_, &QAction::triggered, this, &QTextEdit::selectAll);
@@ -49,6 +48,13 @@ LogPane::LogPane(QWidget* parent) : QTextEdit(parent) {
   addAction(select_all_);
   connect(this, &QTextEdit::copyAvailable, copy_, &QAction::setEnabled);
   copy_->setEnabled(false);
+  ApplyTexts();
+}
+
+void LogPane::ApplyTexts() {
+  const TextService texts = TextService::Program();
+  copy_->setText(FromCore(texts.Translate("&Copy")));
+  select_all_->setText(FromCore(texts.Translate("&Select all")));
 }
 
 void LogPane::UpdatePopup() {

@@ -22,6 +22,8 @@ class LogPane : public QTextEdit, public LogPaneView {
   QAction* CopyAction() const { return copy_; }
   QAction* SelectAllAction() const { return select_all_; }
   void UpdatePopup();  // the copy item is enabled only with a selection
+  // The pop-up menu's captions in the current language.
+  void ApplyTexts();
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;

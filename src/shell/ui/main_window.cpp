@@ -28,6 +28,7 @@
 
 #include "common/ui/qt_text.hpp"
 #include "shell/address_info.hpp"
+#include "shell/command_table.hpp"
 #include "shell/main_controller.hpp"
 #include "shell/ui/elided_label.hpp"
 #include "shell/ui/log_pane.hpp"
@@ -36,6 +37,7 @@
 #include "sim/panel_layout.hpp"
 #include "sim/ui/sim_panels.hpp"
 #include "texts/text_service.hpp"
+#include "texts/ui/language_charset.hpp"
 
 namespace ks::ui {
 namespace {
@@ -46,8 +48,6 @@ constexpr const char* kPlaceholder = "-----";
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setObjectName("frmMain");
-  TextService texts;
-  auto tr = [&](const char* s) { return FromCore(texts.Translate(s)); };
 
   // The menus come from the menu tree; the program rebuilds it in its
   // language when it starts.
@@ -92,7 +92,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   sim_box->setObjectName("SimulatorsPanel");
   sim_box->setFrameShape(QFrame::StyledPanel);
   auto* sim_col = new QVBoxLayout(sim_box);
-  auto* sim_caption = new QLabel(tr("Logical simulators"), sim_box);
+  auto* sim_caption = Caption("Logical simulators", sim_box);
   sim_caption->setObjectName("SimCaption");
   QFont bold = sim_caption->font();
   bold.setBold(true);
@@ -107,7 +107,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   // One panel per logical simulator, shown while it is configured.
   for (int n = 1; n <= 4; ++n) {
     auto* panel = new LogicalPanel(n, PanelMode::OnlyShow, 155, 70, panels);
-    panel->SetTextHook([](std::string_view english) { return TextService().Translate(english); });
+    panel->SetTextHook(
+        [texts = texts_](std::string_view english) { return texts.Translate(english); });
     panel->hide();
     connect(panel, &LogicalPanel::DoubleClicked, this, [this](int lsim) {
       if (panel_events_ != nullptr) panel_events_->ActivateLogicalClicked(lsim);
@@ -130,7 +131,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   auto* log_col = new QVBoxLayout(log_box);
   log_col->setContentsMargins(0, 0, 0, 0);
   log_col->setSpacing(1);
-  auto* log_caption = new QLabel(tr("Log window"), log_box);
+  auto* log_caption = Caption("Log window", log_box);
   log_caption->setObjectName("LogCaption");
   log_caption->setFont(bold);
   log_caption->setFrameShape(QFrame::Panel);
@@ -159,9 +160,32 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() = default;
 
+QLabel* MainWindow::Caption(const char* english, QWidget* parent) {
+  auto* label = new QLabel(FromCore(texts_.Translate(english)), parent);
+  captions_.emplace_back(label, english);
+  return label;
+}
+
+void MainWindow::ApplyTexts() {
+  // The menus are first built before the rest of the window exists.
+  if (log_ == nullptr) return;
+  ApplyLanguageCharset(this, texts_.Language());
+  for (const auto& [label, english] : captions_)
+    label->setText(FromCore(texts_.Translate(english)));
+  main_bar_->setWindowTitle(FromCore(texts_.Translate("Main toolbar")));
+  additional_bar_->setWindowTitle(FromCore(texts_.Translate("Additional toolbar")));
+  for (const auto& [action, button] : tool_actions_) {
+    action->setText(FromCore(texts_.Translate(button->caption)));
+    const QString hint = FromCore(ToolButtonHint(*button, texts_));
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
+  }
+  if (reset_button_ != nullptr) reset_button_->setText(FromCore(texts_.Translate("Reset")));
+  if (reset_face_ != nullptr) reset_face_->SetResetText(FromCore(texts_.Translate("Reset")));
+  log_->ApplyTexts();
+}
+
 QWidget* MainWindow::BuildAddressPanel() {
-  TextService texts;
-  auto tr = [&](const char* s) { return FromCore(texts.Translate(s)); };
   auto* box = new QFrame(this);
   box->setObjectName("FileInfoPanel");
   box->setFrameShape(QFrame::StyledPanel);
@@ -169,7 +193,7 @@ QWidget* MainWindow::BuildAddressPanel() {
   grid->setHorizontalSpacing(10);
   const char* heads[] = {"Size", "Org.", "Start", "End"};
   for (int c = 0; c < 4; ++c) {
-    auto* h = new QLabel(tr(heads[c]), box);
+    auto* h = Caption(heads[c], box);
     QFont f = h->font();
     f.setBold(true);
     h->setFont(f);
@@ -183,7 +207,7 @@ QWidget* MainWindow::BuildAddressPanel() {
   QFont mono("Courier New");
   mono.setStyleHint(QFont::TypeWriter);
   for (int r = 0; r < 3; ++r) {
-    grid->addWidget(new QLabel(tr(rows[r]), box), r + 1, 0);
+    grid->addWidget(Caption(rows[r], box), r + 1, 0);
     for (int c = 0; c < 4; ++c) {
       if (names[r][c] == nullptr) continue;
       auto* l = new QLabel(kPlaceholder, box);
@@ -193,7 +217,7 @@ QWidget* MainWindow::BuildAddressPanel() {
       grid->addWidget(l, r + 1, c + 1);
     }
   }
-  auto* file_caption = new QLabel(tr("File name:"), box);
+  auto* file_caption = Caption("File name:", box);
   grid->addWidget(file_caption, 4, 0);
   // A long path is shortened in the middle rather than widening the column.
   auto* file_name = new ElidedLabel(box);
@@ -204,7 +228,7 @@ QWidget* MainWindow::BuildAddressPanel() {
   const char* bar_names[] = {kBuffBar, kDevBar};
   const char* bar_captions[] = {"Buffer:", "Device:"};
   for (int i = 0; i < 2; ++i) {
-    grid->addWidget(new QLabel(tr(bar_captions[i]), box), 5 + i, 0);
+    grid->addWidget(Caption(bar_captions[i], box), 5 + i, 0);
     auto* bar = new RangeBar(box);
     bar->setObjectName(bar_names[i]);
     bars_[bar_names[i]] = bar;

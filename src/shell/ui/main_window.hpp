@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <array>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "shell/command_menu.hpp"
 #include "shell/command_router.hpp"
@@ -23,7 +25,8 @@ class QWidget;
 
 namespace ks {
 class MainController;
-}
+struct ToolButtonInfo;
+}  // namespace ks
 
 namespace ks::ui {
 
@@ -31,6 +34,7 @@ class HelpWindow;
 class LogPane;
 class RangeBar;
 class LogicalPanel;
+class ResetSpeedButton;
 class SplashWindow;
 
 // The program's main window ("frmMain"): menu bar, tool bar panel with the
@@ -127,6 +131,12 @@ class MainWindow : public QMainWindow, public View, public MenuWindows, private 
 
  private:
   QWidget* BuildAddressPanel();
+  // A fixed caption, shown in the current language and again after the
+  // language's texts are applied.
+  QLabel* Caption(const char* english, QWidget* parent);
+  // The window's own captions, tool buttons and log pop-up in the program's
+  // current language (the menus follow their tree).
+  void ApplyTexts();
   void BuildToolBars(QWidget* panel);
   void Dispatch(int id);
   QWidget* Find(std::string_view name) const;
@@ -156,8 +166,11 @@ class MainWindow : public QMainWindow, public View, public MenuWindows, private 
   std::map<QString, QLabel*> labels_;
   std::map<QString, RangeBar*> bars_;
   QAction* reset_button_ = nullptr;
-  TextService texts_;
+  TextService texts_ = TextService::Program();
   CommandMenu menus_{texts_};
+  std::vector<std::pair<QLabel*, const char*>> captions_;
+  std::vector<std::pair<QAction*, const ToolButtonInfo*>> tool_actions_;
+  ResetSpeedButton* reset_face_ = nullptr;
   std::map<const MenuItem*, QAction*> item_actions_;
   QToolBar* main_bar_ = nullptr;
   QToolBar* additional_bar_ = nullptr;

@@ -82,6 +82,7 @@ void MainWindow::BuildToolBars(QWidget* panel) {
     const QString caption = FromCore(texts_.Translate(b.caption));
     auto* action = new QAction(ToolIcon(b.icon, style()), caption, bar);
     action->setObjectName(FromCore(b.name));
+    tool_actions_.emplace_back(action, &b);
     const QString hint = FromCore(ToolButtonHint(b, texts_));
     action->setToolTip(hint);
     action->setStatusTip(hint);
@@ -92,6 +93,7 @@ void MainWindow::BuildToolBars(QWidget* panel) {
       auto* button = new ResetSpeedButton(bar);
       button->setDefaultAction(action);
       button->SetResetText(FromCore(texts_.Translate("Reset")));
+      reset_face_ = button;
       connect(action, &QAction::toggled, button, &ResetSpeedButton::SetResetOn);
       bar->addWidget(button)->setVisible(b.visible);
     } else {
@@ -137,6 +139,8 @@ void MainWindow::MenuStructureChanged(const MenuItem&) {
 }
 
 void MainWindow::RenderMenuBar() {
+  // The menus are built again when the language's texts are applied.
+  ApplyTexts();
   item_actions_.clear();
   // The old menus leave the menu bar at once (so that lookups find the new
   // ones); during a command they are deleted later, as one of their items

@@ -115,6 +115,39 @@ class MainWindowTest : public QObject {
     QCOMPARE(QString::fromStdString(p.boxes.boxes.back().caption), QString("About"));
   }
 
+  // Every window translates through the program's one text service: a
+  // window built after a language is loaded shows it at once, one built
+  // before shows it when the language's texts are applied (menus rebuilt).
+  void windowsShowTheProgramsLanguage() {
+    TextService program = TextService::Program();
+    ui::MainWindow early;
+    program.SetLanguage(FindLanguage("de"));
+    program.SetTable({{"Log window", "Protokollfenster"},
+                      {"&Copy", "&Kopieren"},
+                      {"Load\\# for speed button", "Laden"},
+                      {"Analyzing format and loading file from disk to buffer by selected format",
+                       "Datei laden"},
+                      {"Buffer:", "Puffer:"}});
+    auto check = [](ui::MainWindow& w) {
+      QCOMPARE(w.findChild<QLabel*>("LogCaption")->text(), QString("Protokollfenster"));
+      QCOMPARE(w.LogPaneWidget()->CopyAction()->text(), QString("&Kopieren"));
+      QCOMPARE(w.ToolButton("ToolBtnLoad")->text(), QString("Laden"));
+      QCOMPARE(w.ToolButton("ToolBtnLoad")->toolTip(), QString("Datei laden (F3)"));
+      int puffer = 0;
+      for (QLabel* l : w.findChildren<QLabel*>()) puffer += l->text() == "Puffer:" ? 1 : 0;
+      QCOMPARE(puffer, 2);  // the buffer row and the buffer bar's caption
+    };
+    {
+      ui::MainWindow late;
+      check(late);
+    }
+    QCOMPARE(early.findChild<QLabel*>("LogCaption")->text(), QString("Log window"));
+    early.Menus().BuildMainMenus();
+    check(early);
+    program.SetLanguage(EnglishLanguage());
+    program.SetTable({});
+  }
+
   void viewCallsReachTheWidgets() {
     ui::MainWindow w;
     w.SetLabel("LSimSize", "08000");
