@@ -218,6 +218,25 @@ TEST(IncrementalDownload, EachFallbackSendsEveryBlock) {
   }
 }
 
+// A scan, at start or asked for later, may find other units, or the same
+// ones after a power cycle.
+TEST(IncrementalDownload, ScanForgetsWhatTheUnitsHold) {
+  for (bool startup : {true, false}) {
+    test::DetectionRig rig;
+    rig.UnitB(0x378, 1);
+    DownloadSequence sequence{rig.Context(rig.serial), rig.protocol, nullptr};
+    Detection& d = rig.Start();
+    d.SetDownloadSequence(&sequence);
+    for (int f = 1; f <= 4; ++f) sequence.Memos()[f].record = UnitImageRecord{};
+    d.ScanForSimulators(startup);
+    ASSERT_EQ(CountPresent(rig.sims.FSim), 1);
+    for (int f = 1; f <= 4; ++f) {
+      EXPECT_FALSE(sequence.Memos()[f].record);
+      EXPECT_EQ(sequence.Memos()[f].forgotten, FullReason::Scan);
+    }
+  }
+}
+
 // The decision alone, for what the sequence cannot set up easily: each field
 // of the unit's identity and setup.
 TEST(IncrementalDownload, DecisionOverTheRecord) {

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
 
 #include "common/ui/qt_text.hpp"
 #include "shell/command_ids.hpp"
@@ -113,6 +114,10 @@ void MainWindow::BuildToolBars(QWidget* panel) {
       connect(action, &QAction::triggered, this, &MainWindow::ShowRecentPopup);
     } else if (b.id != 0) {
       connect(action, &QAction::triggered, this, &MainWindow::handleMenuItemClick);
+    }
+    if (b.id == kCmdDownload) {
+      download_button_ = action;
+      if (QWidget* button = bar->widgetForAction(action)) button->installEventFilter(this);
     }
   }
   // The tool bars' pop-up menu.
@@ -265,7 +270,9 @@ void MainWindow::handleMenuItemClick() {
     tag = menu->menuAction()->data();
   else
     tag = from->property("tag");
-  if (tag.isValid() && tag.toInt() != 0) Dispatch(tag.toInt());
+  int id = tag.isValid() ? tag.toInt() : 0;
+  if (from == download_button_ && std::exchange(download_shift_, false)) id = kCmdFullDownload;
+  if (id != 0) Dispatch(id);
 }
 
 void MainWindow::ShowRecentPopup() {
