@@ -11,6 +11,7 @@
 #include <string>
 
 #include "emu/torvan_b_unit.hpp"
+#include "hw/detection_fixture.hpp"
 #include "hw/protocol_fixture.hpp"
 #include "sim/eprom_catalogue.hpp"
 #include "support/unit_records.hpp"
