@@ -269,10 +269,10 @@ bool DownloadProtocol::TransferUnitB(int f, int lane) {
         const std::uint64_t hash = BlockHash(Packet.data(), n + 3);
         Pass->sent.blocks.push_back(hash);
         ++Pass->blocks;
-        if (held != nullptr && index < held->size() && (*held)[index] == hash) {
-          ctx_.progress.UpdateProgress();
-          continue;  // the unit holds this block already
-        }
+        // The unit holds this block already. The display follows the
+        // progress pointer; redrawing it for every block left out would cost
+        // more than the few blocks that are sent.
+        if (held != nullptr && index < held->size() && (*held)[index] == hash) continue;
         ++Pass->blocks_sent;
       }
       int repeats = 0;
