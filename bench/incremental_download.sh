@@ -70,7 +70,7 @@ download() {
   t1=$(now)
   echo $(((t1 - t0) / 1000000))
 }
-closing() { sleep 0.2; grep -a -o 'Download c[^\r]*' "$work/log.txt" | tail -1; }
+closing() { sleep 0.2; tr -d '\r' <"$work/log.txt" | grep -a -o 'Download c.*' | tail -1; }
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 poke() {  # the byte at offset $1 changes
   local b
