@@ -35,11 +35,12 @@ std::string ReadText(const fs::path& p) {
 // A 27512 window: 1024 blocks of 64 bytes.
 constexpr const char* kFullFirst = "Download complete (1024 of 1024 blocks sent) full download: ";
 
-// A program folder with the setting on, a unit behind the link `tty` in it,
-// and the program run as the companion's, driven by simctl.
+// A program folder with the setting on, a unit behind the link `tty` in it
+// (or, `parallel`, a unit on the virtual parallel bus), and the program run as
+// the companion's, driven by simctl.
 class IncrementalHome {
  public:
-  IncrementalHome() {
+  explicit IncrementalHome(bool parallel = false) : parallel_(parallel) {
     ks::test::FurnishProgramHome(KS_BIN_DIR, dir_);
     std::ofstream(dir_ / "kestrosim.INI", std::ios::binary)
         << "[Other options]\r\nIncremental download=1\r\n";
@@ -67,7 +68,7 @@ class IncrementalHome {
     return s;
   }
   Bytes Memory() const {
-    const std::string m = ReadText(dir_ / "unit.bin");
+    const std::string m = ReadText(dir_ / (parallel_ ? "virtual-378-1.bin" : "unit.bin"));
     return Bytes(m.begin(), m.begin() + std::min<std::size_t>(m.size(), 65536));
   }
 
@@ -77,7 +78,7 @@ class IncrementalHome {
       Environment();
       std::freopen((dir_ / "log.txt").c_str(), "w", stderr);
       std::freopen("/dev/null", "w", stdout);
-      Exec("kestrosim", {"/TVBCOM", "/ZELKOR", "/SIZE27512"});
+      Exec("kestrosim", {parallel_ ? "/TVBLPT" : "/TVBCOM", "/ZELKOR", "/SIZE27512"});
     }
     return WaitForLog("cmd to   ZELKOR: SIM_Found", 1);
   }
@@ -105,6 +106,8 @@ class IncrementalHome {
   }
 
   const Bytes& Image() const { return image_; }
+  // What the virtual parallel unit saw, after the last download.
+  std::string BusSummary() const { return ReadText(dir_ / "virtual.txt"); }
   std::string Log() const { return ReadText(dir_ / "log.txt"); }
 
  private:
@@ -129,10 +132,15 @@ class IncrementalHome {
     setenv("KESTROSIM_HOME", dir_.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
     setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    setenv("KESTROSIM_SERIAL_PORTS", ("COM1=" + Tty()).c_str(), 1);
+    setenv("KESTROSIM_SERIAL_PORTS", parallel_ ? "" : ("COM1=" + Tty()).c_str(), 1);
     setenv("KESTROSIM_UNATTENDED", "1", 1);
     setenv("KESTROSIM_REGISTRY", tag_.c_str(), 1);
-    unsetenv("KESTROSIM_VIRTUAL_HW");
+    if (parallel_) {
+      setenv("KESTROSIM_VIRTUAL_HW", "lpt:0x378=B512", 1);
+      setenv("KESTROSIM_VIRTUAL_DUMP", (dir_ / "virtual").c_str(), 1);
+    } else {
+      unsetenv("KESTROSIM_VIRTUAL_HW");
+    }
   }
   [[noreturn]] static void Exec(const char* program, const Strings& args) {
     std::vector<std::string> all = {std::string(KS_BIN_DIR) + "/" + program};
@@ -156,6 +164,7 @@ class IncrementalHome {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  bool parallel_;
   std::string tag_ = "incr" + std::to_string(getpid()) + "-" +
                      ::testing::UnitTest::GetInstance()->current_test_info()->name();
   ks::test::TempFolder home_{"ks-incr"};
@@ -185,6 +194,21 @@ TEST(IncrementalEndToEnd, OneChangedByteSendsOneBlock) {
   // 1024 blocks of the first download and the one of the second.
   EXPECT_NE(summary.find(" data-packets=1025"), std::string::npos) << summary;
   EXPECT_NE(summary.find("resets=on,off,on,off "), std::string::npos) << summary;
+}
+
+// The same on the virtual parallel bus, whose unit is identified as each
+// download opens it.
+TEST(IncrementalEndToEnd, ParallelUnitOnTheVirtualBus) {
+  IncrementalHome home(true);
+  ASSERT_TRUE(home.StartProgram()) << home.Log();
+  EXPECT_EQ(home.LoadAndDownload(home.Image()), std::string(kFullFirst) + "simulators scanned");
+  const Bytes changed = Changed(home.Image(), 0xFFFF);
+  EXPECT_EQ(home.LoadAndDownload(changed), "Download complete (1 of 1024 blocks sent)");
+  EXPECT_EQ(home.Memory(), changed);
+  const std::string summary = home.BusSummary();
+  EXPECT_NE(summary.find(" data-packets=1025"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("resets=on,off,on,off "), std::string::npos) << summary;
+  EXPECT_EQ(home.CloseProgram(), 0) << home.Log();
 }
 
 // A unit that was stopped and started again on the same terminal name holds
