@@ -73,6 +73,7 @@ void TorvanBCore::Execute() {
       (static_cast<std::size_t>(segment_ >> 4) << 16) | packet_[1] | (std::size_t{packet_[2]} << 8);
   for (std::size_t i = 0; i < n; ++i) memory_[(base + i) % memory_.size()] = packet_[3 + i];
   data_bytes_ += n;
+  ++data_packets_;
 }
 
 }  // namespace ks::emu

@@ -56,6 +56,7 @@ class TorvanBCore {
   std::uint64_t PacketsAccepted() const { return accepted_; }
   std::uint64_t PacketsRefused() const { return refused_; }
   std::uint64_t DataBytes() const { return data_bytes_; }
+  std::uint64_t DataPackets() const { return data_packets_; }
 
   // Fault injection: refuse the checksum of the next `times` packets. A
   // refused packet is not carried out.
@@ -75,7 +76,7 @@ class TorvanBCore {
   int eprom_type_ = -1, configuration_ = -1, segment_ = 0;
   bool reset_on_ = false;
   std::vector<bool> reset_changes_;
-  std::uint64_t accepted_ = 0, refused_ = 0, data_bytes_ = 0;
+  std::uint64_t accepted_ = 0, refused_ = 0, data_bytes_ = 0, data_packets_ = 0;
 };
 
 }  // namespace ks::emu

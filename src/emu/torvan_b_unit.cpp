@@ -158,6 +158,7 @@ UnitSummary TorvanBUnit::Summary() const {
   s.packets_refused = PacketsRefused();
   s.repeats = repeats_;
   s.seconds = static_cast<double>(last_byte_ms_ - first_byte_ms_) / 1000.0;
+  s.data_packets = core_.DataPackets();
   return s;
 }
 

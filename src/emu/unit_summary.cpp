@@ -17,14 +17,15 @@ std::string Hex(int value) {
 }  // namespace
 
 std::string FormatUnitSummary(const UnitSummary& s) {
-  char counts[160];
-  std::snprintf(
-      counts, sizeof counts,
-      " bytes-received=%llu packets-refused=%llu repeats=%llu wrong-rate=%llu seconds=%.3f",
-      static_cast<unsigned long long>(s.bytes_received),
-      static_cast<unsigned long long>(s.packets_refused),
-      static_cast<unsigned long long>(s.repeats), static_cast<unsigned long long>(s.wrong_rate),
-      s.seconds);
+  char counts[200];
+  std::snprintf(counts, sizeof counts,
+                " bytes-received=%llu packets-refused=%llu repeats=%llu wrong-rate=%llu "
+                "seconds=%.3f data-packets=%llu",
+                static_cast<unsigned long long>(s.bytes_received),
+                static_cast<unsigned long long>(s.packets_refused),
+                static_cast<unsigned long long>(s.repeats),
+                static_cast<unsigned long long>(s.wrong_rate), s.seconds,
+                static_cast<unsigned long long>(s.data_packets));
   return "eprom-type=" + Hex(s.eprom_type) + " configuration=" + Hex(s.configuration) +
          " reset=" + (s.reset_on ? "on" : "off") + " resets=" + ResetChangesText(s.resets) +
          " line=" + s.line + counts;

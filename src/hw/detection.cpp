@@ -5,6 +5,7 @@
 #include "common/progress.hpp"
 #include "common/sinks.hpp"
 #include "common/startup_switches.hpp"
+#include "hw/download.hpp"
 #include "hw/lpt_ports.hpp"
 #include "hw/lpt_probe.hpp"
 #include "hw/protocol.hpp"
@@ -271,6 +272,9 @@ bool Detection::ProbeAll(bool startup) {
   BuildTargets();
 
   for (presenttype& p : ctx_.sims.FSim) p = presenttype{};
+  // The units found may be others, or the same ones after a power cycle:
+  // nothing is known about what they hold.
+  if (sequence_ != nullptr) sequence_->Memos().ForgetAll(FullReason::Scan);
   fsimtype result;
   const bool anything = !targets_.empty() || !ComScanList.empty();
   if (anything || !startup) {

@@ -1,5 +1,7 @@
 #include "hw/download.hpp"
 
+#include <array>
+#include <string>
 #include <utility>
 
 #include "buffer/buffer_state.hpp"
@@ -8,6 +10,7 @@
 #include "hw/lpt_arbiter.hpp"
 #include "hw/port_io.hpp"
 #include "hw/serial_port.hpp"
+#include "sim/eprom_catalogue.hpp"
 #include "sim/sim_records.hpp"
 #include "texts/text_service.hpp"
 
@@ -35,7 +38,16 @@ void DownloadSequence::SetReset(bool on) {
       if (f < 1 || f > 4) continue;
       const presenttype& unit = s.FSim[f];
       if (unit.Model == kModelSecondGen) {
-        ResetCommandB(on, f - 1);
+        const std::uint64_t trouble = p_.LineTrouble;
+        const bool ok = ResetCommandB(on, f - 1);
+        // The unit may have gone away and come back: what it holds is not
+        // known any more.
+        if (!ok) {
+          memos_[f].Forget(FullReason::ResetFailed);
+          reset_failed_ = true;
+        } else if (p_.LineTrouble != trouble) {
+          memos_[f].Forget(FullReason::RefusedPacket);
+        }
       } else {
         ResetLinesA(on, unit.Channel, unit.Port.LptAddress);
         p_.WaitMs(10);
@@ -133,6 +145,7 @@ void DownloadSequence::ApplyReset(bool enabled, bool on, std::int32_t delay) {
 
 bool DownloadSequence::Download() {
   SimulatorState& s = ctx_.sims;
+  const bool full = std::exchange(FullDownload, false);
   if (s.DemoMode) {
     Show("Download not allowed in demo mode");
     return false;
@@ -147,6 +160,8 @@ bool DownloadSequence::Download() {
   if (FitAddressWindow(l)) ctx_.log.LogLine(ctx_.texts.Translate("Values were adjusted."));
   ctx_.log.LogLine(ctx_.texts.Translate("Starting Download "));
   ProgressPointers& ptr = ctx_.progress.Pointers();
+  const std::uint64_t trouble = p_.LineTrouble;
+  reset_failed_ = false;
   ptr.cancel = false;
   ptr.file_operation = false;
   ctx_.progress.OpenProgress();
@@ -165,6 +180,8 @@ bool DownloadSequence::Download() {
 
   bool ok = true;
   const int n = UnitsPerWidth(l.Width);
+  // What each unit of this download will hold when it ends well.
+  std::array<UnitPass, 5> passes{};
   for (int i = 1; i <= n && ok; ++i) {
     const int f = l.Slots[n - i + 1];
     if (f < 1 || f > 4) {
@@ -175,14 +192,25 @@ bool DownloadSequence::Download() {
       ok = false;
       break;
     }
-    if (s.FSim[f].Model == kModelSecondGen)
+    UnitPass& pass = passes[static_cast<std::size_t>(f)];
+    pass.incremental = Incremental();
+    pass.full = full;
+    pass.memo = &memos_[f];
+    pass.lsim = s.ActiveLSim;
+    if (s.FSim[f].Model == kModelSecondGen) {
+      p_.Pass = &pass;
       ok = p_.TransferUnitB(f, i - 1);
-    else
+      p_.Pass = nullptr;
+    } else {
       p_.TransferUnitA(f, i - 1, n);
+      pass.reason = FullReason::FirstGeneration;
+      pass.blocks = pass.blocks_sent = (EpromSize(l.EpromType) + 63) / 64;
+    }
     p_.CloseUnit(f, l.ResetOn);
     if (ptr.cancel) break;
   }
   if (ctx_.serial.Connected()) ctx_.serial.Close();
+  const bool user_cancel = ptr.cancel;
 
   if (ok) {
     // A cancelled download still switches the reset after it; the senders
@@ -199,10 +227,48 @@ bool DownloadSequence::Download() {
     p_.WaitMs(800);
   }
   ctx_.progress.CloseProgress();
+
+  // What the units of this logical simulator hold now. Only a download that
+  // went through without a single packet sent again is trusted block by
+  // block: a line that garbled one packet may have garbled another whose
+  // 8-bit checksum still matched.
+  const bool line_trouble = p_.LineTrouble != trouble;
+  std::int64_t blocks = 0, blocks_sent = 0;
+  FullReason why = FullReason::None;
+  for (int i = 1; i <= n; ++i) {
+    const int f = l.Slots[i];
+    if (f < 1 || f > 4) continue;
+    UnitMemo& memo = memos_[f];
+    UnitPass& pass = passes[static_cast<std::size_t>(f)];
+    blocks += pass.blocks;
+    blocks_sent += pass.blocks_sent;
+    if (why == FullReason::None && pass.blocks != 0) why = pass.reason;
+    if (user_cancel)
+      memo.Forget(FullReason::Cancelled);
+    else if (!ok)
+      memo.Forget(FullReason::LineError);
+    else if (reset_failed_)
+      memo.Forget(FullReason::ResetFailed);
+    else if (line_trouble)
+      memo.Forget(FullReason::RefusedPacket);
+    else if (s.FSim[f].Model != kModelSecondGen)
+      memo.Forget(FullReason::FirstGeneration);
+    else
+      memo.record = std::move(pass.sent);
+  }
+
   // Closing the progress display after a failed unit counts as a stop.
   const bool cancelled = ptr.cancel || !ok;
-  ctx_.log.LogLine(
-      ctx_.texts.Translate(cancelled ? "Download canceled by user " : "Download complete "));
+  std::string line =
+      ctx_.texts.Translate(cancelled ? "Download canceled by user " : "Download complete ");
+  if (Incremental() && !cancelled) {
+    line += FormatText(ctx_.texts.Translate("(%s of %s blocks sent)"), std::to_string(blocks_sent),
+                       std::to_string(blocks));
+    if (why != FullReason::None)
+      line +=
+          " " + ctx_.texts.Translate("full download: ") + ctx_.texts.Translate(FullReasonText(why));
+  }
+  ctx_.log.LogLine(line);
   return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "hw/incremental_download.hpp"
 #include "hw/protocol.hpp"
 
 namespace ks {
@@ -15,6 +16,15 @@ class DownloadSequence {
 
   bool DownloadOk = false;
   bool EditorDownload = false;
+  // The next download sends every block, whatever the units hold; cleared
+  // by it.
+  bool FullDownload = false;
+
+  // Incremental download follows the setting `on` points to (off while
+  // null). The log line after a download with it on counts the blocks sent.
+  void UseIncrementalSetting(const bool* on) { incremental_ = on; }
+  // What each physical unit is known to hold; a scan forgets it all.
+  UnitMemos& Memos() { return memos_; }
 
   void SetReset(bool on);
   // Reset command to the second-generation unit with index 0..3; false when
@@ -28,10 +38,14 @@ class DownloadSequence {
  private:
   void Show(const char* english);
   void ApplyReset(bool enabled, bool on, std::int32_t delay);
+  bool Incremental() const { return incremental_ != nullptr && *incremental_; }
 
   ProtocolContext ctx_;
   DownloadProtocol& p_;
   LptArbiter* arbiter_;
+  const bool* incremental_ = nullptr;
+  UnitMemos memos_;
+  bool reset_failed_ = false;  // a reset command failed during this download
 };
 
 }  // namespace ks

@@ -168,6 +168,24 @@ void DownloadProtocol::CommunicationFailure() {
   ctx_.log.LogLine(ctx_.texts.Translate("Download error: Communication_line_is_wrong_probably."));
 }
 
+UnitIdentity DownloadProtocol::IdentityOf(const presenttype& unit) {
+  UnitIdentity who;
+  who.model = unit.Model;
+  who.port_kind = unit.Port.Kind;
+  who.port_name = unit.Port.Name;
+  who.lpt_address = unit.Port.LptAddress;
+  who.channel = unit.Channel;
+  if (unit.Port.Kind == kPortCom) {
+    // Identified when it was found; the device behind the name tells a
+    // unit that came back on a new line.
+    who.memory_size = static_cast<std::uint32_t>(unit.MemorySize);
+    who.device = ctx_.serial.DeviceIdentity();
+  } else {
+    who.memory_size = lpt_.ReportedSize();  // identified when it was opened
+  }
+  return who;
+}
+
 bool DownloadProtocol::TransferUnitB(int f, int lane) {
   const presenttype& unit = ctx_.sims.FSim[f];
   logsimtype& l = ctx_.sims.LSim[ctx_.sims.ActiveLSim];
@@ -195,10 +213,26 @@ bool DownloadProtocol::TransferUnitB(int f, int lane) {
   }
   Packet[0] = 0x00;
   Packet[1] = 0x04;
-  Packet[2] = ConfigurationByte(l.PinCount, l.CELevel, l.OELevel, l.Is27100);
+  const std::uint8_t configuration = ConfigurationByte(l.PinCount, l.CELevel, l.OELevel, l.Is27100);
+  Packet[2] = configuration;
   if (!SendCommand(f - 1)) {
     Show("Error was occurred in download of configuration.");
     return false;
+  }
+
+  // The blocks the unit holds from the last download, when only the changed
+  // ones need to go.
+  const std::vector<std::uint64_t>* held = nullptr;
+  if (Pass != nullptr) {
+    UnitImageRecord& sent = Pass->sent;
+    sent.identity = IdentityOf(unit);
+    sent.setup = UnitSetup{Pass->lsim, lane, l.EpromType, configuration, l.DevStart, l.DevEnd};
+    sent.blocks.clear();
+    Pass->blocks = Pass->blocks_sent = 0;
+    Pass->reason = Pass->memo != nullptr ? DecideDownload(Pass->incremental, Pass->full,
+                                                          *Pass->memo, sent.identity, sent.setup)
+                                         : FullReason::NothingRecorded;
+    if (Pass->reason == FullReason::None) held = &Pass->memo->record->blocks;
   }
 
   std::int64_t a = l.DevStart;
@@ -230,6 +264,17 @@ bool DownloadProtocol::TransferUnitB(int f, int lane) {
         Packet[static_cast<std::size_t>(3 + i)] =
             ctx_.buffer.RBUFFER(static_cast<std::int32_t>(s + lane + std::int64_t{i} * u));
       Packet[static_cast<std::size_t>(n + 3)] = Checksum(n + 3);
+      if (Pass != nullptr) {
+        const std::size_t index = Pass->sent.blocks.size();
+        const std::uint64_t hash = BlockHash(Packet.data(), n + 3);
+        Pass->sent.blocks.push_back(hash);
+        ++Pass->blocks;
+        // The unit holds this block already. The display follows the
+        // progress pointer; redrawing it for every block left out would cost
+        // more than the few blocks that are sent.
+        if (held != nullptr && index < held->size() && (*held)[index] == hash) continue;
+        ++Pass->blocks_sent;
+      }
       int repeats = 0;
       for (;;) {
         const SendOutcome r = SendPacket();

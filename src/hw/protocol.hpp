@@ -8,6 +8,7 @@
 #include "common/pump.hpp"
 #include "common/types.hpp"
 #include "hw/com_link.hpp"
+#include "hw/incremental_download.hpp"
 #include "hw/lpt_link.hpp"
 
 namespace ks {
@@ -41,6 +42,21 @@ struct ProtocolContext {
 // 27100 flag.
 std::uint8_t ConfigurationByte(int pin_count, lhtype ce, lhtype oe, bool is27100);
 
+// One unit's part of a download as the incremental download sees it: set by
+// the download sequence before TransferUnitB, completed by it.
+struct UnitPass {
+  bool incremental = false;        // the setting
+  bool full = false;               // every block asked for
+  const UnitMemo* memo = nullptr;  // what the unit is known to hold
+  int lsim = 0;
+  // Filled by the transfer: the decision, what this pass leaves in the unit
+  // when it succeeds, and the data packets sent out of all in the window.
+  FullReason reason = FullReason::Disabled;
+  UnitImageRecord sent;
+  std::int64_t blocks_sent = 0;
+  std::int64_t blocks = 0;
+};
+
 // The packet and command layer for second-generation units, above the line
 // to the unit (a parallel channel or a serial device), and the byte-wise
 // image transfer of first-generation units.
@@ -71,7 +87,17 @@ class DownloadProtocol {
   UnitLink& LinkFor(const presenttype& unit);
   void UseLink(UnitLink& link) { link_ = &link; }
   UnitLink& Link() { return *link_; }
-  SendOutcome SendPacket() { return link_->SendPacket(Packet.data(), PacketLength); }
+  SendOutcome SendPacket() {
+    const SendOutcome r = link_->SendPacket(Packet.data(), PacketLength);
+    if (r != SendOutcome::Ok) ++LineTrouble;
+    return r;
+  }
+  // Packets that did not go through at the first try (refused, unanswered,
+  // line not ready), counted for as long as the program runs.
+  std::uint64_t LineTrouble = 0;
+  // Set for the unit being loaded while the download sequence keeps track
+  // of what the units hold; null otherwise.
+  UnitPass* Pass = nullptr;
   bool CheckAttention() { return link_->CheckAttention(); }
 
   bool SendCommand(int index);
@@ -91,6 +117,7 @@ class DownloadProtocol {
   void Out(std::uint16_t a, std::uint8_t v) const;
   void Show(const std::string& english);
   void CommunicationFailure();
+  UnitIdentity IdentityOf(const presenttype& unit);
 
   ProtocolContext ctx_;
   LptLink lpt_;

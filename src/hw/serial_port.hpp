@@ -44,6 +44,10 @@ class SerialPort {
   // A remark about the line worth one log line (a line that cannot carry
   // the parity asked for); given once per device, "" afterwards.
   virtual std::string TakeNotice() { return {}; }
+  // What tells the device the last Open reached from one that later takes
+  // its name (an adapter plugged in again, a new pseudo-terminal); "" while
+  // the line is closed.
+  virtual std::string DeviceIdentity() const = 0;
 
   virtual void BeginUpdate() = 0;
   virtual void EndUpdate() = 0;

@@ -61,6 +61,11 @@ bool TermiosSerialPort::Open() {
     return false;
   }
   fd_ = fd;
+  struct stat st {};
+  identity_.clear();
+  if (::fstat(fd, &st) == 0)
+    identity_ = std::to_string(st.st_rdev) + ":" + std::to_string(st.st_ino) + ":" +
+                std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
   queue_.clear();
   mark_state_ = 0;
   errors_ = {};

@@ -30,6 +30,10 @@ class TermiosSerialPort final : public SerialPort {
   bool Connected() const override { return fd_ >= 0; }
   std::string LastError() const override { return last_error_; }
   std::string TakeNotice() override;
+  // Device number, inode and the time the inode was made: a device node
+  // made again (replugged, or a new pseudo-terminal with the same number)
+  // differs in the last.
+  std::string DeviceIdentity() const override { return fd_ >= 0 ? identity_ : std::string(); }
 
   void BeginUpdate() override { ++updates_; }
   void EndUpdate() override;
@@ -63,6 +67,7 @@ class TermiosSerialPort final : public SerialPort {
   std::string device_;
   std::string last_error_;
   std::string notice_;             // pending remark about the line
+  std::string identity_;           // of the device opened
   std::set<std::string> noticed_;  // devices whose remark was given
   int fd_ = -1;
   int updates_ = 0;

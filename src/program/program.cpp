@@ -384,11 +384,16 @@ class Program::CommandsPart final : public CommandsRole {
         s_.sequence->SetReset(id == kCmdResetOn);
         s_.controller->RefreshSimPanels();
       });
-    simulator_.On(kCmdDownload, [this] {
+    const auto download = [this] {
       s_.sequence->Download();
       DumpVirtualUnits(s_.virtual_bus);
       s_.controller->RefreshSimPanels();
       UpdateLogSimItems();
+    };
+    simulator_.On(kCmdDownload, download);
+    simulator_.On(kCmdFullDownload, [this, download] {
+      s_.sequence->FullDownload = true;
+      download();
     });
     for (int id : {kCmdNotAvailable301, kCmdNotAvailable395}) simulator_.NotAvailable(id);
 
@@ -1099,6 +1104,7 @@ void Program::Attach(MainController& controller) {
                       controller.Buffer(), p.progress, s.sims};
   s.protocol = std::make_unique<DownloadProtocol>(ctx);
   s.sequence = std::make_unique<DownloadSequence>(ctx, *s.protocol, &s.ports->Registry());
+  s.sequence->UseIncrementalSetting(&s.options->IncrementalDownload);
   ScanPortsRunner& port_dialog = p.window.PortDialog();
   s.detection = std::make_unique<Detection>(
       DetectionContext{s.sims, *s.protocol, s.ports->Io(), s.ports->Ports(), s.serial,

@@ -14,6 +14,7 @@ constexpr const char* kLanguage = "Language options";
 constexpr const char* kHelp = "Help";
 constexpr const char* kHexLoad = "Hex load oprions";
 constexpr const char* kFiles = "Files";
+constexpr const char* kIncrementalDownload = "Incremental download";
 
 // An integer value within [lo, hi], or `fallback`.
 std::int32_t IntOr(const std::string& text, std::int32_t lo, std::int32_t hi,
@@ -142,6 +143,7 @@ void LoadOptions(ConfigStore& store, const std::string& file, const std::string&
   o.FlatToolButtons = read(kOther, "Flat tool buttons") != "0";
   o.ToolButtonsHint = read(kOther, "Tool buttons hint") != "0";
   o.HintDelay = IntOr(read(kOther, "Tool buttons hint delay"), 0, INT32_MAX, 450);
+  o.IncrementalDownload = read(kOther, kIncrementalDownload) == "1";
 }
 
 bool SaveOptions(ConfigStore& store, const std::string& file, const ProgramOptions& o) {
@@ -200,6 +202,7 @@ bool SaveOptions(ConfigStore& store, const std::string& file, const ProgramOptio
   put(kOther, "Flat tool buttons", OneZero(o.FlatToolButtons));
   put(kOther, "Tool buttons hint", OneZero(o.ToolButtonsHint));
   put(kOther, "Tool buttons hint delay", num(o.HintDelay));
+  put(kOther, kIncrementalDownload, OneZero(o.IncrementalDownload));
   return batch.Commit();
 }
 

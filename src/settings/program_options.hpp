@@ -109,6 +109,10 @@ struct ProgramOptions {
   std::string LatestProject;  // the configuration file that was loaded
 
   SpecialPortOption SpecialPort;
+
+  // Downloads send only the blocks that changed since the last download to
+  // the same unit ("Incremental download" in "Other options", "1" = on).
+  bool IncrementalDownload = false;
 };
 
 }  // namespace ks

@@ -151,7 +151,7 @@ void CommandMenu::BuildMainMenus() {
 void CommandMenu::BuildDeviceMenu(const std::vector<RecentFile>& recent) {
   Batch batch(*this);
   MenuItem* device = AddTop(1, kCmdDeviceMenu);
-  for (int id : {kCmdLogicalConfig, kCmdResetOn, kCmdResetOff, kCmdDownload})
+  for (int id : {kCmdLogicalConfig, kCmdResetOn, kCmdResetOff, kCmdDownload, kCmdFullDownload})
     AddCommand(*device, id);
   AddSeparator(*device, kAppend);
   for (int lsim = 1; lsim <= 4; ++lsim) AddCommand(*device, LogSimCommand(lsim), false, lsim == 1);

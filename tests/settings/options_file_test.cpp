@@ -227,6 +227,22 @@ TEST_F(OptionsFileTest, FlagsAndTexts) {
   EXPECT_EQ(o.HelpFile, "/opt/kestrosim/vero_sk.hlp");
 }
 
+// Off unless the file says "1"; written back as it is.
+TEST_F(OptionsFileTest, IncrementalDownloadIsOffUnlessSwitchedOn) {
+  EXPECT_FALSE(Load("").IncrementalDownload);
+  EXPECT_FALSE(Load("[Other options]\r\nIncremental download=Y\r\n").IncrementalDownload);
+  EXPECT_TRUE(Load("[Other options]\r\nincremental download = 1\r\n").IncrementalDownload);
+  for (bool on : {true, false}) {
+    ProgramOptions o;
+    o.IncrementalDownload = on;
+    ASSERT_TRUE(SaveOptions(store, file, o));
+    ProgramOptions back;
+    back.IncrementalDownload = !on;
+    LoadOptions(store, file, program_dir, back);
+    EXPECT_EQ(back.IncrementalDownload, on);
+  }
+}
+
 TEST(OptionsNames, NamePartAndExtension) {
   EXPECT_EQ(NamePart("/a/b/c.msg"), "c.msg");
   EXPECT_EQ(NamePart("c.msg"), "c.msg");

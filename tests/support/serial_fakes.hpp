@@ -39,10 +39,12 @@ class FakeSerialUnit final : public SerialPort {
   std::vector<std::uint8_t> identify_reply;        // replaces the unit's reply when set
   bool refuse_parity = false;                      // a line that will not take even parity
   int opens = 0;
+  std::string device = "fake-device";  // what DeviceIdentity gives while open
 
   void SetPortName(const std::string& name) override { name_ = name; }
   std::string PortName() const override { return name_; }
   std::string DisplayName() const override { return name_ + " (fake)"; }
+  std::string DeviceIdentity() const override { return open_ ? device : std::string(); }
   bool Open() override {
     ++opens;
     open_ = true;
@@ -135,6 +137,9 @@ class SerialBench final : public SerialPort {
   void SetPortName(const std::string& name) override { name_ = name; }
   std::string PortName() const override { return name_; }
   std::string DisplayName() const override { return name_; }
+  std::string DeviceIdentity() const override {
+    return current_ != nullptr ? current_->DeviceIdentity() : open_ ? name_ : std::string();
+  }
   bool Open() override {
     Close();  // a failed open leaves no earlier line open
     error_.clear();

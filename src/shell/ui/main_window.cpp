@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QScreen>
@@ -539,6 +540,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     if (context != 0) controller_->HelpRequest(context);
     return true;
   }
+  // Shift with a click on the download button.
+  if (download_button_ != nullptr && watched == main_bar_->widgetForAction(download_button_) &&
+      (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease))
+    download_shift_ = (static_cast<QMouseEvent*>(e)->modifiers() & Qt::ShiftModifier) != 0;
   if ((watched == logo_ || watched == alt_logo_) && e->type() == QEvent::MouseButtonRelease &&
       controller_ != nullptr) {
     controller_->ObrazokClick();

@@ -166,6 +166,10 @@ class MainWindow : public QMainWindow, public View, public MenuWindows, private 
   std::map<QString, QLabel*> labels_;
   std::map<QString, RangeBar*> bars_;
   QAction* reset_button_ = nullptr;
+  // The download button and whether Shift was held as it was clicked: that
+  // click asks for a full download.
+  QAction* download_button_ = nullptr;
+  bool download_shift_ = false;
   TextService texts_ = TextService::Program();
   CommandMenu menus_{texts_};
   std::vector<std::pair<QLabel*, const char*>> captions_;

@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <utility>
 
 #include "common/ui/qt_text.hpp"
 #include "shell/command_ids.hpp"
@@ -117,6 +118,10 @@ void MainWindow::BuildToolBars(QWidget* panel) {
       connect(action, &QAction::triggered, this, &MainWindow::ShowRecentPopup);
     } else if (b.id != 0) {
       connect(action, &QAction::triggered, this, &MainWindow::handleMenuItemClick);
+    }
+    if (b.id == kCmdDownload) {
+      download_button_ = action;
+      if (QWidget* button = bar->widgetForAction(action)) button->installEventFilter(this);
     }
   }
   // The tool bars' pop-up menu.
@@ -271,7 +276,9 @@ void MainWindow::handleMenuItemClick() {
     tag = menu->menuAction()->data();
   else
     tag = from->property("tag");
-  if (tag.isValid() && tag.toInt() != 0) Dispatch(tag.toInt());
+  int id = tag.isValid() ? tag.toInt() : 0;
+  if (from == download_button_ && std::exchange(download_shift_, false)) id = kCmdFullDownload;
+  if (id != 0) Dispatch(id);
 }
 
 void MainWindow::ShowRecentPopup() {

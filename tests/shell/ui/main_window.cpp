@@ -274,6 +274,29 @@ class MainWindowTest : public QObject {
     reset->trigger();
     QVERIFY(std::find(p.trace.begin(), p.trace.end(), "DispatchCommand 17") != p.trace.end());
     QVERIFY(reset->isChecked());  // the state comes back from the controller's refresh only
+
+    // The download button clicked: a download; with Shift: a full download,
+    // and the next plain click is a plain download again.
+    auto* download = p.window.findChild<QAction*>("ToolBtnRead");
+    QVERIFY(download != nullptr);
+    QWidget* button = p.window.findChild<QToolBar*>("MainToolBar")->widgetForAction(download);
+    QVERIFY(button != nullptr);
+    for (const auto& [modifiers, id] :
+         {std::pair{Qt::KeyboardModifiers(), kCmdDownload},
+          std::pair{Qt::KeyboardModifiers(Qt::ShiftModifier), kCmdFullDownload},
+          std::pair{Qt::KeyboardModifiers(), kCmdDownload}}) {
+      p.trace.clear();
+      QTest::mouseClick(button, Qt::LeftButton, modifiers);
+      QCOMPARE(
+          std::count_if(p.trace.begin(), p.trace.end(),
+                        [](const std::string& t) { return t.rfind("DispatchCommand", 0) == 0; }),
+          1);
+      QVERIFY(std::find(p.trace.begin(), p.trace.end(), "DispatchCommand " + std::to_string(id)) !=
+              p.trace.end());
+    }
+    QAction* full = p.window.CommandAction(kCmdFullDownload);
+    QVERIFY(full != nullptr);
+    QCOMPARE(full->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F9));
   }
 
   void hintsGoToTheStatusBar() {

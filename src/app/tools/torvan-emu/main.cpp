@@ -298,6 +298,7 @@ int main(int argc, char** argv) {
   summary.repeats = unit.Repeats();
   summary.wrong_rate = wrong_rate;
   summary.seconds = seconds;
+  summary.data_packets = core.DataPackets();
   std::printf("%s\n", ks::emu::FormatUnitSummary(summary).c_str());
   std::fflush(stdout);
   if (!opt.link.empty()) unlink(opt.link.c_str());

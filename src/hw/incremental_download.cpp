@@ -1,0 +1,48 @@
+#include "hw/incremental_download.hpp"
+
+namespace ks {
+
+const char* FullReasonText(FullReason reason) {
+  switch (reason) {
+    case FullReason::None: return "";
+    case FullReason::Disabled: return "incremental download is off";
+    case FullReason::FirstGeneration: return "TORVAN-A unit";
+    case FullReason::NothingRecorded: return "no earlier download";
+    case FullReason::Scan: return "simulators scanned";
+    case FullReason::IdentityChanged: return "unit or its line changed";
+    case FullReason::LineError: return "communication error in the last download";
+    case FullReason::RefusedPacket: return "packet refused in the last download";
+    case FullReason::ResetFailed: return "reset command failed";
+    case FullReason::SetupChanged: return "EPROM type or configuration changed";
+    case FullReason::WindowChanged: return "device window changed";
+    case FullReason::Cancelled: return "last download cancelled";
+    case FullReason::UserAsked: return "full download asked for";
+  }
+  return "";
+}
+
+FullReason DecideDownload(bool enabled, bool full, const UnitMemo& memo, const UnitIdentity& who,
+                          const UnitSetup& setup) {
+  if (!enabled) return FullReason::Disabled;
+  if (full) return FullReason::UserAsked;
+  if (!memo.record) return memo.forgotten;
+  const UnitImageRecord& r = *memo.record;
+  if (r.identity != who) return FullReason::IdentityChanged;
+  if (r.setup.eprom_type != setup.eprom_type || r.setup.configuration != setup.configuration)
+    return FullReason::SetupChanged;
+  if (r.setup != setup) return FullReason::WindowChanged;
+  return FullReason::None;
+}
+
+std::uint64_t BlockHash(const std::uint8_t* bytes, int n) {
+  // FNV-1a: each step is a bijection of the state, so two blocks that
+  // differ in one byte never hash alike.
+  std::uint64_t h = 14695981039346656037ull;
+  for (int i = 0; i < n; ++i) {
+    h ^= bytes[i];
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+}  // namespace ks
