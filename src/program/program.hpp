@@ -29,6 +29,7 @@ class PortSystem;
 class DataFiles;
 class DownloadSequence;
 class CompanionChannel;
+class WatchMode;
 class TSIM_SIM;
 
 // Objects the program's subsystems reach that the program's main builds.
@@ -77,6 +78,12 @@ class Program {
   // The help set chosen at start-up.
   const std::string& HelpFile() const;
   CompanionChannel& Companion();
+  // Watch mode (built on Attach). The event loop watches WatchDescriptor()
+  // and calls Watch().FileEvents() when it is readable, and PollWatch() on a
+  // timer while nothing else runs.
+  WatchMode& Watch();
+  int WatchDescriptor() const;
+  void PollWatch();
 
   // The argument channel the process entry created (nullptr when it could
   // not be), read when a later start forwards its command line.
@@ -97,6 +104,7 @@ class Program {
   class SystemPart;
   class MenusPart;
   class CompanionPart;
+  class WatchPart;
 
   std::unique_ptr<Subsystems> s_;
   std::unique_ptr<CommandLinePart> command_line_;
@@ -105,6 +113,7 @@ class Program {
   std::unique_ptr<CommandsPart> commands_;
   std::unique_ptr<FilesPart> files_;
   std::unique_ptr<SimulatorsPart> simulators_;
+  std::unique_ptr<WatchPart> watch_;
   std::unique_ptr<SystemPart> system_;
   std::unique_ptr<MenusPart> menus_;
   std::unique_ptr<CompanionPart> companion_;

@@ -42,6 +42,7 @@ inline constexpr int kCmdLogFile = 359;
 inline constexpr int kCmdNotAvailable395 = 395;
 inline constexpr int kCmdServiceMode = 407;
 inline constexpr int kCmdResetOn = 422;
+inline constexpr int kCmdWatchMode = 430;
 inline constexpr int kCmdHelpMenu = 10000;
 inline constexpr int kCmdHelpContents = 10001;
 inline constexpr int kCmdHelpSearch = 10002;

@@ -35,6 +35,7 @@ class QtProgramWindow final : public ProgramWindow {
   View& MainView() override;
   void ShowAndRaise() override;
   void SetResetButtonState(bool on) override;
+  void ShowWatchState(bool on, std::string_view text) override;
   void ShowScanningWindow(bool visible) override;
   FileDialogRunner& FileDialogs() override;
   SegmentPrompt& SegmentQuestion() override;
