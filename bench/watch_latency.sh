@@ -11,8 +11,9 @@
 # log every 2 ms for the next "Download complete ". The download sequence's
 # fixed waits are part of it: reset before and after with the default delay
 # of 100 ms each and 800 ms showing "DOWNLOAD O.K.", 1000 ms in all; the
-# script prints the latency and the latency minus those waits, whose target
-# is below 0.5 s. The program's own log line per cycle ("Watch: downloaded
+# script prints the latency, the latency minus those waits (target: below
+# 0.5 s) and the part before "Starting Download " (the quiet period of watch
+# mode and the reload). The program's own log line per cycle ("Watch: downloaded
 # in ... s", from reload to the end of the download) is printed too.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,34 +30,60 @@ for f in sim.mfr siml_en.msg kestro.tpf kestro.png kestroic.png; do
 done
 printf '[Files]\r\nWatchMode=1\r\n' >"$work/home/kestrosim.INI"
 
-# A 64 KiB image in Intel HEX whose bytes depend on `seed`.
-cat >"$work/write_image.py" <<'PY'
-import sys, time
-path, seed = sys.argv[1], int(sys.argv[2])
-lines = []
-for a in range(0, 65536, 16):
-    data = bytes(((a + i) * 7 + seed * 31) & 0xFF for i in range(16))
-    rec = bytes([16, a >> 8, a & 0xFF, 0]) + data
-    lines.append(":" + rec.hex().upper() + "%02X\r\n" % ((-sum(rec)) & 0xFF))
-lines.append(":00000001FF\r\n")
-with open(path, "w", newline="") as f:
-    f.write("".join(lines))
-print(time.monotonic_ns())
-PY
-cat >"$work/wait_log.py" <<'PY'
-import sys, time
-log, text, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
-deadline = time.monotonic() + 60
-while time.monotonic() < deadline:
+# Writes a 64 KiB image in Intel HEX whose bytes depend on the run, and
+# times from right after close() to the log lines; one process for all runs
+# so that no interpreter start-up falls into the measurement.
+cat >"$work/runs.py" <<'PY'
+import statistics, sys, time
+path, log, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+
+def write(seed):
+    lines = []
+    for a in range(0, 65536, 16):
+        data = bytes(((a + i) * 7 + seed * 31) & 0xFF for i in range(16))
+        rec = bytes([16, a >> 8, a & 0xFF, 0]) + data
+        lines.append(":" + rec.hex().upper() + "%02X\r\n" % ((-sum(rec)) & 0xFF))
+    lines.append(":00000001FF\r\n")
+    text = "".join(lines)
+    with open(path, "w", newline="") as f:
+        f.write(text)
+    return time.monotonic()
+
+def count(text):
     with open(log, errors="replace") as f:
-        if f.read().count(text) >= count:
-            print(time.monotonic_ns())
-            sys.exit(0)
-    time.sleep(0.002)
-sys.exit(1)
+        return f.read().count(text)
+
+def wait(text, n, deadline=60):
+    end = time.monotonic() + deadline
+    while time.monotonic() < end:
+        if count(text) >= n:
+            return time.monotonic()
+        time.sleep(0.001)
+    sys.exit("no %r after %d s" % (text, deadline))
+
+if runs == 0:
+    write(0)
+    sys.exit(0)
+wait("Watching " + path, 1)
+starts, totals = [], []
+for n in range(1, runs + 1):
+    base_start, base_done = count("Starting Download "), count("Download complete ")
+    t0 = write(n)
+    ts = wait("Starting Download ", base_start + 1)
+    t1 = wait("Download complete ", base_done + 1)
+    starts.append((ts - t0) * 1000)
+    totals.append((t1 - t0) * 1000)
+    time.sleep(0.3)  # the cycle's own log line follows
+m, ms = statistics.median(totals), statistics.median(starts)
+print("runs: %d, image 64 KiB (27512) on lpt:0x378=B512, unpaced" % runs)
+print('close-after-write to "Download complete ": median %.0f ms (min %.0f, max %.0f)'
+      % (m, min(totals), max(totals)))
+print("minus the fixed waits (100 + 100 + 800 ms): median %.0f ms (target < 500 ms)" % (m - 1000))
+print('of that, close-after-write to "Starting Download " (quiet period, reload): median %.0f ms'
+      % ms)
 PY
 
-python3 "$work/write_image.py" "$work/image.hex" 0 >/dev/null
+python3 "$work/runs.py" "$work/image.hex" "$work/log.txt" 0
 export QT_QPA_PLATFORM=offscreen KESTROSIM_LOG=stderr KESTROSIM_HOME="$work/home" \
   XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/home" KESTROSIM_SERIAL_PORTS= \
   KESTROSIM_UNATTENDED=1 KESTROSIM_REGISTRY="watch$$" KESTROSIM_VIRTUAL_HW=lpt:0x378=B512
@@ -69,22 +96,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-python3 "$work/wait_log.py" "$work/log.txt" "Watching $work/image.hex" 1 >/dev/null ||
-  { echo "kestrosim did not start watching:" >&2; cat "$work/log.txt" >&2; exit 1; }
-
-lat=()
-for n in $(seq "$runs"); do
-  t0=$(python3 "$work/write_image.py" "$work/image.hex" "$n")
-  t1=$(python3 "$work/wait_log.py" "$work/log.txt" "Download complete " "$n") ||
-    { echo "no download after write $n:" >&2; cat "$work/log.txt" >&2; exit 1; }
-  lat+=($(((t1 - t0) / 1000000)))
-  sleep 0.3 # let the cycle's log line follow before the next write
-done
-
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : int((a[NR/2]+a[NR/2+1])/2)}'; }
-m=$(median "${lat[@]}")
-echo "runs: $runs, image 64 KiB (27512) on lpt:0x378=B512, unpaced"
-echo "close-after-write to \"Download complete \": median $m ms (min $(printf '%s\n' "${lat[@]}" | sort -n | head -1) ms, max $(printf '%s\n' "${lat[@]}" | sort -n | tail -1) ms)"
-echo "minus the fixed waits (100 + 100 + 800 ms): median $((m - 1000)) ms (target < 500 ms)"
+python3 "$work/runs.py" "$work/image.hex" "$work/log.txt" "$runs" ||
+  { echo "kestrosim log:" >&2; cat "$work/log.txt" >&2; exit 1; }
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 echo "the program's cycle lines:"
 grep -o 'Watch: downloaded in [0-9.]* s' "$work/log.txt" | sed 's/^/  /'
