@@ -20,6 +20,7 @@
 #include "common/pump.hpp"
 #include "common/sinks.hpp"
 #include "common/ui/qt_text.hpp"
+#include "files/watch_mode.hpp"
 #include "platform/config_location_linux.hpp"
 #include "platform/large_pages.hpp"
 #include "platform/pc_speaker.hpp"
@@ -31,6 +32,7 @@
 #include "platform/wall_clock_system.hpp"
 #include "program/program.hpp"
 #include "program/ui/qt_program_window.hpp"
+#include "program/ui/watch_driver.hpp"
 #include "screenshots.hpp"
 #include "shell/command_line.hpp"
 #include "shell/exit_codes.hpp"
@@ -175,6 +177,13 @@ int main(int argc, char** argv) {
   progress.SetWordOrganisation(&controller.Buffer().CURRVIEW);
   progress.SetScanSwitches(&program.Switches());
   controller.Buffer().SetStorageAdvice(&ks::AdviseLargePages);
+
+  // Watch mode: file changes come through the watch descriptor; cycles start
+  // from the timer only while no command, dialog or start-up step runs.
+  ks::ui::WatchDriver watch_driver(
+      program.WatchDescriptor(), [&] { program.Watch().FileEvents(); },
+      [&] { program.PollWatch(); },
+      [&] { return controller.Ready() && !controller.Stopped() && !controller.Busy(); });
 
   // KESTROSIM_SCREENSHOT=file: once the deferred start is done, save a grab
   // of the main window there and close without saving.

@@ -20,17 +20,21 @@ void ChecksumDialogModel::Open(const BufferState& buffer) {
   end = std::clamp(end, 0, top);
   insert = std::clamp(insert, 0, top);
   values_ = {};
+  lane_values_.clear();
   calculated_ = false;
 }
 
 void ChecksumDialogModel::Calculate(BufferState& buffer) {
   if (max_ < 0) {
     values_ = {};
+    lane_values_.clear();
   } else {
     // The fields never hold addresses beyond the buffer.
     start = std::clamp(start, 0, max_);
     end = std::clamp(end, 0, max_);
     values_ = ComputeChecksums(buffer, start, end);
+    lane_values_.clear();
+    if (LanesShown() > 0) lane_values_ = ComputeLaneChecksums(buffer, start, end, lanes);
   }
   calculated_ = true;
 }

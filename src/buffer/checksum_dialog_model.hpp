@@ -20,6 +20,9 @@ class ChecksumDialogModel {
   int kind = kSumByte;
   int form = kFormSum;
   int size_index = 0;  // 0 Word, 1 Byte
+  // Byte lanes of the active simulator: 2 for a 16-bit, 4 for a 32-bit one,
+  // 1 otherwise. With 2 or 4 the results are also given per lane.
+  int lanes = 1;
 
   // At every opening: limits 0..CBSIZE - 1; the first opening also sets the
   // starting values. All results read 0000 and are disabled.
@@ -32,6 +35,14 @@ class ChecksumDialogModel {
     return ChecksumInForm(values_[static_cast<std::size_t>(k)], f);
   }
   std::uint16_t Selected() const { return Result(kind, form); }
+  // Lanes shown per lane (0: none) and the value of kind `k`, form `f` in
+  // lane `lane` (0000 before a calculation).
+  int LanesShown() const { return lanes == 2 || lanes == 4 ? lanes : 0; }
+  std::uint16_t LaneResult(int lane, int k, int f) const {
+    if (lane < 0 || static_cast<std::size_t>(lane) >= lane_values_.size()) return 0;
+    return ChecksumInForm(lane_values_[static_cast<std::size_t>(lane)][static_cast<std::size_t>(k)],
+                          f);
+  }
 
   // "Calculate".
   void Calculate(BufferState& buffer);
@@ -52,6 +63,7 @@ class ChecksumDialogModel {
   bool calculated_ = false;
   std::int32_t max_ = -1;
   ChecksumValues values_{};
+  std::vector<ChecksumValues> lane_values_;
 };
 
 }  // namespace ks

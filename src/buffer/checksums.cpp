@@ -145,6 +145,35 @@ ChecksumValues ComputeChecksums(BufferState& buffer, std::int32_t start, std::in
   return acc.Values();
 }
 
+std::vector<ChecksumValues> ComputeLaneChecksums(BufferState& buffer, std::int32_t start,
+                                                 std::int32_t end, int lanes) {
+  if (lanes != 2 && lanes != 4) return {ComputeChecksums(buffer, start, end)};
+  std::vector<ChecksumAccumulator> acc(static_cast<std::size_t>(lanes));
+  if (end >= start) {
+    constexpr std::int32_t kPiece = 64 * 1024;
+    const auto size =
+        static_cast<std::size_t>(std::min<std::int64_t>(kPiece, std::int64_t{end} - start + 1));
+    std::vector<std::uint8_t> piece(size);
+    std::vector<std::uint8_t> lane(size / 2 + 1);
+    for (std::int64_t a = start; a <= end; a += kPiece) {
+      const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kPiece, end - a + 1));
+      buffer.RBUFFERBLOCK(static_cast<std::int32_t>(a), piece.data(), n);
+      if (buffer.BUFFERR != kBuffOk) break;
+      for (int k = 0; k < lanes; ++k) {
+        // The first byte of this piece that belongs to lane k.
+        const auto skip = static_cast<std::int32_t>(((k - a) % lanes + lanes) % lanes);
+        std::size_t m = 0;
+        for (std::int32_t i = skip; i < n; i += lanes)
+          lane[m++] = piece[static_cast<std::size_t>(i)];
+        acc[static_cast<std::size_t>(k)].Feed(lane.data(), m);
+      }
+    }
+  }
+  std::vector<ChecksumValues> out;
+  for (const ChecksumAccumulator& a : acc) out.push_back(a.Values());
+  return out;
+}
+
 std::string Hex4(std::uint16_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string s(4, '0');

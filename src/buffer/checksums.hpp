@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ks {
 
@@ -64,6 +65,14 @@ std::uint16_t ChecksumInForm(std::uint16_t value, int form);
 // read through the byte read slot (its block function when it has one, so a
 // substituted slot sees every byte). end < start: all six are 0.
 ChecksumValues ComputeChecksums(BufferState& buffer, std::int32_t start, std::int32_t end);
+
+// The six checksums of each byte lane of [start, end]: with `lanes` lanes
+// (2 for a 16-bit, 4 for a 32-bit simulator) lane k holds the bytes at
+// buffer addresses that leave k when divided by `lanes`, which is what the
+// EPROM on data bits 8k..8k+7 holds. One entry per lane, lane 0 first; a
+// lane count other than 2 or 4 gives one entry, the whole range.
+std::vector<ChecksumValues> ComputeLaneChecksums(BufferState& buffer, std::int32_t start,
+                                                 std::int32_t end, int lanes);
 
 // Four upper-case hexadecimal digits.
 std::string Hex4(std::uint16_t value);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "common/version.hpp"
 #include "emu/unit_summary.hpp"
@@ -18,12 +19,14 @@
 #include "files/data_files.hpp"
 #include "files/directory_history.hpp"
 #include "files/load_save_commands.hpp"
+#include "files/watch_mode.hpp"
 #include "hw/detection.hpp"
 #include "hw/detection_hooks.hpp"
 #include "hw/download.hpp"
 #include "hw/protocol.hpp"
 #include "hw/serial_names.hpp"
 #include "platform/buffer_print_file.hpp"
+#include "platform/inotify_file_watch.hpp"
 #include "platform/port_system.hpp"
 #include "platform/posix_config_file_io.hpp"
 #include "platform/posix_file_system.hpp"
@@ -148,6 +151,7 @@ struct Program::Subsystems {
   MenusPart* menus_part = nullptr;
   CommandsPart* commands_part = nullptr;
   SimulatorsPart* simulators_part = nullptr;
+  WatchPart* watch_part = nullptr;
 
   PosixConfigFileIo config_io;
   ConfigStore store{config_io};
@@ -167,6 +171,9 @@ struct Program::Subsystems {
   SystemWallClock wall;
   // The file each logical simulator last loaded.
   std::array<CurrentFileInfo, 4> lsim_files{};
+  // Watch mode over the current file.
+  InotifyFileWatch file_watch;
+  std::unique_ptr<WatchMode> watch;
 };
 
 // --- command line ----------------------------------------------------------------
@@ -395,6 +402,7 @@ class Program::CommandsPart final : public CommandsRole {
       s_.sequence->FullDownload = true;
       download();
     });
+    simulator_.On(kCmdWatchMode, [this] { ToggleWatchMode(); });
     for (int id : {kCmdNotAvailable301, kCmdNotAvailable395}) simulator_.NotAvailable(id);
 
     shell_.On(kCmdLoad, [this] {
@@ -470,6 +478,9 @@ class Program::CommandsPart final : public CommandsRole {
       }
       case kCmdRandomFill: ops.RandomFill(); break;
       case kCmdChecksum:
+        // A 16- or 32-bit simulator gets the checksums of each byte lane too.
+        checksum_.lanes =
+            s_.sims.Active() ? BytesPerWord(s_.sims.LSim[s_.sims.ActiveLSim].Width) : 1;
         if (!s_.p.unattended) w.RunChecksumDialog(checksum_, b, s_.p.messages);
         break;
       default: {
@@ -496,6 +507,10 @@ class Program::CommandsPart final : public CommandsRole {
   // saved). Nobody answers it in an unattended run: it is confirmed as it
   // opened.
   void GeneralOptions();
+
+  // Watch mode on or off: the option, which the timer follows and the
+  // configuration file keeps.
+  void ToggleWatchMode();
 
  private:
   class EditorHost;
@@ -1037,6 +1052,77 @@ class Program::CompanionPart final : public CompanionHost {
   CompanionChannel channel_;
 };
 
+// --- watch mode ------------------------------------------------------------------------
+
+// What a watch cycle does: reload the active logical simulator's current
+// file and download it, as the Reload and Download commands do but without
+// bringing the window forward; and the window's display of the mode.
+class Program::WatchPart final : public WatchHost {
+ public:
+  explicit WatchPart(Subsystems& s) : s_(s) {}
+
+  // Watch mode follows its option (read at start, switched by the command).
+  void SyncWithOption() {
+    if (!s_.watch) return;
+    const bool on = s_.options != nullptr && s_.options->Load.WatchMode;
+    if (on != s_.watch->Enabled()) s_.watch->SetEnabled(on);
+  }
+
+  std::string WatchedFile() override {
+    if (!s_.files || !s_.sims.Active()) return {};
+    return s_.files->current.name;
+  }
+
+  bool ReloadWatchedFile() override {
+    // A build caught between truncating the file and writing it leaves it
+    // empty; that is no image to download, whatever its format would make
+    // of nothing. (A file that is gone, a folder or an unreadable file get
+    // the reload's own messages.)
+    const CurrentFileInfo& f = s_.files->current;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(f.name, ec) &&
+        std::filesystem::file_size(f.name, ec) == 0) {
+      s_.files->LogFileAndFormat(false, f.name, f.format);
+      s_.files->LogResult(false, kTransferFailed);
+      return false;
+    }
+    s_.files->result = kTransferFailed;  // a file that is gone ends before the load
+    s_.files->ReloadFile(-1);
+    s_.files_part->StoreActiveFileInfo();
+    return s_.files->result == kTransferDone;
+  }
+
+  bool DownloadActive() override {
+    DownloadSequence& seq = *s_.sequence;
+    const bool editor = std::exchange(seq.EditorDownload, true);
+    const bool ok = seq.Download() && !s_.p.progress.Pointers().cancel;
+    seq.EditorDownload = editor;
+    DumpVirtualUnits(s_.virtual_bus);
+    s_.controller->RefreshSimPanels();
+    return ok && seq.DownloadOk;
+  }
+
+  void LogLine(const std::string& line) override { s_.p.log.LogLine(line); }
+
+  void WatchStateChanged() override {
+    const WatchMode& w = *s_.watch;
+    std::string text;
+    if (w.Enabled())
+      text = w.WatchedPath().empty() ? s_.p.texts.Translate("Watching: no file")
+                                     : s_.p.texts.Translate("Watching: ") + w.WatchedPath();
+    s_.p.window.ShowWatchState(w.Enabled(), text);
+  }
+
+ private:
+  Subsystems& s_;
+};
+
+void Program::CommandsPart::ToggleWatchMode() {
+  if (s_.options == nullptr) return;
+  s_.options->Load.WatchMode = !s_.options->Load.WatchMode;
+  s_.watch_part->SyncWithOption();
+}
+
 // --- the program ---------------------------------------------------------------------
 
 Program::Program(ProgramParts parts)
@@ -1047,6 +1133,7 @@ Program::Program(ProgramParts parts)
       commands_(std::make_unique<CommandsPart>(*s_)),
       files_(std::make_unique<FilesPart>(*s_)),
       simulators_(std::make_unique<SimulatorsPart>(*s_)),
+      watch_(std::make_unique<WatchPart>(*s_)),
       system_(std::make_unique<SystemPart>(s_->p.texts)),
       menus_(std::make_unique<MenusPart>(*s_)) {
   s_->files_part = files_.get();
@@ -1054,6 +1141,7 @@ Program::Program(ProgramParts parts)
   s_->menus_part = menus_.get();
   s_->commands_part = commands_.get();
   s_->simulators_part = simulators_.get();
+  s_->watch_part = watch_.get();
   companion_ = std::make_unique<CompanionPart>(*s_);
   s_->companion = &companion_->Channel();
   Subsystems& s = *s_;
@@ -1118,6 +1206,7 @@ void Program::Attach(MainController& controller) {
   s.detection->SetDownloadSequence(s.sequence.get());
   s.detection->SetConfigFile(controller.ConfigFileName());
   s.detection->SetRecentFiles(&s.options->RecentFiles);
+  s.watch = std::make_unique<WatchMode>(s.file_watch, p.clock, *watch_);
 }
 
 SimulatorState& Program::Simulators() {
@@ -1146,6 +1235,17 @@ const std::string& Program::HelpFile() const {
 }
 LanguageFilesRole& Program::Languages() {
   return *languages_;
+}
+WatchMode& Program::Watch() {
+  return *s_->watch;
+}
+int Program::WatchDescriptor() const {
+  return s_->file_watch.Descriptor();
+}
+void Program::PollWatch() {
+  if (!s_->watch) return;
+  watch_->SyncWithOption();
+  s_->watch->Poll();
 }
 CompanionChannel& Program::Companion() {
   return companion_->Channel();

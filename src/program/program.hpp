@@ -29,6 +29,7 @@ class PortSystem;
 class DataFiles;
 class DownloadSequence;
 class CompanionChannel;
+class WatchMode;
 class TSIM_SIM;
 class LanguageFilesRole;
 
@@ -78,6 +79,12 @@ class Program {
   CompanionChannel& Companion();
   // The language files (long texts by label).
   LanguageFilesRole& Languages();
+  // Watch mode (built on Attach). The event loop watches WatchDescriptor()
+  // and calls Watch().FileEvents() when it is readable, and PollWatch() on a
+  // timer while nothing else runs.
+  WatchMode& Watch();
+  int WatchDescriptor() const;
+  void PollWatch();
 
   // The argument channel the process entry created (nullptr when it could
   // not be), read when a later start forwards its command line.
@@ -98,6 +105,7 @@ class Program {
   class SystemPart;
   class MenusPart;
   class CompanionPart;
+  class WatchPart;
 
   std::unique_ptr<Subsystems> s_;
   std::unique_ptr<CommandLinePart> command_line_;
@@ -106,6 +114,7 @@ class Program {
   std::unique_ptr<CommandsPart> commands_;
   std::unique_ptr<FilesPart> files_;
   std::unique_ptr<SimulatorsPart> simulators_;
+  std::unique_ptr<WatchPart> watch_;
   std::unique_ptr<SystemPart> system_;
   std::unique_ptr<MenusPart> menus_;
   std::unique_ptr<CompanionPart> companion_;

@@ -28,6 +28,9 @@ class ProgramWindow {
   virtual View& MainView() = 0;
   virtual void ShowAndRaise() = 0;
   virtual void SetResetButtonState(bool on) = 0;
+  // Watch mode: the tool button pressed while on, and `text` in the status
+  // bar ("" when off).
+  virtual void ShowWatchState(bool on, std::string_view text) = 0;
   // The small "Scanning ports for simulators..." window shown while
   // detection runs.
   virtual void ShowScanningWindow(bool visible) = 0;

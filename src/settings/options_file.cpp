@@ -129,6 +129,7 @@ void LoadOptions(ConfigStore& store, const std::string& file, const std::string&
   if (o.StartupDirFromHistory && !o.Directories.empty() && DirectoryExists(o.Directories.front()))
     o.StartupDirectory = o.Directories.front();
   o.Load.ReloadType = static_cast<std::uint8_t>(IntOr(read(kFiles, "Reload type"), 0, 2, 2));
+  o.Load.WatchMode = read(kFiles, "WatchMode") == "1";
   o.LatestProject = file;
 
   std::string mask = read(kOther, "Project Mask");
@@ -191,6 +192,7 @@ bool SaveOptions(ConfigStore& store, const std::string& file, const ProgramOptio
   for (std::size_t i = 0; i < o.Directories.size() && i < kMaxDirectoryHistory; ++i)
     put(kFiles, "Directory" + num(static_cast<std::int64_t>(i + 1)), o.Directories[i]);
   put(kFiles, "Reload type", num(o.Load.ReloadType));
+  put(kFiles, "WatchMode", OneZero(o.Load.WatchMode));
 
   put(kOther, "Latest project", file);
   put(kOther, "Project Mask", "");

@@ -39,6 +39,9 @@ struct FileLoadOptions {
   bool IntelHexInteractive = false;
   bool ManualFormatSelect = false;
   std::uint8_t ReloadType = 2;  // 0 prompt, 1 auto-reload, 2 ignore
+  // Watch mode: a change of the active simulator's file on disk reloads it
+  // and downloads it. Off unless the configuration says "1".
+  bool WatchMode = false;
 };
 
 // File masks (each at most 12 characters). Save masks by format code 0..6.

@@ -43,6 +43,7 @@ inline constexpr int kCmdNotAvailable395 = 395;
 inline constexpr int kCmdServiceMode = 407;
 inline constexpr int kCmdResetOn = 422;
 inline constexpr int kCmdFullDownload = 428;  // every block, whatever the units hold
+inline constexpr int kCmdWatchMode = 430;
 inline constexpr int kCmdHelpMenu = 10000;
 inline constexpr int kCmdHelpContents = 10001;
 inline constexpr int kCmdHelpSearch = 10002;

@@ -224,6 +224,94 @@ TEST_F(ChecksumTest, CrcRegistersAgreeWithSrecCatOnRandomData) {
   }
 }
 
+// Per-lane checksums against SRecord: "-split L k" keeps the bytes at
+// addresses k mod L, packed; "-checksum-positive-little-endian A 2 W" sums
+// them as bytes (W 1) or as little-endian words (W 2). The CRCs and the
+// end-around-carry sums of each part come from the bitwise reference.
+TEST_F(ChecksumTest, LaneChecksumsAgreeWithSrecCatSplitting) {
+  if (std::system("command -v srec_cat >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "srec_cat is not installed";
+  test::TempFolder dir("ks-lanes");
+  std::mt19937 gen(7);
+  struct Case {
+    std::size_t size;
+    int lanes;
+  } cases[] = {{1, 2}, {2, 2}, {9, 2}, {70001, 2}, {3, 4}, {13, 4}, {131075, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, " + std::to_string(c.lanes) + " lanes");
+    std::vector<std::uint8_t> d(c.size);
+    for (auto& b : d) b = static_cast<std::uint8_t>(gen());
+    const std::string in = dir.File("in.bin");
+    std::ofstream(in, std::ios::binary)
+        .write(reinterpret_cast<const char*>(d.data()), static_cast<std::streamsize>(d.size()));
+    Load(d);
+    const std::vector<ChecksumValues> got =
+        ComputeLaneChecksums(buf, 0, static_cast<std::int32_t>(c.size) - 1, c.lanes);
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(c.lanes));
+    for (int k = 0; k < c.lanes; ++k) {
+      SCOPED_TRACE("lane " + std::to_string(k));
+      const std::string part = dir.File("part.bin");
+      std::remove(part.c_str());
+      const std::string split = "srec_cat " + in + " -binary -split " + std::to_string(c.lanes) +
+                                " " + std::to_string(k) + " -o " + part + " -binary";
+      ASSERT_EQ(std::system(split.c_str()), 0) << split;
+      std::ifstream pf(part, std::ios::binary);
+      const std::vector<std::uint8_t> lane((std::istreambuf_iterator<char>(pf)), {});
+      const std::size_t want_size =
+          (c.size + static_cast<std::size_t>(c.lanes - k) - 1) / static_cast<std::size_t>(c.lanes);
+      ASSERT_EQ(lane.size(), want_size);
+      const ChecksumValues& v = got[static_cast<std::size_t>(k)];
+      EXPECT_EQ(v, Reference(lane, 0, lane.size() - 1));
+      // srec_cat's sums; the word sum only over whole pairs.
+      for (int width : {1, 2}) {
+        if (lane.empty() || (width == 2 && lane.size() % 2 != 0)) continue;
+        const std::string out = dir.File("sum.bin");
+        const std::string sum = "srec_cat " + part + " -binary -checksum-positive-little-endian " +
+                                std::to_string(lane.size()) + " 2 " + std::to_string(width) +
+                                " -o " + out + " -binary";
+        ASSERT_EQ(std::system(sum.c_str()), 0) << sum;
+        std::ifstream sf(out, std::ios::binary);
+        const std::vector<std::uint8_t> all((std::istreambuf_iterator<char>(sf)), {});
+        ASSERT_EQ(all.size(), lane.size() + 2);
+        const unsigned want = all[lane.size()] | static_cast<unsigned>(all[lane.size() + 1]) << 8;
+        EXPECT_EQ(v[width == 1 ? kSumByte : kSumWord], want) << sum;
+      }
+    }
+  }
+}
+
+// Lanes follow buffer addresses, not the start of the range, and one lane
+// or a lane count other than 2 or 4 is the whole range.
+TEST_F(ChecksumTest, LanesFollowBufferAddresses) {
+  std::vector<std::uint8_t> d(70000 + 7);
+  std::mt19937 gen(3);
+  for (auto& b : d) b = static_cast<std::uint8_t>(gen());
+  Load(d);
+  struct Case {
+    std::int32_t start, end;
+    int lanes;
+  } cases[] = {{1, 10, 2}, {3, 69999 + 6, 4}, {5, 5, 4}, {6, 5, 2}, {2, 66000, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end) + " in " +
+                 std::to_string(c.lanes));
+    const auto got = ComputeLaneChecksums(buf, c.start, c.end, c.lanes);
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(c.lanes));
+    for (int k = 0; k < c.lanes; ++k) {
+      std::vector<std::uint8_t> lane;
+      for (std::int32_t a = c.start; a <= c.end; ++a)
+        if (a % c.lanes == k) lane.push_back(d[static_cast<std::size_t>(a)]);
+      EXPECT_EQ(got[static_cast<std::size_t>(k)],
+                lane.empty() ? ChecksumValues{} : Reference(lane, 0, lane.size() - 1))
+          << "lane " << k;
+    }
+  }
+  for (int lanes : {0, 1, 3}) {
+    const auto got = ComputeLaneChecksums(buf, 4, 900, lanes);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], ComputeChecksums(buf, 4, 900));
+  }
+}
+
 }  // namespace
 }  // namespace ks
 
@@ -318,6 +406,36 @@ TEST_F(ChecksumTest, DialogKeepsItsInputsAndWrapsTheSelection) {
   EXPECT_EQ(m.end, 63);
   EXPECT_EQ(m.Result(kSumByte, kFormSum), 62);
   EXPECT_TRUE(halt.messages.empty());
+}
+
+TEST_F(ChecksumTest, DialogGivesLaneResultsForWideSimulatorsOnly) {
+  std::vector<std::uint8_t> d(16);
+  for (std::size_t a = 0; a < d.size(); ++a) d[a] = static_cast<std::uint8_t>(a + 1);
+  Load(d);
+  struct Case {
+    int lanes;
+    int shown;
+    std::vector<std::uint16_t> byte_sums;  // Sum of kind Byte per lane over 1..8
+  } cases[] = {
+      {1, 0, {}}, {2, 2, {3 + 5 + 7 + 9, 2 + 4 + 6 + 8}}, {4, 4, {5 + 9, 2 + 6, 3 + 7, 4 + 8}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lanes);
+    ChecksumDialogModel m;
+    m.lanes = c.lanes;
+    m.Open(buf);
+    m.start = 1;
+    m.end = 8;
+    EXPECT_EQ(m.LanesShown(), c.shown);
+    m.Calculate(buf);
+    for (int k = 0; k < c.shown; ++k) {
+      EXPECT_EQ(m.LaneResult(k, kSumByte, kFormSum), c.byte_sums[static_cast<std::size_t>(k)]);
+      EXPECT_EQ(m.LaneResult(k, kSumByte, kFormNeg),
+                static_cast<std::uint16_t>(c.byte_sums[static_cast<std::size_t>(k)] ^ 0xFFFF));
+    }
+    // Reopening clears them with the other results.
+    m.Open(buf);
+    EXPECT_EQ(m.LaneResult(0, kSumByte, kFormSum), 0);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "file_fixture.hpp"
@@ -169,6 +170,52 @@ TEST_F(SimconvChecksumTest, PrintsTheSixChecksumsOfTheRange) {
     if (c.code != 0) {
       EXPECT_FALSE(err.empty());
     }
+  }
+}
+
+// --lanes: after the whole range, the six lines of each byte lane, each the
+// same as the checksums of a file holding just that lane's bytes. Lanes
+// follow the buffer addresses (the Intel HEX file starts at 11, lane 1 of 2).
+TEST_F(SimconvChecksumTest, PrintsTheChecksumsOfEachByteLane) {
+  Write("nine.bin", "123456789");
+  Write("nine11.hex", ":0900110031323334353637383909\r\n:00000001FF\r\n");
+  struct Case {
+    std::string args;
+    std::vector<std::string> lanes;  // the bytes of each lane, lane 0 first
+  } cases[] = {
+      {Path("nine.bin") + " --checksum --lanes 2", {"13579", "2468"}},
+      {Path("nine.bin") + " --checksum --lanes 4 --start 1 --end 7", {"5", "26", "37", "48"}},
+      {Path("nine11.hex") + " --checksum --start 11 --lanes 2", {"2468", "13579"}},
+      {Path("nine.bin") + " --checksum --lanes 4 --start 5 --end 2", {"", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string out, err;
+    ASSERT_EQ(Run(c.args, &out, &err), 0) << err;
+    std::string want;
+    for (std::size_t k = 0; k < c.lanes.size(); ++k) {
+      std::string lane;
+      if (c.lanes[k].empty()) {
+        ASSERT_EQ(Run(Path("nine.bin") + " --checksum --start 5 --end 2", &lane, &err), 0);
+      } else {
+        Write("lane.bin", c.lanes[k]);
+        ASSERT_EQ(Run(Path("lane.bin") + " --checksum", &lane, &err), 0);
+      }
+      std::size_t from = 0;
+      for (std::size_t nl; (nl = lane.find('\n', from)) != std::string::npos; from = nl + 1)
+        want += "Lane " + std::to_string(k) + " " + lane.substr(from, nl + 1 - from);
+    }
+    ASSERT_GE(out.size(), want.size());
+    EXPECT_EQ(out.substr(out.size() - want.size()), want);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'),
+              static_cast<long>(6 * (1 + c.lanes.size())));
+  }
+  for (const char* bad :
+       {" --checksum --lanes 3", " --checksum --lanes", " --lanes 2 --to binary x.bin"}) {
+    SCOPED_TRACE(bad);
+    std::string out, err;
+    EXPECT_EQ(Run(Path("nine.bin") + bad, &out, &err), 2);
+    EXPECT_FALSE(err.empty());
   }
 }
 

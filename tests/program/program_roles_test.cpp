@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/watch_mode.hpp"
 #include "program/program.hpp"
 #include "program/program_window.hpp"
 #include "shell/command_ids.hpp"
@@ -73,6 +74,9 @@ class FakeProgramWindow final : public ProgramWindow,
   View& MainView() override { return view_; }
   void ShowAndRaise() override {}
   void SetResetButtonState(bool on) override { reset_button = on; }
+  void ShowWatchState(bool on, std::string_view text) override {
+    watch_state.emplace_back(on, std::string(text));
+  }
   void ShowScanningWindow(bool visible) override { scanning_window.push_back(visible); }
   FileDialogRunner& FileDialogs() override { return *this; }
   void SetFileDialogHost(FileDialogHost&) override {}
@@ -117,6 +121,7 @@ class FakeProgramWindow final : public ProgramWindow,
   std::function<bool(GeneralOptionsModel&, const GeneralOptionsContext&)> options_answer;
   int options_runs = 0;
   bool reset_button = false;
+  std::vector<std::pair<bool, std::string>> watch_state;
   std::vector<bool> scanning_window;          // each show (true) and hide (false)
   std::vector<std::string> load_dialog_dirs;  // the folder each Load dialog opened in
   FakeMenuWindows menus;
@@ -364,6 +369,33 @@ TEST(CommandSelfCheck, TransfersReachTheRecentFilesAndTheMenus) {
   EXPECT_EQ(entry.format, kFormatMotorola);
   EXPECT_EQ(entry.start, 16);
   EXPECT_FALSE(host.RecentFile(3, entry));
+}
+
+// The watch command switches the option the configuration file keeps, and
+// the window shows the mode; without an active simulator nothing is watched.
+TEST(CommandSelfCheck, WatchCommandSwitchesTheOptionAndTheWindowShowsIt) {
+  WiredProgram w;
+  test::RecordingMarker marker{w.trace};
+  test::RecordingHalt halt;
+  FixedWallClock wall{test::MakeTime(2026, 1, 2, 3, 4, 5)};
+  MainController controller(ShellParts{w.view, w.program.Roles(), w.log, w.messages, w.dialogs,
+                                       w.texts, halt, marker, w.clock, w.pump, wall},
+                            StartupInfo{"./kestrosim", {}, ".", false, "./kestrosim.INI"});
+  w.program.Attach(controller);
+  ASSERT_FALSE(controller.Options().Load.WatchMode);
+  w.program.Roles().commands.DispatchCommand(kCmdWatchMode);
+  EXPECT_TRUE(controller.Options().Load.WatchMode);
+  EXPECT_TRUE(w.program.Watch().Enabled());
+  ASSERT_FALSE(w.window.watch_state.empty());
+  EXPECT_EQ(w.window.watch_state.back(), (std::pair<bool, std::string>{true, "Watching: no file"}));
+  w.program.Roles().commands.DispatchCommand(kCmdWatchMode);
+  EXPECT_FALSE(controller.Options().Load.WatchMode);
+  EXPECT_FALSE(w.program.Watch().Enabled());
+  EXPECT_EQ(w.window.watch_state.back(), (std::pair<bool, std::string>{false, ""}));
+  // The option read from the configuration turns it on at the next tick.
+  controller.Options().Load.WatchMode = true;
+  w.program.PollWatch();
+  EXPECT_TRUE(w.program.Watch().Enabled());
 }
 
 // The file dialogs start in the start-up folder the options chose, and every

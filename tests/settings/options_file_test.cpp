@@ -243,6 +243,30 @@ TEST_F(OptionsFileTest, IncrementalDownloadIsOffUnlessSwitchedOn) {
   }
 }
 
+// Watch mode is on only for "1" and goes back as written.
+TEST_F(OptionsFileTest, WatchModeKey) {
+  struct Case {
+    const char* text;
+    bool on;
+  } cases[] = {{"", false},
+               {"[Files]\r\nWatchMode=1\r\n", true},
+               {"[Files]\r\nWatchMode=0\r\n", false},
+               {"[Files]\r\nWatchMode=Y\r\n", false},
+               {"[Other options]\r\nWatchMode=1\r\n", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Load(c.text).Load.WatchMode, c.on);
+  }
+  for (bool on : {true, false}) {
+    ProgramOptions o = Load("");
+    o.Load.WatchMode = on;
+    ASSERT_TRUE(SaveOptions(store, file, o));
+    ProgramOptions back;
+    LoadOptions(store, file, program_dir, back);
+    EXPECT_EQ(back.Load.WatchMode, on);
+  }
+}
+
 TEST(OptionsNames, NamePartAndExtension) {
   EXPECT_EQ(NamePart("/a/b/c.msg"), "c.msg");
   EXPECT_EQ(NamePart("c.msg"), "c.msg");

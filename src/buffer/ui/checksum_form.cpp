@@ -72,6 +72,34 @@ ChecksumForm::ChecksumForm(const TextService& texts, QWidget* parent)
   }
   col->addWidget(results);
 
+  // The Sum of each kind per byte lane: what each EPROM of a 16- or 32-bit
+  // simulator holds on its own.
+  auto* lanes = new QGroupBox(Tr(texts, "Per byte lane (Sum):"), this);
+  lanes->setObjectName("LaneGroup");
+  lane_group_ = lanes;
+  auto* lane_grid = new QGridLayout(lanes);
+  for (int lane = 0; lane < kMaxLanes; ++lane) {
+    auto* head = new QLabel(Tr(texts, "Lane %1").arg(lane), lanes);
+    lane_heads_[static_cast<std::size_t>(lane)] = head;
+    lane_grid->addWidget(head, 0, lane + 1, Qt::AlignHCenter);
+  }
+  for (int k = 0; k < kChecksumKinds; ++k) {
+    lane_grid->addWidget(
+        new QLabel(Tr(texts, kChecksumRowLabels[static_cast<std::size_t>(k)]), lanes), k + 1, 0);
+    for (int lane = 0; lane < kMaxLanes; ++lane) {
+      auto* e = new QLineEdit(lanes);
+      e->setObjectName(
+          QString("LaneEdit%1%2").arg(kFieldNames[static_cast<std::size_t>(k)]).arg(lane));
+      e->setReadOnly(true);
+      e->setFocusPolicy(Qt::NoFocus);
+      e->setAlignment(Qt::AlignHCenter);
+      e->setMaximumWidth(70);
+      lane_fields_[static_cast<std::size_t>(k * kMaxLanes + lane)] = e;
+      lane_grid->addWidget(e, k + 1, lane + 1);
+    }
+  }
+  col->addWidget(lanes);
+
   auto* ins = new QGridLayout;
   col->addLayout(ins);
   kind_ = new QComboBox(this);
@@ -188,6 +216,18 @@ void ChecksumForm::ShowResults() {
       e->setText(FromCore(Hex4(model_->Result(k, f))));
       e->setEnabled(model_->ResultsEnabled());
     }
+  const int shown = model_->LanesShown();
+  lane_group_->setVisible(shown > 0);
+  for (int lane = 0; lane < kMaxLanes; ++lane) {
+    const bool used = lane < shown;
+    lane_heads_[static_cast<std::size_t>(lane)]->setVisible(used);
+    for (int k = 0; k < kChecksumKinds; ++k) {
+      QLineEdit* e = LaneField(lane, k);
+      e->setVisible(used);
+      e->setText(FromCore(Hex4(model_->LaneResult(lane, k, kFormSum))));
+      e->setEnabled(model_->ResultsEnabled());
+    }
+  }
 }
 
 void ChecksumForm::ShowSelection() {

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <array>
@@ -36,6 +37,13 @@ class ChecksumForm : public QDialog {
   QLineEdit* Field(int kind, int form) const {
     return fields_[static_cast<std::size_t>(kind * kChecksumForms + form)];
   }
+  // The per-lane group (shown for 16- and 32-bit simulators) and its Sum
+  // field of `kind` in `lane` (0..3).
+  QWidget* LaneGroup() const { return lane_group_; }
+  QLineEdit* LaneField(int lane, int kind) const {
+    return lane_fields_[static_cast<std::size_t>(kind * kMaxLanes + lane)];
+  }
+  static constexpr int kMaxLanes = 4;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,6 +69,9 @@ class ChecksumForm : public QDialog {
   QPushButton* close_ = nullptr;
   std::array<QLineEdit*, kChecksumKinds * kChecksumForms> fields_{};
   QLineEdit* selected_ = nullptr;
+  QWidget* lane_group_ = nullptr;
+  std::array<QLabel*, kMaxLanes> lane_heads_{};
+  std::array<QLineEdit*, kChecksumKinds * kMaxLanes> lane_fields_{};
 };
 
 }  // namespace ks::ui

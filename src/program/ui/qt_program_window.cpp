@@ -36,6 +36,10 @@ void QtProgramWindow::SetResetButtonState(bool on) {
   window_.SetResetButtonState(on);
 }
 
+void QtProgramWindow::ShowWatchState(bool on, std::string_view text) {
+  window_.SetWatchState(on, text);
+}
+
 void QtProgramWindow::ShowScanningWindow(bool visible) {
   if (!visible) {
     if (scanning_window_) scanning_window_->hide();

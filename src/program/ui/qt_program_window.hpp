@@ -36,6 +36,7 @@ class QtProgramWindow final : public ProgramWindow {
   View& MainView() override;
   void ShowAndRaise() override;
   void SetResetButtonState(bool on) override;
+  void ShowWatchState(bool on, std::string_view text) override;
   void ShowScanningWindow(bool visible) override;
   FileDialogRunner& FileDialogs() override;
   void SetFileDialogHost(FileDialogHost& host) override;

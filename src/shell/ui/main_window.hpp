@@ -58,6 +58,10 @@ class MainWindow : public QMainWindow, public View, public MenuWindows, private 
   // The tool bar's reset button: pressed while the active simulator's reset
   // is on; a click then sends Reset OFF, otherwise Reset ON.
   void SetResetButtonState(bool on);
+  // The watch mode tool button, pressed while watching, and the watch text
+  // kept at the right of the status bar (hidden when empty).
+  void SetWatchState(bool on, std::string_view text);
+  QLabel* WatchLabel() const { return watch_label_; }
   // The logical simulator panels: each configured simulator's record, the
   // active one marked, arranged in the panel area ("RefreshSimPanels").
   void ShowSimPanels(const SimulatorState& sims);
@@ -171,6 +175,8 @@ class MainWindow : public QMainWindow, public View, public MenuWindows, private 
   QAction* download_button_ = nullptr;
   bool download_shift_ = false;
   TextService texts_ = TextService::Program();
+  QAction* watch_button_ = nullptr;
+  QLabel* watch_label_ = nullptr;
   CommandMenu menus_{texts_};
   std::vector<std::pair<QLabel*, const char*>> captions_;
   std::vector<std::pair<QAction*, const ToolButtonInfo*>> tool_actions_;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -113,6 +114,14 @@ void MainWindow::BuildToolBars(QWidget* panel) {
         // changes it.
         reset_button_->setChecked(!reset_button_->isChecked());
         Dispatch(reset_button_->data().toInt());
+      });
+    } else if (b.name == "ToolBtnWatch") {
+      watch_button_ = action;
+      action->setCheckable(true);
+      connect(action, &QAction::triggered, this, [this] {
+        // Pressed or not as the program reports, like the reset button.
+        watch_button_->setChecked(!watch_button_->isChecked());
+        Dispatch(kCmdWatchMode);
       });
     } else if (b.name == "toolbtnFileHistory") {
       connect(action, &QAction::triggered, this, &MainWindow::ShowRecentPopup);
@@ -320,6 +329,17 @@ QAction* MainWindow::ToolButton(const QString& name) const {
 
 QToolBar* MainWindow::ToolBarOf(ToolBarKind bar) const {
   return bar == ToolBarKind::Main ? main_bar_ : additional_bar_;
+}
+
+void MainWindow::SetWatchState(bool on, std::string_view text) {
+  if (watch_button_ != nullptr) watch_button_->setChecked(on);
+  if (watch_label_ == nullptr) {
+    watch_label_ = new QLabel(this);
+    watch_label_->setObjectName("WatchStatus");
+    statusBar()->addPermanentWidget(watch_label_);
+  }
+  watch_label_->setText(FromCore(text));
+  watch_label_->setVisible(!text.empty());
 }
 
 void MainWindow::SetResetButtonState(bool on) {

@@ -78,6 +78,32 @@ class ChecksumFormTest : public QObject {
     QCOMPARE(f.form.Field(kSumByte, kFormSum)->text(), QString("0000"));
   }
 
+  // The lane group appears for a 16- or 32-bit simulator with one column per
+  // lane and shows each lane's Sum after a calculation.
+  void laneGroupFollowsTheSimulatorWidth() {
+    Fixture f;
+    QVERIFY(f.form.LaneGroup()->isHidden());
+    struct {
+      int lanes;
+      std::vector<const char*> byte_sums;  // "123456789" split by lane
+    } cases[] = {{2, {"0109", "00D4"}}, {4, {"009F", "0068", "006A", "006C"}}};
+    for (const auto& c : cases) {
+      f.model.lanes = c.lanes;
+      f.form.Load(f.model, f.buf, f.messages);
+      QVERIFY(!f.form.LaneGroup()->isHidden());
+      for (int lane = 0; lane < ui::ChecksumForm::kMaxLanes; ++lane)
+        QCOMPARE(f.form.LaneField(lane, kSumByte)->isHidden(), lane >= c.lanes);
+      f.form.EndEdit()->SetValue(8);
+      QTest::mouseClick(f.form.CalculateButton(), Qt::LeftButton);
+      for (int lane = 0; lane < c.lanes; ++lane)
+        QCOMPARE(f.form.LaneField(lane, kSumByte)->text(),
+                 QString(c.byte_sums[static_cast<std::size_t>(lane)]));
+    }
+    f.model.lanes = 1;
+    f.form.Load(f.model, f.buf, f.messages);
+    QVERIFY(f.form.LaneGroup()->isHidden());
+  }
+
   void selectionFollowsTheListsAndTheArrowKeys() {
     Fixture f;
     QCOMPARE(f.Highlighted(), std::vector<QLineEdit*>{f.form.Field(kSumByte, kFormSum)});

@@ -186,6 +186,38 @@ class MenusTest : public QObject {
     }
   }
 
+  // The watch button sends its command and shows only what the program
+  // reports; the status bar keeps the watched file beside the hints.
+  void watchButtonAndStatus() {
+    MenuProgram p;
+    QAction* watch = p.window.ToolButton("ToolBtnWatch");
+    QVERIFY(watch != nullptr);
+    QVERIFY(watch->isCheckable());
+    QVERIFY(!watch->isChecked());
+    QVERIFY(!watch->toolTip().isEmpty());
+    p.trace.clear();
+    watch->trigger();
+    QVERIFY(p.Dispatched(kCmdWatchMode));
+    QVERIFY(!watch->isChecked());
+    struct {
+      bool on;
+      const char* text;
+    } states[] = {{true, "Watching: /work/rom.hex"}, {true, "Watching: no file"}, {false, ""}};
+    for (const auto& st : states) {
+      p.window.SetWatchState(st.on, st.text);
+      QCOMPARE(watch->isChecked(), st.on);
+      QLabel* label = p.window.findChild<QLabel*>("WatchStatus");
+      QVERIFY(label != nullptr);
+      QCOMPARE(label->text(), QString(st.text));
+      QCOMPARE(label->isVisible(), st.text[0] != '\0');
+    }
+    // A hint shown meanwhile does not take the watch text away.
+    p.window.SetWatchState(true, "Watching: /work/rom.hex");
+    p.window.SetStatusText(" a hint");
+    QCOMPARE(p.window.findChild<QLabel*>("WatchStatus")->text(),
+             QString("Watching: /work/rom.hex"));
+  }
+
   void menusFollowTheTree() {
     MenuProgram p;
     QAction* lsim2 = p.window.MenuAction(kCmdLogSim2);

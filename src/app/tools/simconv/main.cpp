@@ -2,9 +2,10 @@
 // the same loaders and savers and the same buffer.
 //
 //   simconv [--from FORMAT] [--at HEX] IN --to FORMAT [--start HEX] [--end HEX] OUT
-//   simconv [--from FORMAT] [--at HEX] IN --checksum [--start HEX] [--end HEX]
+//   simconv [--from FORMAT] [--at HEX] IN --checksum [--lanes 2|4] [--start HEX] [--end HEX]
 //
-// --checksum prints the six checksums of the range instead of saving it.
+// --checksum prints the six checksums of the range instead of saving it;
+// --lanes adds them for each byte lane of a 16- or 32-bit simulator.
 // FORMAT: the names of the format table (CliFormatNames).
 // Exit codes: 0 the whole file was converted; 1 the load or the save failed;
 // 2 bad arguments; 3 internal error; 4 the load left data of the file out
@@ -114,7 +115,8 @@ std::optional<std::int32_t> ParseHex(const char* s) {
 
 constexpr const char* kUsageLine =
     "usage: simconv [--from FORMAT] [--at HEX] IN --to FORMAT [--start HEX] [--end HEX] OUT\n"
-    "       simconv [--from FORMAT] [--at HEX] IN --checksum [--start HEX] [--end HEX]\n";
+    "       simconv [--from FORMAT] [--at HEX] IN --checksum [--lanes 2|4] [--start HEX]\n"
+    "               [--end HEX]\n";
 
 int Usage() {
   std::fputs(kUsageLine, stderr);
@@ -142,6 +144,10 @@ std::string Help() {
          "  --checksum     instead of saving, print the six checksums of the range\n"
          "                 [--start, --end], one line each: label, Sum, Neg., Suppl.\n"
          "                 in four hexadecimal digits; bytes the file did not set are FF\n"
+         "  --lanes 2|4    with --checksum, then the same six lines for each byte lane,\n"
+         "                 lane 0 first, each starting \"Lane K \": lane K holds the bytes\n"
+         "                 at addresses that leave K when divided by 2 or 4 (what each\n"
+         "                 EPROM of a 16- or 32-bit simulator holds)\n"
          "  --help         show this help and exit\n"
          "  --version      show the version and exit\n"
          "\n"
@@ -154,8 +160,8 @@ std::string Help() {
 
 // The six checksums of [first, last], one line per kind in the dialog's row
 // order: label, Sum, Neg., Suppl. Bytes beyond the loaded data are 0xFF.
-int PrintChecksums(BufferState& buffer, std::int32_t first, std::int64_t last, bool partial,
-                   const std::string& in) {
+int PrintChecksums(BufferState& buffer, std::int32_t first, std::int64_t last, int lanes,
+                   bool partial, const std::string& in) {
   if (last < first) last = first - 1;
   if (last > kMaxBufferSize - 16) {
     std::fprintf(stderr, "simconv: --end %llX lies beyond the largest buffer (%X)\n",
@@ -170,12 +176,20 @@ int PrintChecksums(BufferState& buffer, std::int32_t first, std::int64_t last, b
       return kExitFailed;
     }
   }
-  const ChecksumValues v = ComputeChecksums(buffer, first, static_cast<std::int32_t>(last));
-  for (int k = 0; k < kChecksumKinds; ++k) {
-    std::string line = kChecksumRowLabels[static_cast<std::size_t>(k)];
-    for (int f = 0; f < kChecksumForms; ++f)
-      line += " " + Hex4(ChecksumInForm(v[static_cast<std::size_t>(k)], f));
-    std::printf("%s\n", line.c_str());
+  auto print = [](const std::string& prefix, const ChecksumValues& v) {
+    for (int k = 0; k < kChecksumKinds; ++k) {
+      std::string line = prefix + kChecksumRowLabels[static_cast<std::size_t>(k)];
+      for (int f = 0; f < kChecksumForms; ++f)
+        line += " " + Hex4(ChecksumInForm(v[static_cast<std::size_t>(k)], f));
+      std::printf("%s\n", line.c_str());
+    }
+  };
+  print("", ComputeChecksums(buffer, first, static_cast<std::int32_t>(last)));
+  if (lanes > 1) {
+    const std::vector<ChecksumValues> per_lane =
+        ComputeLaneChecksums(buffer, first, static_cast<std::int32_t>(last), lanes);
+    for (std::size_t k = 0; k < per_lane.size(); ++k)
+      print("Lane " + std::to_string(k) + " ", per_lane[k]);
   }
   if (std::fflush(stdout) != 0) return kExitFailed;
   if (partial) {
@@ -193,6 +207,7 @@ int main(int argc, char** argv) {
   std::optional<std::int32_t> at, start, end;
   std::string in, out;
   bool checksum = false;
+  int lanes = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -208,6 +223,11 @@ int main(int argc, char** argv) {
       ++i;
     } else if (a == "--checksum") {
       checksum = true;
+    } else if (a == "--lanes") {
+      const std::string_view v = next != nullptr ? next : "";
+      if (v != "2" && v != "4") return Usage();
+      lanes = v[0] - '0';
+      ++i;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       return Usage();
     } else if (in.empty()) {
@@ -220,6 +240,7 @@ int main(int argc, char** argv) {
   }
   if (checksum ? (in.empty() || !out.empty() || to) : (in.empty() || out.empty() || !to))
     return Usage();
+  if (lanes != 0 && !checksum) return Usage();
   if (at && from && FindFileFormat(*from)->CarriesAddresses()) return AtNeedsBinary();
 
   ConsoleHalt halt;
@@ -280,7 +301,7 @@ int main(int argc, char** argv) {
   const std::int32_t first = start.value_or(0);
   const std::int64_t last = end ? std::int64_t{*end} : highest;
   // end < start gives six zero checksums, as in the dialog.
-  if (checksum) return PrintChecksums(buffer, first, last, partial, in);
+  if (checksum) return PrintChecksums(buffer, first, last, lanes, partial, in);
   if (last < first) {
     std::fprintf(stderr, "simconv: nothing to save\n");
     return kExitFailed;

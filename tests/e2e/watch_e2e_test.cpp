@@ -1,0 +1,224 @@
+// Watch mode in the whole program: kestrosim on a virtual parallel unit with
+// watch mode on in its configuration; a new image written over the loaded
+// file reaches the unit without any command.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/program_home.hpp"
+#include "support/temp_folder.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+Bytes Image(int seed) {
+  Bytes b(2048);
+  for (std::size_t i = 0; i < b.size(); ++i)
+    b[i] = static_cast<std::uint8_t>(i * 7 + static_cast<std::size_t>(seed) * 31 + (i >> 5));
+  return b;
+}
+
+// The program running in a folder of its own with a virtual unit at 0x378
+// whose memory and summary are written after every download.
+class WatchedProgram {
+ public:
+  WatchedProgram() {
+    ks::test::FurnishProgramHome(KS_BIN_DIR, dir_);
+    std::ofstream(dir_ / "kestrosim.INI", std::ios::binary) << "[Files]\r\nWatchMode=1\r\n";
+    ks::test::WriteIntelHex(File(), Image(0));
+  }
+  ~WatchedProgram() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    ks::test::RemoveSharedObjects(registry_);
+  }
+
+  void Start() {
+    const fs::path log = dir_ / "log.txt";
+    pid_ = fork();
+    if (pid_ == 0) {
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      setenv("KESTROSIM_LOG", "stderr", 1);
+      setenv("KESTROSIM_HOME", dir_.c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
+      setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+      setenv("KESTROSIM_SERIAL_PORTS", "", 1);
+      setenv("KESTROSIM_UNATTENDED", "1", 1);
+      setenv("KESTROSIM_REGISTRY", registry_.c_str(), 1);
+      setenv("KESTROSIM_VIRTUAL_HW", "lpt:0x378=B512", 1);
+      setenv("KESTROSIM_VIRTUAL_DUMP", (dir_ / "virtual").c_str(), 1);
+      std::freopen(log.c_str(), "w", stderr);
+      std::freopen("/dev/null", "w", stdout);
+      std::string program = std::string(KS_BIN_DIR) + "/kestrosim";
+      std::string tvb = "/TVBLPT";
+      std::string file = "/FILE" + File().string();
+      char* argv[] = {program.data(), tvb.data(), file.data(), nullptr};
+      alarm(120);  // never hang the test run
+      execv(argv[0], argv);
+      _exit(127);
+    }
+  }
+
+  // Polls until `done` holds (false when the program ended first or after
+  // a minute).
+  bool WaitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 3000; ++i) {
+      if (done()) return true;
+      if (waitpid(pid_, nullptr, WNOHANG) != 0) {
+        pid_ = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  bool WaitForCount(const std::string& text, std::size_t n) {
+    return WaitFor([&] { return Count(Log(), text) >= n; });
+  }
+
+  int Stop() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  fs::path File() const { return dir_ / "image.hex"; }
+  const fs::path& Dir() const { return dir_; }
+  std::string Log() const { return ReadText(dir_ / "log.txt"); }
+  Bytes Memory() const { return ReadFile(dir_ / "virtual-378-1.bin"); }
+  std::string Summary() const { return ReadText(dir_ / "virtual.txt"); }
+  static Bytes Expected(const Bytes& image) {
+    Bytes e(524288, 0xFF);
+    std::copy(image.begin(), image.end(), e.begin());
+    return e;
+  }
+
+ private:
+  std::string registry_ = "e2e" + std::to_string(getpid()) + "-" +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  ks::test::TempFolder home_{"ks-e2e"};
+  fs::path dir_ = home_.path();
+  pid_t pid_ = -1;
+};
+
+std::string Resets(std::size_t cycles) {
+  std::string r;
+  for (std::size_t i = 0; i < cycles; ++i) r += i == 0 ? "on,off" : ",on,off";
+  return "resets=" + r + " ";
+}
+
+constexpr const char* kCycle = "Watch: downloaded in ";
+
+TEST(WatchEndToEnd, NewImagesReachTheUnitWrittenInPlaceOrRenamed) {
+  WatchedProgram p;
+  p.Start();
+  ASSERT_TRUE(p.WaitForCount("Watching " + p.File().string(), 1)) << p.Log();
+  EXPECT_EQ(Count(p.Log(), "Starting Download "), 0u) << p.Log();
+
+  // Rewritten in place.
+  ks::test::WriteIntelHex(p.File(), Image(1));
+  ASSERT_TRUE(p.WaitForCount(kCycle, 1)) << p.Log();
+  EXPECT_EQ(p.Memory(), WatchedProgram::Expected(Image(1)));
+  EXPECT_NE(p.Summary().find(Resets(1)), std::string::npos) << p.Summary();
+
+  // A new file renamed over it.
+  ks::test::WriteIntelHex(p.Dir() / "image.tmp", Image(2));
+  fs::rename(p.Dir() / "image.tmp", p.File());
+  ASSERT_TRUE(p.WaitForCount(kCycle, 2)) << p.Log();
+  EXPECT_EQ(p.Memory(), WatchedProgram::Expected(Image(2)));
+  EXPECT_NE(p.Summary().find(Resets(2)), std::string::npos) << p.Summary();
+
+  // Three writes in a row: at most two cycles, and the unit ends with the last.
+  for (int n : {3, 4, 5}) ks::test::WriteIntelHex(p.File(), Image(n));
+  ASSERT_TRUE(p.WaitFor([&] { return p.Memory() == WatchedProgram::Expected(Image(5)); }))
+      << p.Log();
+  EXPECT_EQ(p.Stop(), 0) << p.Log();
+  const std::string log = p.Log();
+  const std::size_t cycles = Count(log, kCycle);
+  EXPECT_GE(cycles, 3u) << log;
+  EXPECT_LE(cycles, 4u) << log;
+  EXPECT_EQ(Count(log, "Download complete "), cycles) << log;
+  EXPECT_EQ(p.Memory(), WatchedProgram::Expected(Image(5)));
+  EXPECT_NE(p.Summary().find(Resets(cycles)), std::string::npos) << p.Summary();
+}
+
+// A file that cannot be loaded: the usual load message, no download, and the
+// next good image is downloaded again.
+TEST(WatchEndToEnd, FilesThatCannotBeLoadedAreNotDownloaded) {
+  WatchedProgram p;
+  p.Start();
+  ASSERT_TRUE(p.WaitForCount("Watching " + p.File().string(), 1)) << p.Log();
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    const char* message;
+  };
+  std::vector<Case> cases = {
+      {"truncated to zero", [&] { fs::resize_file(p.File(), 0); },
+       "File loading error! File not loaded."},
+      {"deleted", [&] { fs::remove(p.File()); }, "File access error. (Press any key...)"},
+      {"replaced by a folder",
+       [&] {
+         fs::remove(p.File());
+         fs::create_directory(p.File());
+       },
+       "File access error. (Press any key...)"},
+  };
+  if (geteuid() != 0)  // the superuser reads any file
+    cases.push_back({"unreadable", [&] { fs::permissions(p.File(), fs::perms::none); },
+                     "File access error. (Press any key...)"});
+  std::size_t failed = 0, good = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (fs::is_directory(p.File())) fs::remove(p.File());
+    ks::test::WriteIntelHex(p.File(), Image(10 + static_cast<int>(good)));
+    ASSERT_TRUE(p.WaitForCount(kCycle, ++good)) << p.Log();
+    const std::size_t messages = Count(p.Log(), c.message);
+    c.spoil();
+    ASSERT_TRUE(p.WaitForCount("Watch: load failed in ", ++failed)) << p.Log();
+    EXPECT_GT(Count(p.Log(), c.message), messages) << p.Log();
+    EXPECT_EQ(Count(p.Log(), "Starting Download "), good) << p.Log();
+  }
+  std::error_code ec;
+  fs::permissions(p.File(), fs::perms::owner_read | fs::perms::owner_write, ec);
+  if (fs::is_directory(p.File())) fs::remove(p.File());
+  ks::test::WriteIntelHex(p.File(), Image(20));
+  ASSERT_TRUE(p.WaitForCount(kCycle, ++good)) << p.Log();
+  EXPECT_EQ(p.Memory(), WatchedProgram::Expected(Image(20)));
+  EXPECT_EQ(p.Stop(), 0) << p.Log();
+}
+
+}  // namespace
