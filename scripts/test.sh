@@ -4,7 +4,8 @@
 #   layers     includes point only the ways scripts/check-layers.sh allows
 #   build      the normal build: core, platform, Qt, whole-program and install tests
 #   sanitizer  everything again (Qt and the whole program too) under AddressSanitizer + UBSan
-#   fuzz       every libFuzzer target for a short fixed time (KS_FUZZ_SECONDS, default 20)
+#   fuzz       every libFuzzer target for a short time, from its kept corpus and with its
+#              dictionary (KS_FUZZ_SECONDS per target; by default 320 s shared by all)
 # Every stage runs even when an earlier one failed; the last line counts the
 # tests of all stages: "N passed, N failed". KS_STAGES="build fuzz" runs only those.
 set -uo pipefail
@@ -86,20 +87,29 @@ if wanted sanitizer; then
 fi
 
 if wanted fuzz; then
-  start_stage fuzz "libFuzzer targets, ${KS_FUZZ_SECONDS:-20} s each"
+  # The stage takes as long as 16 targets of 20 s did, however many targets
+  # there are (10 s each at least); KS_FUZZ_SECONDS sets the time per target.
+  fuzz_targets=(fuzz/*.cpp)
+  seconds="${KS_FUZZ_SECONDS:-$(( 320 / ${#fuzz_targets[@]} > 10 ? 320 / ${#fuzz_targets[@]} : 10 ))}"
+  start_stage fuzz "libFuzzer targets, ${seconds} s each"
   if CC=clang CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROSIM_FUZZ=ON \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++; then
-    seconds="${KS_FUZZ_SECONDS:-20}"
     fuzz_failed=0
     for f in build-fuzz/bin/fuzz_*; do
       [ -x "$f" ] || continue
       name="$(basename "$f")"
+      target="${name#fuzz_}"
       corpus="build-fuzz/corpus/$name"
       mkdir -p "$corpus"
-      seeds=()
-      [ -d "fuzz/seeds/${name#fuzz_}" ] && seeds=("fuzz/seeds/${name#fuzz_}")
-      if "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "$corpus" "${seeds[@]}" \
-          >"build-fuzz/$name.log" 2>&1; then
+      # New inputs go to the first folder; the kept corpus and the seeds are
+      # read only.
+      inputs=()
+      [ -d "fuzz/corpus/$target" ] && inputs+=("fuzz/corpus/$target")
+      [ -d "fuzz/seeds/$target" ] && inputs+=("fuzz/seeds/$target")
+      dict=()
+      [ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")
+      if "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "${dict[@]}" \
+          "$corpus" "${inputs[@]}" >"build-fuzz/$name.log" 2>&1; then
         echo "fuzz $name: ok"
         passed=$((passed + 1))
       else

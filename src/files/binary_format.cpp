@@ -30,7 +30,13 @@ TransferResult LoadBinary(Transfer& t, std::int64_t& loaded_size) {
   t.OpenProgress("Loading data from disk to buffer");
 
   TransferResult result = kTransferFailed;
-  std::vector<std::uint8_t> data(kReadBlock);
+  // The read buffer need not be larger than the file (one more byte sees its
+  // end); a file that grew meanwhile is still read whole, in more reads.
+  const std::size_t read_block =
+      file_size >= 0 && static_cast<std::uint64_t>(file_size) < kReadBlock
+          ? std::max(kBlock, static_cast<std::size_t>(file_size) + 1)
+          : kReadBlock;
+  std::vector<std::uint8_t> data(read_block);
   std::uint8_t gathered[kBlock];
   std::size_t have = 0, pos = 0;
   bool file_end = false;

@@ -8,13 +8,19 @@
 namespace ks {
 
 TextReader::TextReader(std::unique_ptr<InputFile> file, std::size_t max_len, std::size_t block)
-    : file_(std::move(file)), max_len_(max_len), block_(block) {
-  line_.reserve(max_len + 1);
-}
+    : file_(std::move(file)), max_len_(max_len), max_block_(block < 1 ? 1 : block) {}
 
 bool TextReader::Fill() {
   if (eof_ || error_ != 0) return false;
-  const std::int64_t n = file_->Read(block_.data(), block_.size(), error_);
+  // Everything read so far has been consumed (a line that spans blocks is
+  // gathered in line_ first), so the block can be replaced by a larger one.
+  if (block_size_ < max_block_) {
+    constexpr std::size_t kFirstBlock = 512;
+    block_size_ = block_size_ == 0 ? kFirstBlock : block_size_ * 2;
+    if (block_size_ > max_block_) block_size_ = max_block_;
+    block_.reset(new char[block_size_]);
+  }
+  const std::int64_t n = file_->Read(block_.get(), block_size_, error_);
   if (n < 0) {
     if (error_ == 0) error_ = kErrOther;
     return false;
@@ -37,7 +43,7 @@ bool TextReader::AtEnd() {
 bool TextReader::NextLine(std::string_view& line) {
   if (pos_ >= end_ && !Fill()) return false;
   // Fast path: the whole line lies in the block.
-  const char* start = block_.data() + pos_;
+  const char* start = block_.get() + pos_;
   const void* nl = std::memchr(start, '\n', end_ - pos_);
   if (nl != nullptr) {
     std::size_t len = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
@@ -50,11 +56,12 @@ bool TextReader::NextLine(std::string_view& line) {
   // The line continues in the next block(s): gather up to max_len + 1
   // characters (one more to see a CR before the LF), discard the rest.
   line_.clear();
+  if (line_.capacity() < max_len_ + 1) line_.reserve(max_len_ + 1);
   std::size_t total = 0;  // characters of the line, kept or not
   bool ended = false;
   for (;;) {
     if (pos_ >= end_ && !Fill()) break;  // end of file (or error) ends the line
-    const char* p = block_.data() + pos_;
+    const char* p = block_.get() + pos_;
     const std::size_t avail = end_ - pos_;
     const void* hit = std::memchr(p, '\n', avail);
     const std::size_t take =

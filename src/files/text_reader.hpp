@@ -22,7 +22,8 @@ enum LineCode : int {
 
 // Line reading shared by the text loaders: lines end at LF or CR LF (a lone
 // CR is an ordinary character); longer lines are cut to `max_len` and the
-// rest discarded. Reads the file in large blocks.
+// rest discarded. Reads the file in blocks that start small and double up to
+// `block`, so that a small file costs a small buffer.
 class TextReader {
  public:
   explicit TextReader(std::unique_ptr<InputFile> file, std::size_t max_len = 1000,
@@ -56,7 +57,8 @@ class TextReader {
 
   std::unique_ptr<InputFile> file_;
   std::size_t max_len_;
-  std::vector<char> block_;
+  std::unique_ptr<char[]> block_;  // uninitialised; only read bytes are looked at
+  std::size_t block_size_ = 0, max_block_;
   std::size_t pos_ = 0, end_ = 0;
   bool eof_ = false;
   bool cut_ = false;

@@ -59,6 +59,30 @@ TEST_F(TextReaderTest, LineEndsAndTrimming) {
   }
 }
 
+// With the default block size the reader starts small and takes larger
+// blocks as it goes: lines that lie across each growth step, and a cut line
+// whose rest spans several blocks, still come out whole and in order.
+TEST_F(TextReaderTest, GrowingBlocksKeepEveryLine) {
+  std::string content;
+  std::vector<std::string> expected;
+  for (int i = 0; content.size() < 600000; ++i) {
+    // Lines of 1..997 characters (uneven, so their ends fall anywhere),
+    // with a cut line of 70000 characters now and then.
+    std::string line = (i % 97 == 50) ? std::string(70000, 'C')
+                                      : std::to_string(i) + std::string(i * 37 % 997, 'A');
+    content += line + (i % 3 ? "\r\n" : "\n");
+    expected.push_back(line.substr(0, 1000));
+  }
+  const std::string path = Write("g.txt", content);
+  int error = 0;
+  TextReader reader(fs.OpenRead(path, error));
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.NextLine(line)) lines.emplace_back(line);
+  EXPECT_EQ(reader.Error(), 0);
+  EXPECT_EQ(lines, expected);
+}
+
 TEST_F(TextReaderTest, CountsLinesAndBytesAndHonoursCancel) {
   EXPECT_EQ(Lines("AB\nCD\n\nEF\n").size(), 4u);
   EXPECT_EQ(files.state.line_count, 4);
