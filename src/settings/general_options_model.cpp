@@ -35,27 +35,35 @@ std::string WithCode(std::string_view pattern, std::string_view code) {
 }  // namespace
 
 const std::array<MaskFieldInfo, kMaskFieldCount>& MaskFields() {
-  static const std::array<MaskFieldInfo, kMaskFieldCount> fields{{
-      {"edBinary", "Binary:"},
-      {"edIntelHex", "IntelHex:"},
-      {"edTektroniks", "Tektronix:"},
-      {"edMotorola", "Motorola:"},
-      {"edExormax", "Exormax:"},
-      {"edMosTechnology", "Mos technology:"},
-      {"edASCIISpace", "ASCII Space:"},
-      {"edETable", "E. Table:"},
-      {"edJedec", "Jedec:"},
-      {"edPOF", "POF:"},
-  }};
+  static const std::array<MaskFieldInfo, kMaskFieldCount> fields = {
+      MaskFieldInfo{"edBinary", "Binary:"},
+      MaskFieldInfo{"edIntelHex", "IntelHex:"},
+      MaskFieldInfo{"edTektroniks", "Tektronix:"},
+      MaskFieldInfo{"edMotorola", "Motorola:"},
+      MaskFieldInfo{"edExormax", "Exormax:"},
+      MaskFieldInfo{"edMosTechnology", "Mos technology:"},
+      MaskFieldInfo{"edASCIISpace", "ASCII Space:"},
+      MaskFieldInfo{"edETable", "E. Table:"},
+      MaskFieldInfo{"edJedec", "Jedec:"},
+      MaskFieldInfo{"edPOF", "POF:"},
+  };
   return fields;
 }
 
+// The settings of this program's own, shown in the "kestrosim" group of the
+// "Other" page (hidden while there are none), one row each. The model opens
+// and applies every row; the dialog draws a check box.
+constexpr OptionCheck kProgramChecks[] = {
+    OptionCheck{"checkWatchMode",
+                "Watch mode: reload, download and reset when the current file changes",
+                [](ProgramOptions& o) -> bool& { return o.Load.WatchMode; }},
+    OptionCheck{"checkIncrementalDownload",
+                "Incremental download: send only the blocks that changed",
+                [](ProgramOptions& o) -> bool& { return o.IncrementalDownload; }},
+};
+
 std::span<const OptionCheck> ProgramChecks() {
-  // The settings of this program's own, shown in the "kestrosim" group of
-  // the "Other" page (hidden while there are none), one row each:
-  //   {"checkWatchMode", "Watch mode", &ProgramOptions::WatchMode},
-  // The model opens and applies every row; the dialog draws a check box.
-  return {};
+  return kProgramChecks;
 }
 
 std::string CodeOfName(std::string_view name, std::string_view pattern) {
@@ -90,7 +98,8 @@ void GeneralOptionsModel::Open(const ProgramOptions& o) {
   f.show_hints = o.ToolButtonsHint;
   f.hint_delay = std::clamp<int>(o.HintDelay, 0, 9999);
   f.startup_dir_from_history = o.StartupDirFromHistory;
-  for (const OptionCheck& c : checks_) f.checks.push_back(o.*(c.field) ? 1 : 0);
+  ProgramOptions shown = o;  // the rows reach their option through a reference
+  for (const OptionCheck& c : checks_) f.checks.push_back(c.field(shown) ? 1 : 0);
   f.save_on_exit = o.SaveOptionsOnExit >= 0 && o.SaveOptionsOnExit <= 2 ? o.SaveOptionsOnExit : 0;
   fields = std::move(f);
   short_before_ = o.LanguageFileS;
@@ -227,7 +236,7 @@ OptionsApplied GeneralOptionsModel::Apply(ProgramOptions& o) const {
   o.HintDelay = std::clamp(fields.hint_delay, 0, 9999);
   o.StartupDirFromHistory = fields.startup_dir_from_history;
   for (std::size_t i = 0; i < checks_.size() && i < fields.checks.size(); ++i)
-    o.*(checks_[i].field) = fields.checks[i] != 0;
+    checks_[i].field(o) = fields.checks[i] != 0;
   o.SaveOptionsOnExit = std::clamp(fields.save_on_exit, 0, 2);
   o.SaveBufferContent = false;
   return applied;

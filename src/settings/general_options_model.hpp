@@ -43,9 +43,9 @@ inline constexpr const char* kProjectExtensionField = "edPrjExt";
 // the "kestrosim" group of the "Other" page; a setting of this program's own
 // is added there by adding a row.
 struct OptionCheck {
-  const char* name;     // the check box's object name
-  const char* caption;  // English caption
-  bool ProgramOptions::*field;
+  const char* name;                 // the check box's object name
+  const char* caption;              // English caption
+  bool& (*field)(ProgramOptions&);  // the option it shows
 };
 std::span<const OptionCheck> ProgramChecks();
 

@@ -307,8 +307,10 @@ TEST(GeneralOptionsModel, ContactIsTheProgramsForEnglishAndTheHeadersOtherwise) 
 
 TEST(GeneralOptionsModel, CheckTableRowsOpenAndApplyTheirOptions) {
   static const OptionCheck rows[] = {
-      {"checkAssociation", "Check file association", &ProgramOptions::CheckFileAssociation},
-      {"checkSplit", "Split buttons", &ProgramOptions::SplitButtonsVisible},
+      {"checkAssociation", "Check file association",
+       [](ProgramOptions& o) -> bool& { return o.CheckFileAssociation; }},
+      {"checkSplit", "Split buttons",
+       [](ProgramOptions& o) -> bool& { return o.SplitButtonsVisible; }},
   };
   ProgramOptions o;
   o.CheckFileAssociation = false;
@@ -320,6 +322,22 @@ TEST(GeneralOptionsModel, CheckTableRowsOpenAndApplyTheirOptions) {
   m.Apply(o);
   EXPECT_TRUE(o.CheckFileAssociation);
   EXPECT_FALSE(o.SplitButtonsVisible);
+}
+
+// The program's own rows reach watch mode and incremental download.
+TEST(GeneralOptionsModel, ProgramRowsReachWatchModeAndIncrementalDownload) {
+  GeneralOptionsModel m;
+  ASSERT_EQ(m.Checks().size(), 2u);
+  EXPECT_STREQ(m.Checks()[0].name, "checkWatchMode");
+  EXPECT_STREQ(m.Checks()[1].name, "checkIncrementalDownload");
+  ProgramOptions o;
+  o.Load.WatchMode = true;
+  m.Open(o);
+  EXPECT_EQ(m.fields.checks, (std::vector<char>{1, 0}));
+  m.fields.checks = {0, 1};
+  m.Apply(o);
+  EXPECT_FALSE(o.Load.WatchMode);
+  EXPECT_TRUE(o.IncrementalDownload);
 }
 
 TEST(GeneralOptionsModel, CodeOfNameMatchesThePatternExactly) {

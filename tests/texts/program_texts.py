@@ -292,6 +292,25 @@ class Sources:
                         texts.extend(v for k, v in args[index] if k == "s")
         return texts
 
+    def call_row_texts(self, path, function, index, field):
+        """The literals of field `field` of each braced row of the list passed
+        to `function` at `index` (`{{name, "text"}, ...}`)."""
+        texts = []
+        for toks in (self.files[path],):
+            for i in range(len(toks) - 1):
+                if toks[i] == ("i", function) and toks[i + 1] == ("p", "("):
+                    args, _ = split_args(toks, i + 1)
+                    if len(args) <= index or not args[index] or args[index][0] != ("p", "{"):
+                        continue
+                    rows, _ = split_args(args[index], 0)
+                    for row in rows:
+                        if not row or row[0] != ("p", "{"):
+                            continue
+                        fields, _ = split_args(row, 0)
+                        if field < len(fields):
+                            texts.extend(v for k, v in fields[field] if k == "s")
+        return texts
+
     def variable_texts(self, path, name):
         """The literals assigned to `name` in `path` ("name = ...;")."""
         toks = self.files[path]
@@ -369,6 +388,8 @@ def collect(src_dir):
                     texts.update(s.resolve(parts[0], parts[2]) or [])
                 elif len(parts) == 4 and parts[1] == "calls":
                     texts.update(s.call_texts(parts[0], parts[2], int(parts[3])))
+                elif len(parts) == 5 and parts[1] == "callrows":
+                    texts.update(s.call_row_texts(parts[0], parts[2], int(parts[3]), int(parts[4])))
                 elif len(parts) == 3 and parts[1] == "variable":
                     texts.update(s.variable_texts(parts[0], parts[2]))
                 elif len(parts) == 2 and parts[1] == "literals":

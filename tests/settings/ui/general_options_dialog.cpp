@@ -153,8 +153,10 @@ class GeneralOptionsDialogTest : public QObject {
   // opened from and taken back into the model.
   void checkTableRowsAreCheckBoxesOnTheOtherPage() {
     static const OptionCheck rows[] = {
-        {"checkOne", "Check file association", &ProgramOptions::CheckFileAssociation},
-        {"checkTwo", "Split buttons", &ProgramOptions::SplitButtonsVisible},
+        {"checkOne", "Check file association",
+         [](ProgramOptions& o) -> bool& { return o.CheckFileAssociation; }},
+        {"checkTwo", "Split buttons",
+         [](ProgramOptions& o) -> bool& { return o.SplitButtonsVisible; }},
     };
     TextService texts;
     test::RecordingMessages messages;
