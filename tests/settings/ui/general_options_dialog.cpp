@@ -46,7 +46,7 @@ class GeneralOptionsDialogTest : public QObject {
     test::RecordingMessages messages;
     ProgramOptions options;
     GeneralOptionsModel model;
-    ui::GeneralOptionsDialog dialog{texts, {}};
+    ui::GeneralOptionsDialog dialog{texts, ProgramChecks()};
     int help_asked = 0;
 
     Fixture() {
