@@ -20,23 +20,17 @@
 #include "settings/config_store.hpp"
 #include "settings/sim_config_file.hpp"
 #include "support/emulator_process.hpp"
+#include "support/file_contents.hpp"
 #include "support/program_home.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using ks::test::Count;
+using ks::test::ReadFile;
+using ks::test::ReadText;
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A program folder of its own: the data files, and the configuration the run
 // may write, stay out of the build tree.
@@ -147,12 +141,6 @@ class SerialUnit : public ks::test::EmulatorProcess {
     return a;
   }
 };
-
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 // A unit on either serial line: found by the baud probe, downloaded on its
 // line. A pseudo-terminal carries no parity: the scan asks for it first, the

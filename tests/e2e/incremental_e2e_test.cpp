@@ -18,19 +18,16 @@
 #include <vector>
 
 #include "support/emulator_process.hpp"
+#include "support/file_contents.hpp"
 #include "support/program_home.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using ks::test::ReadText;
 using Bytes = std::vector<std::uint8_t>;
 using Strings = std::vector<std::string>;
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A 27512 window: 1024 blocks of 64 bytes.
 constexpr const char* kFullFirst = "Download complete (1024 of 1024 blocks sent) full download: ";

@@ -13,17 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "support/file_contents.hpp"
 #include "support/program_home.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using ks::test::Count;
+using ks::test::ReadText;
 
 // Runs kestrosim in `home` until its deferred start is done (it then saves a
 // picture of its window and closes); its exit code, its log in `log`.
@@ -53,12 +51,6 @@ int RunOnce(const fs::path& home, std::string& log) {
   waitpid(pid, &status, 0);
   log = ReadText(log_file);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
 }
 
 TEST(LanguageEndToEnd, GermanFilesSpeakGermanAndReportALackingTextOnce) {

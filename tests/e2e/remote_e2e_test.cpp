@@ -18,19 +18,16 @@
 
 #include "hw/protocol.hpp"
 #include "sim/eprom_catalogue.hpp"
+#include "support/file_contents.hpp"
 #include "support/program_home.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using ks::test::ReadText;
 using Bytes = std::vector<std::uint8_t>;
 using Strings = std::vector<std::string>;
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct Finished {
   int rc;

@@ -16,29 +16,17 @@
 #include <thread>
 #include <vector>
 
+#include "support/file_contents.hpp"
 #include "support/program_home.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using ks::test::Count;
+using ks::test::ReadFile;
+using ks::test::ReadText;
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 Bytes Image(int seed) {
   Bytes b(2048);
@@ -84,7 +72,7 @@ class WatchedProgram {
       std::string tvb = "/TVBLPT";
       std::string file = "/FILE" + File().string();
       char* argv[] = {program.data(), tvb.data(), file.data(), nullptr};
-      alarm(120);  // never hang the test run
+      alarm(600);  // never hang the test run (a slow build needs minutes for the cycles)
       execv(argv[0], argv);
       _exit(127);
     }
