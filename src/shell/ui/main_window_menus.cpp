@@ -57,6 +57,7 @@ QIcon ToolIcon(std::string_view name, const QStyle* style) {
       {"accessories-text-editor", QStyle::SP_FileDialogContentsView},
       {"system-reboot", QStyle::SP_BrowserReload},
       {"go-down", QStyle::SP_ArrowDown},
+      {"view-refresh", QStyle::SP_BrowserReload},
       {"checksum", QStyle::SP_FileDialogInfoView},
       {"random", QStyle::SP_DialogResetButton},
       {"edit-clear", QStyle::SP_DialogDiscardButton},

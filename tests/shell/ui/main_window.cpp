@@ -311,6 +311,21 @@ class MainWindowTest : public QObject {
     QVERIFY(p.window.statusBar()->currentMessage().trimmed().isEmpty());
   }
 
+  // Every visible tool button shows a caption or an icon, also where the
+  // desktop has no icon theme (a button without either is invisible).
+  void everyVisibleToolButtonShowsSomething() {
+    WindowProgram p;
+    p.Start();
+    for (const ToolButtonInfo& b : ToolButtonTable()) {
+      if (!b.visible) continue;
+      auto* action = p.window.findChild<QAction*>(QString::fromUtf8(b.name.data(), b.name.size()));
+      QVERIFY2(action != nullptr, b.name.data());
+      auto* button = qobject_cast<QToolButton*>(p.window.ToolBarOf(b.bar)->widgetForAction(action));
+      if (button == nullptr) continue;  // drawn by a widget of its own
+      QVERIFY2(!button->icon().isNull() || !button->text().isEmpty(), b.name.data());
+    }
+  }
+
   // The general options' tool-button look: flat or raised buttons, and the
   // hint shown after the configured delay or not at all.
   void toolButtonLookAndHints() {
