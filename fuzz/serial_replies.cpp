@@ -64,6 +64,7 @@ class FuzzLine final : public SerialPort {
   }
   bool Connected() const override { return open_; }
   std::string LastError() const override { return {}; }
+  std::string DeviceIdentity() const override { return open_ ? name_ : std::string(); }
   void BeginUpdate() override {}
   void EndUpdate() override {}
   void SetBaudRate(std::uint32_t baud) override { baud_ = baud; }
