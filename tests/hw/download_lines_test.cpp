@@ -34,19 +34,7 @@ struct EitherLineRig : test::ProtocolFixture {
       lpt_unit_ = unit.get();
       bus.AddPort(0x378, emu::PortKind::kEcp).Attach(1, std::move(unit));
     }
-    logsimtype& l = sims.LSim[1];
-    l.Width = bajt;
-    SetEpromType(l, 8);
-    l.Slots[1] = 1;
-    UpdateComplete(l);
-    sims.ActiveLSim = 1;
-    l.BufSize = EpromSize(l.EpromType);
-    buffer.ACTIVATEBUFFER(1, l.BufSize, bajt);
-    for (std::int32_t a = 0; a < buffer.CBSIZE; ++a)
-      buffer.WBUFFER(a, static_cast<std::uint8_t>(a * 7 + (a >> 8)));
-    l.DevStart = start;
-    l.DevEnd = end;
-    return l;
+    return ByteSimulatorOverPattern(start, end);
   }
   const std::vector<std::uint8_t>& Memory() const {
     return lpt_unit_ ? lpt_unit_->Memory() : serial.unit.Memory();

@@ -34,18 +34,7 @@ struct IncrementalRig : test::ProtocolFixture {
     } else {
       test::PresentUnit(sims, 1).Com("COM1").InLogical(1);
     }
-    logsimtype& l = Lsim();
-    l.Width = bajt;
-    SetEpromType(l, 8);
-    l.Slots[1] = 1;
-    UpdateComplete(l);
-    sims.ActiveLSim = 1;
-    l.BufSize = EpromSize(l.EpromType);
-    buffer.ACTIVATEBUFFER(1, l.BufSize, bajt);
-    for (std::int32_t a = 0; a < buffer.CBSIZE; ++a)
-      buffer.WBUFFER(a, static_cast<std::uint8_t>(a * 7 + (a >> 8)));
-    l.DevStart = kStart;
-    l.DevEnd = kEnd;
+    ByteSimulatorOverPattern(kStart, kEnd);
     sequence.UseIncrementalSetting(&incremental);
   }
 

@@ -17,6 +17,7 @@
 #include "hw/port_io.hpp"
 #include "hw/protocol.hpp"
 #include "hw/serial_port.hpp"
+#include "sim/eprom_catalogue.hpp"
 #include "sim/sim_records.hpp"
 #include "support/recording_dialogs.hpp"
 #include "support/recording_sinks.hpp"
@@ -45,6 +46,23 @@ struct HardwareRig {
   HardwareRig() {
     driver.BindSlots(io);
     clock.SetAutoAdvance(1);  // busy-polling loops see time pass
+  }
+  // Logical simulator 1, byte-wide over a 27040 in slot 1, active, with its
+  // buffer filled with a pattern and the window [start, end].
+  logsimtype& ByteSimulatorOverPattern(std::int32_t start, std::int32_t end) {
+    logsimtype& l = sims.LSim[1];
+    l.Width = bajt;
+    SetEpromType(l, 8);
+    l.Slots[1] = 1;
+    UpdateComplete(l);
+    sims.ActiveLSim = 1;
+    l.BufSize = EpromSize(l.EpromType);
+    buffer.ACTIVATEBUFFER(1, l.BufSize, bajt);
+    for (std::int32_t a = 0; a < buffer.CBSIZE; ++a)
+      buffer.WBUFFER(a, static_cast<std::uint8_t>(a * 7 + (a >> 8)));
+    l.DevStart = start;
+    l.DevEnd = end;
+    return l;
   }
   ProtocolContext Context(SerialPort& serial) {
     return ProtocolContext{io, serial, clock, Pump{}, log, dialogs, texts, buffer, progress, sims};
