@@ -59,14 +59,7 @@ class ProgramHome {
     fs::remove(log);
     const pid_t pid = fork();
     if (pid == 0) {
-      setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      setenv("KESTROSIM_LOG", "stderr", 1);
-      setenv("KESTROSIM_HOME", dir_.c_str(), 1);
-      setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
-      setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-      setenv("KESTROSIM_SERIAL_PORTS", "", 1);
-      setenv("KESTROSIM_UNATTENDED", "1", 1);
-      setenv("KESTROSIM_REGISTRY", registry_.c_str(), 1);
+      ks::test::UseProgramEnvironment(dir_, registry_);
       unsetenv("KESTROSIM_VIRTUAL_HW");
       for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
       std::freopen(log.c_str(), "w", stderr);

@@ -124,14 +124,7 @@ class IncrementalHome {
     return false;
   }
   void Environment() const {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("KESTROSIM_LOG", "stderr", 1);
-    setenv("KESTROSIM_HOME", dir_.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    setenv("KESTROSIM_SERIAL_PORTS", parallel_ ? "" : ("COM1=" + Tty()).c_str(), 1);
-    setenv("KESTROSIM_UNATTENDED", "1", 1);
-    setenv("KESTROSIM_REGISTRY", tag_.c_str(), 1);
+    ks::test::UseProgramEnvironment(dir_, tag_, parallel_ ? "" : ("COM1=" + Tty()).c_str());
     if (parallel_) {
       setenv("KESTROSIM_VIRTUAL_HW", "lpt:0x378=B512", 1);
       setenv("KESTROSIM_VIRTUAL_DUMP", (dir_ / "virtual").c_str(), 1);

@@ -29,14 +29,7 @@ int RunOnce(const fs::path& home, std::string& log) {
   const fs::path log_file = home / "log.txt";
   const pid_t pid = fork();
   if (pid == 0) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("KESTROSIM_LOG", "stderr", 1);
-    setenv("KESTROSIM_HOME", home.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    setenv("KESTROSIM_SERIAL_PORTS", "", 1);
-    setenv("KESTROSIM_UNATTENDED", "1", 1);
-    setenv("KESTROSIM_REGISTRY", ("lang" + std::to_string(getppid())).c_str(), 1);
+    ks::test::UseProgramEnvironment(home, "lang" + std::to_string(getppid()));
     setenv("KESTROSIM_SCREENSHOT", (home / "window.png").c_str(), 1);
     unsetenv("KESTROSIM_VIRTUAL_HW");
     std::freopen(log_file.c_str(), "w", stderr);

@@ -151,14 +151,7 @@ class RemoteHome {
 
  private:
   void Environment() const {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("KESTROSIM_LOG", "stderr", 1);
-    setenv("KESTROSIM_HOME", dir_.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    setenv("KESTROSIM_SERIAL_PORTS", "", 1);
-    setenv("KESTROSIM_UNATTENDED", "1", 1);
-    setenv("KESTROSIM_REGISTRY", tag_.c_str(), 1);
+    ks::test::UseProgramEnvironment(dir_, tag_);
     setenv("KESTROSIM_VIRTUAL_HW", unit_.c_str(), 1);
     setenv("KESTROSIM_VIRTUAL_DUMP", (dir_ / "virtual").c_str(), 1);
   }

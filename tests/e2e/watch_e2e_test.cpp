@@ -56,14 +56,7 @@ class WatchedProgram {
     const fs::path log = dir_ / "log.txt";
     pid_ = fork();
     if (pid_ == 0) {
-      setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      setenv("KESTROSIM_LOG", "stderr", 1);
-      setenv("KESTROSIM_HOME", dir_.c_str(), 1);
-      setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
-      setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-      setenv("KESTROSIM_SERIAL_PORTS", "", 1);
-      setenv("KESTROSIM_UNATTENDED", "1", 1);
-      setenv("KESTROSIM_REGISTRY", registry_.c_str(), 1);
+      ks::test::UseProgramEnvironment(dir_, registry_);
       setenv("KESTROSIM_VIRTUAL_HW", "lpt:0x378=B512", 1);
       setenv("KESTROSIM_VIRTUAL_DUMP", (dir_ / "virtual").c_str(), 1);
       std::freopen(log.c_str(), "w", stderr);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -51,6 +52,21 @@ inline void WriteIntelHex(const std::filesystem::path& file,
 
 // Removes this user's shared-memory objects (and semaphores) whose names
 // start with the tag `tag` gave them.
+// In a child about to run kestrosim: offscreen, logging to stderr, the
+// program folder, runtime and configuration under `home`, the serial ports
+// it may see, unattended, and a registry of the test's own.
+inline void UseProgramEnvironment(const std::filesystem::path& home, const std::string& registry,
+                                  const char* serial_ports = "") {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("KESTROSIM_LOG", "stderr", 1);
+  setenv("KESTROSIM_HOME", home.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  setenv("KESTROSIM_SERIAL_PORTS", serial_ports, 1);
+  setenv("KESTROSIM_UNATTENDED", "1", 1);
+  setenv("KESTROSIM_REGISTRY", registry.c_str(), 1);
+}
+
 inline void RemoveSharedObjects(const std::string& tag) {
   const std::string prefix = "ks" + std::to_string(geteuid()) + "_" + tag;
   std::error_code ec;
