@@ -1,6 +1,7 @@
 #include "files/transfer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -60,8 +61,15 @@ void EraseBufferForLoad(Transfer& t) {
   BufferState& b = t.buffer();
   t.OpenProgress("Erase buffer before HEX load");
   const std::int32_t size = b.CBSIZE;
-  for (std::int32_t a = 0; a < size; ++a) {
-    b.WBUFFER(a, t.options.EraseValue);
+  // In runs through the write slot, so that a 16 MiB buffer is filled at
+  // memory speed; an occupant without a block function gets byte after byte
+  // and its error stops the fill at that byte.
+  constexpr std::int32_t kRun = 4096;
+  std::array<std::uint8_t, kRun> fill;
+  fill.fill(t.options.EraseValue);
+  const std::int32_t run = b.GetWBUFFER().block != nullptr ? kRun : 1;
+  for (std::int32_t a = 0; a < size; a += run) {
+    b.WBUFFERBLOCK(a, fill.data(), std::min(run, size - a));
     if (b.BUFFERR != kBuffOk) {
       b.REPORTBUFFERR();
       break;

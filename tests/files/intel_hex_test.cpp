@@ -159,6 +159,20 @@ TEST_F(FilesTest, IntelHexLoadCancelAndEraseBeforeLoad) {
   EXPECT_EQ(files.loaded.highest, 0x13);
 }
 
+// The fill runs in blocks: a buffer that is not a whole number of them is
+// erased up to its last byte, and the record lands on top.
+TEST_F(FilesTest, EraseBeforeLoadReachesTheLastByteOfABufferOfOddSize) {
+  buffer.SETBUFFSIZE(0x2410);
+  buffer.FILLBUFFER(0x5A);
+  options.EraseBeforeLoad = true;
+  options.EraseValue = 0x00;
+  ASSERT_EQ(Load(Write("e.hex", Rec(0x1000, k4)), kFormatIntelHex), kTransferDone);
+  EXPECT_EQ(Bytes(0x1000, 4), k4);
+  std::vector<std::uint8_t> rest = Bytes(0x1004, 0x240F - 0x1004 + 1);
+  EXPECT_EQ(std::count(rest.begin(), rest.end(), 0x00), static_cast<long>(rest.size()));
+  EXPECT_EQ(buffer.RBUFFER(0), 0x00);
+}
+
 // An occupant of WBUFFER without a block function gets the bytes one by one,
 // and a buffer error it raises ends the load at that byte.
 TEST_F(FilesTest, LoadThroughAByteOnlyOccupantStopsAtItsError) {
