@@ -14,6 +14,10 @@
 #             (the floor: the sequence's fixed waits and the reset commands)
 #   one byte  one byte changed since the download before: one block
 # Each of `none` and `one byte` is run RUNS times; the medians are reported.
+# The download sequence waits 1655 ms whatever it sends: the serial line is
+# set up three times (reset before, the transfer, reset after) with 200 ms
+# each, the reset delays are 100 ms each, the unit ends with 55 ms and
+# "DOWNLOAD O.K." stays 800 ms; the script prints what is left beside them.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-build}"
@@ -96,6 +100,7 @@ done
 n=$(median "${nones[@]}")
 o=$(median "${ones[@]}")
 echo "medians: none ${n} ms, one byte ${o} ms; full ${full} ms"
+echo "one byte minus the sequence's fixed waits (1655 ms): $((o - 1655)) ms"
 awk -v f="$full" -v o="$o" -v n="$n" 'BEGIN {
   printf "one byte: %.1f%% of the full download'"'"'s time; above the floor: %d ms (full: %d ms)\n",
     100 * o / f, o - n, f - n }'

@@ -15,6 +15,13 @@
 # 0.5 s) and the part before "Starting Download " (the quiet period of watch
 # mode and the reload). The program's own log line per cycle ("Watch: downloaded
 # in ... s", from reload to the end of the download) is printed too.
+#
+# The sequence also waits on the parallel line itself: each of its three
+# attention checks (before the reset command before, before opening the unit,
+# before the reset command after) samples the line for three to four 54 ms
+# periods of the tick counter (at least 163 ms, by its phase) and strobes for
+# 60 + 50 ms; the unit ends with 55 ms. With those the fixed waits are at
+# least 1000 + 3 * 273 + 55 = 1874 ms, and the script prints what is left.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-build}"
@@ -78,7 +85,9 @@ m, ms = statistics.median(totals), statistics.median(starts)
 print("runs: %d, image 64 KiB (27512) on lpt:0x378=B512, unpaced" % runs)
 print('close-after-write to "Download complete ": median %.0f ms (min %.0f, max %.0f)'
       % (m, min(totals), max(totals)))
-print("minus the fixed waits (100 + 100 + 800 ms): median %.0f ms (target < 500 ms)" % (m - 1000))
+print("minus the reset delays and DOWNLOAD O.K. (100 + 100 + 800 ms): median %.0f ms" % (m - 1000))
+print("minus all fixed waits of the sequence (at least 1874 ms): median at most %.0f ms"
+      " (target < 500 ms)" % (m - 1874))
 print('of that, close-after-write to "Starting Download " (quiet period, reload): median %.0f ms'
       % ms)
 PY

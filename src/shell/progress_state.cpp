@@ -36,6 +36,7 @@ void ProgressCore::OpenProgress() {
     view_->SetCaption(info, " " + info);
   }
   close_allowed_ = false;
+  updated_ = false;
   if (!visible_) {
     visible_ = true;
     if (view_ != nullptr) view_->ShowWindow();
@@ -89,6 +90,7 @@ void ProgressCore::OnClose() {
 }
 
 void ProgressCore::UpdateProgress() {
+  if (visible_ && !UpdateDue()) return;
   ShowPointers();
   if (visible_) pump_();
 }

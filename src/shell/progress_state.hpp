@@ -46,6 +46,10 @@ class ProgressCore final : public ProgressService, public OperationCancel {
   // record or line, millions of times, and each processEvents costs
   // microseconds even with nothing pending.
   static constexpr std::uint32_t kPumpIntervalMs = 5;
+  // A download reports every packet, a thousand per second and more; the
+  // pointers, the gauge and the title are redrawn at most this often (the
+  // window's own timer shows the last values in between).
+  static constexpr std::uint32_t kUpdateIntervalMs = kTimerMs;
   static constexpr std::size_t kMaxLabel = 38;
 
   // Without a clock every sixth poll processes messages; with one, every
@@ -119,6 +123,14 @@ class ProgressCore final : public ProgressService, public OperationCancel {
   void OnClose();
   void ShowPointers();
   void SetGauge(int percent, bool text);
+  bool UpdateDue() {
+    if (clock_ == nullptr) return true;
+    const std::uint32_t now = clock_->Ticks();
+    if (updated_ && TicksSince(last_update_, now) < kUpdateIntervalMs) return false;
+    updated_ = true;
+    last_update_ = now;
+    return true;
+  }
   bool IntervalPassed() {
     const std::uint32_t now = clock_->CoarseTicks();
     if (pumped_ && TicksSince(last_pump_, now) < kPumpIntervalMs) return false;
@@ -141,6 +153,8 @@ class ProgressCore final : public ProgressService, public OperationCancel {
   int pump_counter_ = 0;
   bool pumped_ = false;          // messages were processed at last_pump_
   std::uint32_t last_pump_ = 0;  // clock ticks
+  bool updated_ = false;         // UpdateProgress showed the pointers at last_update_
+  std::uint32_t last_update_ = 0;
   bool pumping_ = true;
   bool visible_ = false;
   bool close_allowed_ = true;

@@ -250,6 +250,31 @@ TEST_F(ProgressFixture, WithAClockPumpsAtMostOncePerInterval) {
   }
 }
 
+// A download reports every packet: the window is redrawn and messages are
+// processed at most every 20 ms; a new window shows its first report at once.
+TEST_F(ProgressFixture, PacketReportsAreShownAtMostEveryTwentyMilliseconds) {
+  FakeClock clock(0xFFFFFFF8u);  // across the tick wrap
+  ProgressCore core{texts, pump, boxes, clock};
+  core.SetView(&view);
+  core.OpenProgress();
+  auto& p = core.Pointers();
+  p.device_end = 0x10000;
+  const int pumps_before = pumped;
+  for (int packet = 1; packet <= 1000; ++packet) {
+    p.device = packet * 64;
+    core.UpdateProgress();
+    if (packet % 10 == 0) clock.Advance(1);  // ten packets per millisecond
+  }
+  EXPECT_EQ(pumped - pumps_before, 5);  // at 0, 20, 40, 60 and 80 ms
+  EXPECT_EQ(view.values[0], "00c840");  // packet 801, at 80 ms
+  core.Pointers().file_operation = true;
+  core.CloseProgress();
+  core.OpenProgress();
+  p.device = 0x1234;
+  core.UpdateProgress();
+  EXPECT_EQ(view.values[0], "001234");
+}
+
 TEST_F(ProgressFixture, GaugeRules) {
   progress.SetWordOrganisation(&currview);
   struct Case {
