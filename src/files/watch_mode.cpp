@@ -12,11 +12,11 @@ void WatchMode::SetEnabled(bool on) {
     watch_.Stop();
     path_.clear();
     target_.clear();
-    host_.LogLine("Watch mode off.");
+    host_.LogLine(texts_.Translate("Watch mode off."));
     host_.WatchStateChanged();
     return;
   }
-  host_.LogLine("Watch mode on.");
+  host_.LogLine(texts_.Translate("Watch mode on."));
   Retarget();
   host_.WatchStateChanged();
 }
@@ -33,9 +33,9 @@ void WatchMode::Retarget() {
   if (file.empty()) {
     watch_.Stop();
   } else if (watch_.Watch(file)) {
-    host_.LogLine("Watching " + file);
+    host_.LogLine(texts_.Translate("Watching ") + file);
   } else {
-    host_.LogLine("Cannot watch " + file);
+    host_.LogLine(texts_.Translate("Cannot watch ") + file);
     path_.clear();
   }
   host_.WatchStateChanged();
@@ -63,16 +63,14 @@ void WatchMode::RunCycle() {
   const std::string file = path_;
   // Changes that arrive from here on (the download pumps messages) queue
   // the next cycle; the file is read after this point.
-  bool ok = host_.ReloadWatchedFile();
-  const char* outcome = "load failed";
-  if (ok) {
-    ok = host_.DownloadActive();
-    outcome = ok ? "downloaded" : "download failed";
-  }
+  static constexpr const char* kOutcomes[] = {
+      "Watch: load failed in ", "Watch: download failed in ", "Watch: downloaded in "};
+  int outcome = 0;
+  if (host_.ReloadWatchedFile()) outcome = host_.DownloadActive() ? 2 : 1;
   const std::uint32_t took = TicksSince(start, clock_.Ticks());
-  char line[96];
-  std::snprintf(line, sizeof line, "%s in %u.%03u s: ", outcome, took / 1000, took % 1000);
-  host_.LogLine("Watch: " + std::string(line) + file);
+  char time[32];
+  std::snprintf(time, sizeof time, "%u.%03u s: ", took / 1000, took % 1000);
+  host_.LogLine(texts_.Translate(kOutcomes[outcome]) + time + file);
   running_ = false;
   host_.WatchStateChanged();
 }

@@ -5,6 +5,7 @@
 
 #include "common/clock.hpp"
 #include "files/file_watch.hpp"
+#include "texts/text_service.hpp"
 
 namespace ks {
 
@@ -36,8 +37,8 @@ class WatchMode {
   // that writes the file in several steps triggers once.
   static constexpr std::uint32_t kQuietMs = 150;
 
-  WatchMode(FileWatch& watch, Clock& clock, WatchHost& host)
-      : watch_(watch), clock_(clock), host_(host) {}
+  WatchMode(FileWatch& watch, Clock& clock, WatchHost& host, const TextService& texts)
+      : watch_(watch), clock_(clock), host_(host), texts_(texts) {}
 
   void SetEnabled(bool on);
   bool Enabled() const { return enabled_; }
@@ -63,6 +64,7 @@ class WatchMode {
   FileWatch& watch_;
   Clock& clock_;
   WatchHost& host_;
+  const TextService& texts_;
   bool enabled_ = false;
   bool running_ = false;
   bool pending_ = false;  // a change waits for its cycle

@@ -1206,7 +1206,7 @@ void Program::Attach(MainController& controller) {
   s.detection->SetDownloadSequence(s.sequence.get());
   s.detection->SetConfigFile(controller.ConfigFileName());
   s.detection->SetRecentFiles(&s.options->RecentFiles);
-  s.watch = std::make_unique<WatchMode>(s.file_watch, p.clock, *watch_);
+  s.watch = std::make_unique<WatchMode>(s.file_watch, p.clock, *watch_, p.texts);
 }
 
 SimulatorState& Program::Simulators() {

@@ -68,7 +68,8 @@ struct WatchFixture {
   FakeClock clock{1000};
   FakeWatch watch;
   FakeHost host{watch, clock};
-  WatchMode mode{watch, clock, host};
+  TextService texts;
+  WatchMode mode{watch, clock, host, texts};
   WatchFixture() { host.mode = &mode; }
   void Change() {
     watch.changed = true;
