@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
   // from the timer only while no command, dialog or start-up step runs.
   ks::ui::WatchDriver watch_driver(
       program.WatchDescriptor(), [&] { program.Watch().FileEvents(); },
-      [&] { program.PollWatch(); },
+      [&] { controller.RunOperation([&] { program.PollWatch(); }); },
       [&] { return controller.Ready() && !controller.Stopped() && !controller.Busy(); });
 
   // KESTROSIM_SCREENSHOT=file: once the deferred start is done, save a grab

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,12 @@ class MainController {
   // The id of the last dispatched command; 0 before the first.
   int LastCommand() const { return last_command_; }
   void HandleAppMessage(std::int32_t token, std::int32_t value);
+  // Another event source's long work (a watch mode cycle: reload and
+  // download), run as an operation so that a close request waits for it.
+  void RunOperation(const std::function<void()>& work) {
+    OperationScope operation(*this);
+    work();
+  }
   void HandleAppActivate();
   bool FormCloseQuery();
   void FormClose();

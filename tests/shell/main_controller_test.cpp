@@ -320,6 +320,24 @@ TEST(MainController, CloseDuringAnOperationWaitsForItsEnd) {
   }
 }
 
+// Watch mode's cycles come from their own timer; run as an operation, a
+// close during the cycle's download waits for it in the same way.
+TEST(MainController, CloseDuringAWatchCycleWaitsForItsEnd) {
+  HeadlessProgram p;
+  p.services.options.SaveOptionsOnExit = 1;
+  p.Start();
+  bool closed_inside = true;
+  p.Controller().RunOperation([&] {
+    closed_inside = p.RequestClose();
+    EXPECT_TRUE(p.Controller().Busy());
+    p.trace.push_back("cycle ends");
+  });
+  EXPECT_FALSE(closed_inside);
+  EXPECT_TRUE(InOrder(p.trace, {"HoldCancel on", "cycle ends", "Close"}));
+  EXPECT_TRUE(p.RequestClose());
+  EXPECT_TRUE(p.Controller().Stopped());
+}
+
 TEST(MainController, RefusedCloseAfterAnOperationLetsOperationsRunAgain) {
   HeadlessProgram p;
   p.services.options.SaveOptionsOnExit = 2;
