@@ -118,13 +118,17 @@ std::string FollowLinks(std::string path) {
 }  // namespace
 
 std::unique_ptr<InputFile> PosixFileSystem::OpenRead(const std::string& path, int& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: a named pipe that nobody writes to would hold
+  // the program in open() for ever; it reads as empty instead. Reads block
+  // again once it is open (a pipe with a writer is read to its end).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     error = MapErrno(errno);
     return nullptr;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     error = kErrOther;
     ::close(fd);
     return nullptr;

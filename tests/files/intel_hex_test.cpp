@@ -1,5 +1,6 @@
 // Intel HEX loads and saves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "file_fixture.hpp"
 #include "shell/progress_state.hpp"
@@ -157,6 +158,17 @@ TEST_F(FilesTest, IntelHexLoadCancelAndEraseBeforeLoad) {
   EXPECT_TRUE(StatusShown("Erase buffer before HEX load"));
   EXPECT_EQ(files.loaded.lowest, 0x10);  // erasing is not part of the loaded range
   EXPECT_EQ(files.loaded.highest, 0x13);
+}
+
+// A named pipe that nobody writes to reads as an empty file; opening it
+// used to wait for a writer for ever.
+TEST_F(FilesTest, ANamedPipeWithoutAWriterLoadsNothingInsteadOfWaiting) {
+  const std::string pipe = Path("pipe.hex");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  buffer.FILLBUFFER(0xFF);
+  Load(pipe, kFormatIntelHex);
+  EXPECT_EQ(buffer.RBUFFER(0), 0xFF);
+  EXPECT_FALSE(buffer.BUFFCHANGED);
 }
 
 // The fill runs in blocks: a buffer that is not a whole number of them is
