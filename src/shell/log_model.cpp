@@ -17,13 +17,25 @@ std::string DateText(const std::tm& t) {
   return s;
 }
 
+namespace {
+
+// The first `n` bytes of UTF-8 text, less the start of a character the cut
+// would split.
+std::string_view CutAtCharacter(std::string_view text, std::size_t n) {
+  if (text.size() <= n) return text;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return text.substr(0, n);
+}
+
+}  // namespace
+
 void LogModel::LogLine(std::string_view text, bool with_time, bool bold, bool end_line) {
-  if (text.size() > kMaxText) text = text.substr(0, kMaxText);
+  text = CutAtCharacter(text, kMaxText);
   std::string line;
   if (with_time) {
     line = TimeText(clock_.Now());
     line += ' ';
-    line += text.substr(0, kMaxTimedText);
+    line += CutAtCharacter(text, kMaxTimedText);
   } else {
     line = text;
   }

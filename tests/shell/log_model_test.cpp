@@ -41,6 +41,27 @@ TEST_F(LogFixture, TimeStampCutsTheTextTo233) {
   EXPECT_EQ(log.Length(), 9 + 233 + 2 + 255 + 2);
 }
 
+// Translated texts are UTF-8: a cut never leaves half a character behind.
+TEST_F(LogFixture, CutsKeepWholeCharacters) {
+  const std::string u_umlaut = "\xC3\xBC", euro = "\xE2\x82\xAC";
+  struct Case {
+    std::string text;
+    bool with_time;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {std::string(232, 'a') + u_umlaut + "b", true, std::string(232, 'a')},
+      {std::string(231, 'a') + u_umlaut + "b", true, std::string(231, 'a') + u_umlaut},
+      {std::string(253, 'a') + euro, false, std::string(253, 'a')},
+      {std::string(252, 'a') + euro + "b", false, std::string(252, 'a') + euro},
+  };
+  for (const auto& c : cases) {
+    LogModel fresh{wall};
+    fresh.LogLine(c.text, c.with_time);
+    EXPECT_EQ(fresh.Text(), (c.with_time ? "09:08:07 " : "") + c.kept + "\r\n");
+  }
+}
+
 TEST_F(LogFixture, PartialLinesContinueAndBoldRunsAreKept) {
   log.LogLine("Downloading ... ", false, false, false);
   log.LogLine("O.K.", false, true);
