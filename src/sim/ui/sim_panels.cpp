@@ -44,12 +44,12 @@ QString DelayText(std::int32_t ms) {
   }
 }
 
-QString ChoiceText(bool enabled, bool on) {
-  switch (EncodeResetChoice(enabled, on)) {
-    case 0: return "On";
-    case 1: return "Off";
-    default: return "Don't care";
-  }
+// By the encoded reset choice (0 on, 1 off, 2 not switched).
+constexpr const char* kChoiceTexts[] = {"On", "Off", "Don't care"};
+
+const char* ChoiceText(bool enabled, bool on) {
+  const int choice = EncodeResetChoice(enabled, on);
+  return kChoiceTexts[choice >= 0 && choice <= 1 ? choice : 2];
 }
 
 }  // namespace
@@ -440,9 +440,9 @@ void LogicalPanel::paintEvent(QPaintEvent*) {
   TextAt(p, x0 + 93, y0 + 2, T("Delay"));
   TextAt(p, 510 + 1, y0 + 2, T("Reset after"));
   p.setFont(column_bold);
-  TextAt(p, x0 + 5, y0 + 3 + row, ChoiceText(record_.ResetBeforeEnabled, record_.ResetBeforeOn));
+  TextAt(p, x0 + 5, y0 + 3 + row, T(ChoiceText(record_.ResetBeforeEnabled, record_.ResetBeforeOn)));
   TextAt(p, x0 + 93, y0 + 3 + row, DelayText(record_.ResetDelay));
-  TextAt(p, 510 + 1, y0 + 3 + row, ChoiceText(record_.ResetAfterEnabled, record_.ResetAfterOn));
+  TextAt(p, 510 + 1, y0 + 3 + row, T(ChoiceText(record_.ResetAfterEnabled, record_.ResetAfterOn)));
 
   // The EPROM with its pins.
   const EpromDrawing d = EpromDrawingAt(record_.PinCount, y0);
