@@ -1,6 +1,8 @@
 #include "files/motorola.hpp"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "files/hex_digits.hpp"
 
@@ -118,11 +120,15 @@ void SwapLoadedWords(Transfer& t) {
   // comes back as it was saved. A lone last byte pairs with the next one
   // while that lies in the buffer.
   const std::int32_t last = std::min(s.highest, b.CBSIZE - 2);
-  for (std::int32_t e = s.lowest; e <= last; e += 2) {
-    const std::uint8_t lo = b.RBUFFER(e);
-    const std::uint8_t hi = b.RBUFFER(e + 1);
-    b.WBUFFER(e, hi);
-    b.WBUFFER(e + 1, lo);
+  // In runs of whole words through the slots, not byte by byte: a large
+  // file is swapped at memory speed.
+  constexpr std::int32_t kRun = 4096;
+  std::array<std::uint8_t, kRun> run;
+  for (std::int32_t e = s.lowest; e <= last; e += kRun) {
+    const std::int32_t n = std::min(kRun, (last - e) / 2 * 2 + 2);
+    b.RBUFFERBLOCK(e, run.data(), n);
+    for (std::int32_t i = 0; i < n; i += 2) std::swap(run[i], run[i + 1]);
+    b.WBUFFERBLOCK(e, run.data(), n);
   }
 }
 

@@ -152,10 +152,14 @@ TEST_F(FilesTest, BinaryFileOfTheLargestBufferSizeLoadsWhole) {
 }
 
 TEST_F(FilesTest, ExormaxRangesRoundTripFromAnyStart) {
-  ByteVec data(0x60);
-  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(0xA0 + i);
-  const std::pair<std::int32_t, std::int32_t> ranges[] = {{0, 3},       {1, 4},       {3, 0x24},
-                                                          {0x11, 0x30}, {0x21, 0x50}, {0x10, 0x2F}};
+  ByteVec data(0x2100);
+  for (std::size_t i = 0; i < data.size(); ++i)
+    data[i] = static_cast<std::uint8_t>(0xA0 + i + i / 251);
+  // The last two cross the loader's 4096-byte swap runs, from an odd and an
+  // even start.
+  const std::pair<std::int32_t, std::int32_t> ranges[] = {
+      {0, 3},       {1, 4},       {3, 0x24},   {0x11, 0x30},
+      {0x21, 0x50}, {0x10, 0x2F}, {7, 0x2004}, {0x100, 0x20EF}};
   for (const auto& [first, last] : ranges) {
     SCOPED_TRACE(first);
     buffer.FILLBUFFER(0xFF);
