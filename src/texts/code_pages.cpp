@@ -81,17 +81,14 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+char16_t AnsiCharacter(std::uint8_t byte, int code_page) {
+  return byte < 0x80 ? byte : TableFor(code_page)[byte - 0x80];
+}
+
 std::string AnsiToUtf8(std::string_view text, int code_page) {
-  const HighHalf& high = TableFor(code_page);
   std::string out;
   out.reserve(text.size() + text.size() / 4);
-  for (char ch : text) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x80)
-      out += ch;
-    else
-      AppendUtf8(out, high[b - 0x80]);
-  }
+  for (char ch : text) AppendUtf8(out, AnsiCharacter(static_cast<std::uint8_t>(ch), code_page));
   return out;
 }
 

@@ -15,6 +15,10 @@ namespace ks {
 
 void AppendUtf8(std::string& out, char32_t c);
 
+// The character of one byte of code page 1250, 1251 or 1252 (any other
+// number reads as 1252); U+FFFD where the code page leaves the byte undefined.
+char16_t AnsiCharacter(std::uint8_t byte, int code_page);
+
 // Bytes of code page 1250, 1251 or 1252 (any other number reads as 1252).
 std::string AnsiToUtf8(std::string_view text, int code_page);
 

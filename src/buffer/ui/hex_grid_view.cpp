@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "texts/code_pages.hpp"
+
 namespace ks::ui {
 
 HexGridView::HexGridView(HexGridModel& model, GridCells& cells, QWidget* parent)
@@ -84,14 +86,10 @@ void HexGridView::resizeEvent(QResizeEvent* event) {
 // 0x80..0x9F are printable (Latin-1 has control codes there); its five
 // unassigned codes show as ".".
 static QString CellText(const std::string& bytes) {
-  static constexpr char16_t kHigh[32] = {
-      0x20AC, u'.',   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, u'.',   0x017D, u'.',   u'.',   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, u'.',   0x017E, 0x0178};
   QString out;
   for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    out += b >= 0x80 && b < 0xA0 ? QChar(kHigh[b - 0x80]) : QChar(b);
+    const char16_t u = AnsiCharacter(static_cast<std::uint8_t>(c), 1252);
+    out += QChar(u == 0xFFFD ? u'.' : u);
   }
   return out;
 }
