@@ -22,16 +22,7 @@ std::vector<std::string> RegularFilesIn(const std::filesystem::path& dir) {
 
 // "\n" in a header value separates lines.
 std::string Lines(const std::string& value) {
-  std::string out;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '\\' && i + 1 < value.size() && value[i + 1] == 'n') {
-      out += '\n';
-      ++i;
-    } else {
-      out += value[i];
-    }
-  }
-  return out;
+  return ExpandLineBreaks(value, "\n");
 }
 
 }  // namespace

@@ -240,11 +240,15 @@ std::optional<std::string> LongTextFile::Fetch(std::string_view label, std::size
     if (text.size() > capacity) return std::nullopt;
   }
   if (text.ends_with(' ')) text.pop_back();
+  return ExpandLineBreaks(text, "\r\n");
+}
+
+std::string ExpandLineBreaks(std::string_view text, std::string_view line_end) {
   std::string out;
   out.reserve(text.size() + 8);
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-      out += "\r\n";
+      out += line_end;
       ++i;
     } else {
       out += text[i];

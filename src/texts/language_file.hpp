@@ -26,6 +26,10 @@ struct LanguageHeader {
 bool IsCommentOrEmpty(std::string_view trimmed);
 LanguageHeader ReadLanguageHeader(const std::vector<std::string>& lines);
 
+// A backslash and "n" in a language file's text mark a line break: each
+// becomes `line_end`.
+std::string ExpandLineBreaks(std::string_view text, std::string_view line_end);
+
 // The 16-bit sum of a Unicode-form file: over every byte but the last two,
 // in blocks of 45056 bytes, (position in block mod 256) * c + 3 * c * c.
 std::uint16_t UnicodeSum(std::span<const std::uint8_t> payload);
