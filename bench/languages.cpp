@@ -10,22 +10,13 @@
 #include "common/trailer_check.hpp"
 #include "common/version.hpp"
 #include "shell/manufacturer_info.hpp"
+#include "support/stamped_texts.hpp"
 #include "support/temp_folder.hpp"
 #include "texts/language_file.hpp"
 
 namespace {
 
-std::string Stamped(const std::string& text) {
-  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-  const std::uint32_t v = ks::TrailerValue(bytes);
-  std::string out = text;
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-  return out;
-}
-
-std::string Header(const std::string& name) {
-  return "[_HEADER_]\r\nfile=" + name + "\r\nSIMver=2.1\r\n[_HEADER_END_]\r\n";
-}
+using ks::test::Stamped;
 
 std::string Key(int i) {
   return "Interface text number " + std::to_string(i * 7919 % 100003);
@@ -35,12 +26,12 @@ std::string Key(int i) {
 struct LanguageDir {
   ks::test::TempFolder dir{"ks-bench-lang"};
   explicit LanguageDir(int texts) {
-    std::string shorts = Header("simws_de.msg");
+    std::string shorts = ks::test::LanguageFileHeader("simws_de.msg");
     for (int i = 0; i < texts; ++i)
       shorts +=
           "[" + Key(i) + "]\r\n\"Schnittstellentext \xE4\xF6\xFC " + std::to_string(i) + "\"\r\n";
-    std::string longs = Header("simwl_de.msg");
-    std::string english = Header("siml_en.msg");
+    std::string longs = ks::test::LanguageFileHeader("simwl_de.msg");
+    std::string english = ks::test::LanguageFileHeader("siml_en.msg");
     for (int i = 0; i < 100; ++i) {
       std::string block = "[Long text " + std::to_string(i) + "]\r\n\"\r\n";
       for (int l = 0; l < 10; ++l)

@@ -13,6 +13,7 @@
 #include "common/trailer_check.hpp"
 #include "settings/general_options_folder.hpp"
 #include "support/recording_sinks.hpp"
+#include "support/stamped_texts.hpp"
 #include "support/temp_folder.hpp"
 
 namespace ks {
@@ -359,15 +360,6 @@ TEST(GeneralOptionsModel, CodeOfNameMatchesThePatternExactly) {
 namespace ks {
 namespace {
 
-// `text` with its trailer check value appended (the ANSI form's check).
-std::string WithTrailer(const std::string& text) {
-  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-  const std::uint32_t v = TrailerValue(bytes);
-  std::string out = text;
-  for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
-  return out;
-}
-
 std::string LanguageFile(const std::string& name, const std::string& extra = "") {
   return "; German\r\n[_HEADER_]\r\nfile=" + name + "\r\nSIMver=1.18\r\n" + extra +
          "[_HEADER_END_]\r\n[Open]\r\n\"\xD6" + "ffnen\"\r\n";
@@ -380,14 +372,14 @@ TEST(ProgramOptionsFolder, ListsChecksAndReadsTheProgramFolder) {
   test::TempFolder dir;
   test::WriteBytes(
       dir.File("simwl_de.msg"),
-      WithTrailer(LanguageFile("simwl_de.msg",
-                               "ContactAddress=J\xFCrgen\\nBerlin\r\nEMAIL=j@example.org\r\n")));
-  test::WriteBytes(dir.File("simws_de.msg"), WithTrailer(LanguageFile("simws_de.msg")));
+      test::Stamped(LanguageFile("simwl_de.msg",
+                                 "ContactAddress=J\xFCrgen\\nBerlin\r\nEMAIL=j@example.org\r\n")));
+  test::WriteBytes(dir.File("simws_de.msg"), test::Stamped(LanguageFile("simws_de.msg")));
   // A file whose check value does not match, one made for another name.
-  std::string broken = WithTrailer(LanguageFile("simwl_sk.msg"));
+  std::string broken = test::Stamped(LanguageFile("simwl_sk.msg"));
   broken[3] ^= 1;
   test::WriteBytes(dir.File("simwl_sk.msg"), broken);
-  test::WriteBytes(dir.File("simws_cs.msg"), WithTrailer(LanguageFile("simws_de.msg")));
+  test::WriteBytes(dir.File("simws_cs.msg"), test::Stamped(LanguageFile("simws_de.msg")));
   std::filesystem::create_directories(dir / "help");
   std::filesystem::create_directories(dir / "simwl_ru.msg");  // a folder is no file
   test::WriteBytes((dir / "help" / "kestrosim_en.html").string(), "<h1>x</h1>");

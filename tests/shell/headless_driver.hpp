@@ -22,6 +22,7 @@
 #include "shell/main_controller.hpp"
 #include "support/recording_dialogs.hpp"
 #include "support/recording_sinks.hpp"
+#include "support/stamped_texts.hpp"
 #include "support/temp_folder.hpp"
 
 namespace ks::test {
@@ -293,15 +294,6 @@ inline std::tm MakeTime(int year, int month, int day, int hour, int min, int sec
 inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << bytes;
-}
-
-// `text` with its trailer check value appended.
-inline std::string Stamped(const std::string& text) {
-  std::vector<std::uint8_t> bytes(text.begin(), text.end());
-  const std::uint32_t v = TrailerValue(bytes);
-  std::string out = text;
-  for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
-  return out;
 }
 
 inline std::string MfrText(const std::string& version, const std::string& extra = "") {

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "common/trailer_check.hpp"
+#include "support/stamped_texts.hpp"
 #include "support/temp_folder.hpp"
 #include "texts/code_pages.hpp"
 #include "texts/language_catalogue.hpp"
@@ -183,17 +184,7 @@ struct CheckCase {
 };
 
 std::vector<std::uint8_t> Stamped(std::string_view text) {
-  auto bytes = Bytes(text);
-  const std::uint32_t v = TrailerValue(bytes);
-  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  return bytes;
-}
-
-std::vector<std::uint8_t> Summed(std::vector<std::uint8_t> bytes) {
-  const std::uint16_t s = UnicodeSum(bytes);
-  bytes.push_back(static_cast<std::uint8_t>(s & 0xFF));
-  bytes.push_back(static_cast<std::uint8_t>(s >> 8));
-  return bytes;
+  return Bytes(test::Stamped(std::string(text)));
 }
 
 TEST(CheckLanguageFile, BothFormsWithTheirChecks) {
@@ -220,9 +211,10 @@ TEST(CheckLanguageFile, BothFormsWithTheirChecks) {
       {"second character bracket", "simwl_de.msg", Stamped("[[_HEADER_]\r\n" + ansi), 32, false,
        false},
       {"binary", "simwl_de.msg", Stamped(std::string("\x00\x01\x02\xff\xfe", 5)), 32, false, false},
-      {"unicode summed", "simwl_fr.msg", Summed(Utf16(uni)), 16, false, true},
+      {"unicode summed", "simwl_fr.msg", test::WithUnicodeSum(Utf16(uni)), 16, false, true},
       {"unicode wrong sum", "simwl_fr.msg", Utf16(uni), 16, false, false},
-      {"unicode without contact", "simwl_fr.msg", Summed(Utf16(uni_no_contact)), 16, false, false},
+      {"unicode without contact", "simwl_fr.msg", test::WithUnicodeSum(Utf16(uni_no_contact)), 16,
+       false, false},
       {"unicode without contact, test mode", "simwl_fr.msg", Utf16(uni_no_contact), 16, true, true},
       {"ansi file taken as unicode", "simwl_de.msg", Stamped(ansi), 16, false, false},
       {"truncated", "simwl_fr.msg", {0xFF}, 16, false, false},

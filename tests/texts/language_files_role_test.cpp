@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "common/trailer_check.hpp"
+#include "support/stamped_texts.hpp"
 #include "support/temp_folder.hpp"
 #include "texts/code_pages.hpp"
 #include "texts/language_file.hpp"
@@ -13,23 +14,15 @@
 namespace ks {
 namespace {
 
-std::string Stamped(const std::string& text) {
-  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-  const std::uint32_t v = TrailerValue(bytes);
-  std::string out = text;
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-  return out;
-}
+using test::Stamped;
+using test::UnicodeForm;
 
-std::string Header(const std::string& name) {
-  return "[_HEADER_]\r\nfile=" + name + "\r\nSIMver=2.1\r\n[_HEADER_END_]\r\n";
-}
-
-const std::string kEnglish =
-    Header("siml_en.msg") + "[Program fatal error string]\r\n\"\r\nFatal\r\n\"\r\n";
-const std::string kGermanLong =
-    Header("simwl_de.msg") + "[Program fatal error string]\r\n\"\r\nSchwer\r\n\"\r\n";
-const std::string kGermanShort = Header("simws_de.msg") + "[&File]\r\n\"&Datei\"\r\n";
+const std::string kEnglish = test::LanguageFileHeader("siml_en.msg") +
+                             "[Program fatal error string]\r\n\"\r\nFatal\r\n\"\r\n";
+const std::string kGermanLong = test::LanguageFileHeader("simwl_de.msg") +
+                                "[Program fatal error string]\r\n\"\r\nSchwer\r\n\"\r\n";
+const std::string kGermanShort =
+    test::LanguageFileHeader("simws_de.msg") + "[&File]\r\n\"&Datei\"\r\n";
 
 struct Start {
   test::TempFolder dir{"ks-langrole"};
@@ -66,10 +59,11 @@ TEST(LanguageFilesRole, StartsInTheConfiguredLanguageOrFallsBackToEnglish) {
        Stamped(kGermanLong.substr(0, 40) + "SIMver=1.0" + kGermanLong.substr(50)),
        Stamped(kGermanShort), false, true, LanguageLoad::FellBackToEnglish, "en"},
       {"german short file does not parse", Stamped(kEnglish), Stamped(kGermanLong),
-       Stamped(Header("simws_de.msg") + "[&File] \"&Datei\"\r\n"), false, true,
+       Stamped(test::LanguageFileHeader("simws_de.msg") + "[&File] \"&Datei\"\r\n"), false, true,
        LanguageLoad::FellBackToEnglish, "en"},
       {"same in test mode: the warning said it", kEnglish, kGermanLong,
-       Header("simws_de.msg") + "[&File] \"&Datei\"\r\n", true, true, LanguageLoad::Ok, "en"},
+       test::LanguageFileHeader("simws_de.msg") + "[&File] \"&Datei\"\r\n", true, true,
+       LanguageLoad::Ok, "en"},
       {"english file corrupted", Stamped(kEnglish).substr(1), Stamped(kGermanLong),
        Stamped(kGermanShort), false, false, LanguageLoad::Ok, "en"},
       {"english file truncated", Stamped(kEnglish).substr(0, 20), Stamped(kGermanLong),
@@ -97,17 +91,6 @@ TEST(LanguageFilesRole, StartsInTheConfiguredLanguageOrFallsBackToEnglish) {
     EXPECT_EQ(s.role.LongText("Program fatal error string").value_or("?"),
               std::string(c.code) == "de" ? "Schwer" : "Fatal");
   }
-}
-
-// `text` in the Unicode form: FF FE, UTF-16LE, and the 16-bit sum.
-std::string UnicodeForm(const std::string& text) {
-  std::vector<std::uint8_t> bytes{0xFF, 0xFE};
-  const auto units = Utf8ToUtf16Le(text);
-  bytes.insert(bytes.end(), units->begin(), units->end());
-  const std::uint16_t sum = UnicodeSum(bytes);
-  bytes.push_back(static_cast<std::uint8_t>(sum & 0xFF));
-  bytes.push_back(static_cast<std::uint8_t>(sum >> 8));
-  return std::string(bytes.begin(), bytes.end());
 }
 
 // Whatever is wrong with a translation's files, the program goes on in
