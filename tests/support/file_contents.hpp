@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.hpp"
+
 namespace ks::test {
 
 inline std::vector<std::uint8_t> ReadFile(const std::filesystem::path& p) {
@@ -19,8 +21,7 @@ inline std::vector<std::uint8_t> ReadFile(const std::filesystem::path& p) {
 }
 
 inline std::string ReadText(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return ReadBytes(p.string());
 }
 
 // How often `what` stands in `text` (overlapping places count).

@@ -50,8 +50,6 @@ inline void WriteIntelHex(const std::filesystem::path& file,
   hex << ":00000001FF\r\n";
 }
 
-// Removes this user's shared-memory objects (and semaphores) whose names
-// start with the tag `tag` gave them.
 // In a child about to run kestrosim: offscreen, logging to stderr, the
 // program folder, runtime and configuration under `home`, the serial ports
 // it may see, unattended, and a registry of the test's own.
@@ -67,6 +65,8 @@ inline void UseProgramEnvironment(const std::filesystem::path& home, const std::
   setenv("KESTROSIM_REGISTRY", registry.c_str(), 1);
 }
 
+// Removes this user's shared-memory objects (and semaphores) whose names
+// start with the tag `tag` gave them.
 inline void RemoveSharedObjects(const std::string& tag) {
   const std::string prefix = "ks" + std::to_string(geteuid()) + "_" + tag;
   std::error_code ec;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -120,6 +121,11 @@ class MainWindowTest : public QObject {
   // before shows it when the language's texts are applied (menus rebuilt).
   void windowsShowTheProgramsLanguage() {
     TextService program = TextService::Program();
+    // English again for the other tests, also when a comparison fails.
+    const auto english = qScopeGuard([&program] {
+      program.SetLanguage(EnglishLanguage());
+      program.SetTable({});
+    });
     ui::MainWindow early;
     program.SetLanguage(FindLanguage("de"));
     program.SetTable({{"Log window", "Protokollfenster"},
@@ -144,8 +150,6 @@ class MainWindowTest : public QObject {
     QCOMPARE(early.findChild<QLabel*>("LogCaption")->text(), QString("Log window"));
     early.Menus().BuildMainMenus();
     check(early);
-    program.SetLanguage(EnglishLanguage());
-    program.SetTable({});
   }
 
   void viewCallsReachTheWidgets() {
