@@ -8,7 +8,7 @@
 # kestrosim runs offscreen with watch mode on (WatchMode=1 in its
 # configuration), "/TVBLPT /SIZE27512 /FILE image.hex". Each run writes a new
 # Intel HEX image in place, takes the time right after close(), and polls the
-# log every 2 ms for the next "Download complete ". The download sequence's
+# log every millisecond for the next "Download complete ". The download sequence's
 # fixed waits are part of it: reset before and after with the default delay
 # of 100 ms each and 800 ms showing "DOWNLOAD O.K.", 1000 ms in all; the
 # script prints the latency, the latency minus those waits (target: below

@@ -108,10 +108,9 @@ for t in "${targets[@]}"; do
     [ "$runs" -gt 0 ] && [ "$execs" -ge "$runs" ] && break
   done
   cov="$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1)"
-  # Back into the kept corpus: the inputs that add coverage, nothing more.
-  rm -rf "$work/merged" && mkdir -p "$work/merged"
-  "$bin" -merge=1 -rss_limit_mb=2048 -timeout=10 "$work/merged" "$kept" "$work/corpus" \
-    >"$work/merge.log" 2>&1 && rm -rf "$kept" && mv "$work/merged" "$kept"
+  # Back into the kept corpus: the inputs that add coverage, nothing more
+  # (a failed merge keeps the old corpus and says so).
+  "$root/scripts/fuzz-corpus.sh" --from "$work/corpus" "$t" >/dev/null
   findings="$(find "$work/findings" -type f | wc -l)"
   total_findings=$((total_findings + findings))
   line="$t: executions $execs, ${cov:-cov: ?}, kept corpus $(find "$kept" -type f | wc -l) inputs"
