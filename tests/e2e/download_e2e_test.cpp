@@ -62,16 +62,8 @@ class ProgramHome {
       ks::test::UseProgramEnvironment(dir_, registry_);
       unsetenv("KESTROSIM_VIRTUAL_HW");
       for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
-      std::freopen(log.c_str(), "w", stderr);
-      std::freopen("/dev/null", "w", stdout);
-      std::vector<std::string> all = {std::string(KS_BIN_DIR) + "/kestrosim"};
-      all.insert(all.end(), args.begin(), args.end());
-      std::vector<char*> argv;
-      for (auto& a : all) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      alarm(120);  // never hang the test run
-      execv(argv[0], argv.data());
-      _exit(127);
+      ks::test::RedirectOutput(log);
+      ks::test::ExecProgram(std::string(KS_BIN_DIR) + "/kestrosim", args, 120);
     }
     return pid;
   }
@@ -79,21 +71,17 @@ class ProgramHome {
   // Waits for the program to end: its exit code, or 128 + the signal that
   // ended it; keeps its log.
   int Wait(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int code = ks::test::WaitExit(pid);
     log_ = ReadText(dir_ / "log.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return code;
   }
 
   // Polls until the running program's log holds `text` (false when the
   // program ended first or after a minute).
   bool WaitForLog(pid_t pid, const std::string& text) {
-    for (int i = 0; i < 3000; ++i) {
-      if (ReadText(dir_ / "log.txt").find(text) != std::string::npos) return true;
-      if (waitpid(pid, nullptr, WNOHANG) != 0) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return ks::test::PollWhileRunning(pid, [&] {
+             return ReadText(dir_ / "log.txt").find(text) != std::string::npos;
+           }) == ks::test::Polled::Done;
   }
 
   const fs::path& Dir() const { return dir_; }
@@ -103,11 +91,7 @@ class ProgramHome {
 
   // What a unit of `size` bytes should hold after a download of the whole
   // 27040 window: the image, then blank.
-  Bytes Expected(std::size_t size) const {
-    Bytes e(size, 0xFF);
-    std::copy(image_.begin(), image_.end(), e.begin());
-    return e;
-  }
+  Bytes Expected(std::size_t size) const { return ks::test::PaddedImage(image_, size); }
 
  private:
   // A registry of its own: tests running side by side each see their own

@@ -73,18 +73,16 @@ class IncrementalHome {
     program_ = fork();
     if (program_ == 0) {
       Environment();
-      std::freopen((dir_ / "log.txt").c_str(), "w", stderr);
-      std::freopen("/dev/null", "w", stdout);
+      ks::test::RedirectOutput(dir_ / "log.txt");
       Exec("kestrosim", {parallel_ ? "/TVBLPT" : "/TVBCOM", "/ZELKOR", "/SIZE27512"});
     }
     return WaitForLog("cmd to   ZELKOR: SIM_Found", 1);
   }
   int CloseProgram() {
     Simctl({"call", "CloseProgram", "--expect", "Closing SIM programm ...", "--timeout", "60000"});
-    int status = 0;
-    waitpid(program_, &status, 0);
+    const int code = ks::test::WaitExit(program_);
     program_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return code;
   }
 
   // Writes `image` as the file, loads it and downloads it: the download's
@@ -116,12 +114,8 @@ class IncrementalHome {
     return n;
   }
   bool WaitForLog(const std::string& text, int count) {
-    for (int i = 0; i < 3000; ++i) {
-      if (Count(text) >= count) return true;
-      if (waitpid(program_, nullptr, WNOHANG) != 0) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return ks::test::PollWhileRunning(program_, [&] { return Count(text) >= count; }) ==
+           ks::test::Polled::Done;
   }
   void Environment() const {
     ks::test::UseProgramEnvironment(dir_, tag_, parallel_ ? "" : ("COM1=" + Tty()).c_str());
@@ -133,14 +127,7 @@ class IncrementalHome {
     }
   }
   [[noreturn]] static void Exec(const char* program, const Strings& args) {
-    std::vector<std::string> all = {std::string(KS_BIN_DIR) + "/" + program};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    alarm(180);  // never hang the test run
-    execv(argv[0], argv.data());
-    _exit(127);
+    ks::test::ExecProgram(std::string(KS_BIN_DIR) + "/" + program, args, 180);
   }
   int Simctl(const Strings& args) const {
     const pid_t pid = fork();

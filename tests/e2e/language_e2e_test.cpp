@@ -32,18 +32,12 @@ int RunOnce(const fs::path& home, std::string& log) {
     ks::test::UseProgramEnvironment(home, "lang" + std::to_string(getppid()));
     setenv("KESTROSIM_SCREENSHOT", (home / "window.png").c_str(), 1);
     unsetenv("KESTROSIM_VIRTUAL_HW");
-    std::freopen(log_file.c_str(), "w", stderr);
-    std::freopen("/dev/null", "w", stdout);
-    std::string program = std::string(KS_BIN_DIR) + "/kestrosim";
-    char* argv[] = {program.data(), nullptr};
-    alarm(120);  // never hang the test run
-    execv(argv[0], argv);
-    _exit(127);
+    ks::test::RedirectOutput(log_file);
+    ks::test::ExecProgram(std::string(KS_BIN_DIR) + "/kestrosim", {}, 120);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const int code = ks::test::WaitExit(pid);
   log = ReadText(log_file);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return code;
 }
 
 TEST(LanguageEndToEnd, GermanFilesSpeakGermanAndReportALackingTextOnce) {

@@ -56,8 +56,7 @@ class RemoteHome {
     const pid_t pid = fork();
     if (pid == 0) {
       Environment();
-      std::freopen((dir_ / log).c_str(), "w", stderr);
-      std::freopen("/dev/null", "w", stdout);
+      ks::test::RedirectOutput(dir_ / log);
       Exec("kestrosim", args);
     }
     started_.push_back(pid);
@@ -65,10 +64,9 @@ class RemoteHome {
   }
 
   int Wait(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int code = ks::test::WaitExit(pid);
     std::erase(started_, pid);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return code;
   }
 
   // simctl with `args`: its exit code and standard output.
@@ -108,12 +106,8 @@ class RemoteHome {
   // Polls until `log` holds `text` `count` times (false after a minute or
   // when the program ended first).
   bool WaitForLog(pid_t pid, const std::string& log, const std::string& text, int count = 1) {
-    for (int i = 0; i < 3000; ++i) {
-      if (Count(Log(log), text) >= count) return true;
-      if (waitpid(pid, nullptr, WNOHANG) != 0) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return ks::test::PollWhileRunning(pid, [&] { return Count(Log(log), text) >= count; }) ==
+           ks::test::Polled::Done;
   }
 
   // Polls until a process listens for messages in the runtime folder.
@@ -156,14 +150,7 @@ class RemoteHome {
     setenv("KESTROSIM_VIRTUAL_DUMP", (dir_ / "virtual").c_str(), 1);
   }
   [[noreturn]] static void Exec(const char* program, const Strings& args) {
-    std::vector<std::string> all = {std::string(KS_BIN_DIR) + "/" + program};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    alarm(120);  // never hang the test run
-    execv(argv[0], argv.data());
-    _exit(127);
+    ks::test::ExecProgram(std::string(KS_BIN_DIR) + "/" + program, args, 120);
   }
 
   std::string unit_ = "lpt:0x378=B512";

@@ -59,30 +59,19 @@ class WatchedProgram {
       ks::test::UseProgramEnvironment(dir_, registry_);
       setenv("KESTROSIM_VIRTUAL_HW", "lpt:0x378=B512", 1);
       setenv("KESTROSIM_VIRTUAL_DUMP", (dir_ / "virtual").c_str(), 1);
-      std::freopen(log.c_str(), "w", stderr);
-      std::freopen("/dev/null", "w", stdout);
-      std::string program = std::string(KS_BIN_DIR) + "/kestrosim";
-      std::string tvb = "/TVBLPT";
-      std::string file = "/FILE" + File().string();
-      char* argv[] = {program.data(), tvb.data(), file.data(), nullptr};
-      alarm(600);  // never hang the test run (a slow build needs minutes for the cycles)
-      execv(argv[0], argv);
-      _exit(127);
+      ks::test::RedirectOutput(log);
+      // A slow build needs minutes for the cycles.
+      ks::test::ExecProgram(std::string(KS_BIN_DIR) + "/kestrosim",
+                            {"/TVBLPT", "/FILE" + File().string()}, 600);
     }
   }
 
   // Polls until `done` holds (false when the program ended first or after
   // a minute).
   bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 3000; ++i) {
-      if (done()) return true;
-      if (waitpid(pid_, nullptr, WNOHANG) != 0) {
-        pid_ = -1;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    const ks::test::Polled r = ks::test::PollWhileRunning(pid_, done);
+    if (r == ks::test::Polled::Ended) pid_ = -1;
+    return r == ks::test::Polled::Done;
   }
   bool WaitForCount(const std::string& text, std::size_t n) {
     return WaitFor([&] { return Count(Log(), text) >= n; });
@@ -90,10 +79,9 @@ class WatchedProgram {
 
   int Stop() {
     kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    const int code = ks::test::WaitExit(pid_);
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return code;
   }
 
   fs::path File() const { return dir_ / "image.hex"; }
@@ -101,11 +89,7 @@ class WatchedProgram {
   std::string Log() const { return ReadText(dir_ / "log.txt"); }
   Bytes Memory() const { return ReadFile(dir_ / "virtual-378-1.bin"); }
   std::string Summary() const { return ReadText(dir_ / "virtual.txt"); }
-  static Bytes Expected(const Bytes& image) {
-    Bytes e(524288, 0xFF);
-    std::copy(image.begin(), image.end(), e.begin());
-    return e;
-  }
+  static Bytes Expected(const Bytes& image) { return ks::test::PaddedImage(image, 524288); }
 
  private:
   std::string registry_ = "e2e" + std::to_string(getpid()) + "-" +

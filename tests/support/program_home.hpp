@@ -2,17 +2,23 @@
 
 // What whole-program tests put into a program folder of their own: the data
 // files the program needs, a private runtime folder, and an image in Intel
-// HEX; and the clean-up of the shared-memory objects a run left behind.
+// HEX; how they start the program's processes and wait for them; and the
+// clean-up of the shared-memory objects a run left behind.
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace ks::test {
@@ -75,6 +81,56 @@ inline void RemoveSharedObjects(const std::string& tag) {
     if (n.rfind(prefix, 0) == 0 || n.rfind("sem." + prefix, 0) == 0)
       std::filesystem::remove(e.path(), ec);
   }
+}
+
+// In a child: standard error into `log`, standard output away.
+inline void RedirectOutput(const std::filesystem::path& log) {
+  std::freopen(log.c_str(), "w", stderr);
+  std::freopen("/dev/null", "w", stdout);
+}
+
+// In a child: becomes the program `path` with `args`. An alarm of `alarm_s`
+// seconds ends a program that hangs, so that it cannot hold up the test run;
+// 127 when it cannot be started.
+[[noreturn]] inline void ExecProgram(const std::string& path, const std::vector<std::string>& args,
+                                     unsigned alarm_s) {
+  std::vector<std::string> all = {path};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  alarm(alarm_s);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+// The exit code of the process `pid` once it ended, or 128 + the signal
+// that ended it.
+inline int WaitExit(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Checks `done` every 20 ms for at most a minute while the process `pid`
+// runs (a process that ended is reaped).
+enum class Polled { Done, Ended, TimedOut };
+inline Polled PollWhileRunning(pid_t pid, const std::function<bool()>& done) {
+  for (int i = 0; i < 3000; ++i) {
+    if (done()) return Polled::Done;
+    if (waitpid(pid, nullptr, WNOHANG) != 0) return Polled::Ended;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return Polled::TimedOut;
+}
+
+// What a unit of `size` bytes holds after a download of `image` from its
+// start: the image, then blank.
+inline std::vector<std::uint8_t> PaddedImage(const std::vector<std::uint8_t>& image,
+                                             std::size_t size) {
+  std::vector<std::uint8_t> e(size, 0xFF);
+  std::copy(image.begin(), image.end(), e.begin());
+  return e;
 }
 
 }  // namespace ks::test
