@@ -152,6 +152,20 @@ struct WiredProgram {
   Program program;
 };
 
+// A wired program with its controller attached, as the commands find it.
+struct AttachedProgram : WiredProgram {
+  explicit AttachedProgram(bool unattended = true) : WiredProgram(".", {}, unattended) {
+    program.Attach(controller);
+  }
+
+  test::RecordingMarker marker{trace};
+  test::RecordingHalt halt;
+  FixedWallClock wall{test::MakeTime(2026, 1, 2, 3, 4, 5)};
+  MainController controller{ShellParts{view, program.Roles(), log, messages, dialogs, texts, halt,
+                                       marker, clock, pump, wall},
+                            StartupInfo{"./kestrosim", {}, ".", false, "./kestrosim.INI"}};
+};
+
 TEST(ProgramRoles, OnlyTheSubsystemsNotPluggedInYetAreNullObjects) {
   WiredProgram w;
   EXPECT_EQ(NullRoleNames(w.program.Roles()), (std::vector<std::string>{}));
@@ -344,21 +358,15 @@ namespace {
 // the options (which the configuration file keeps) and in the menus; the
 // framework reads the entries back for a reload.
 TEST(CommandSelfCheck, TransfersReachTheRecentFilesAndTheMenus) {
-  WiredProgram w;
-  test::RecordingMarker marker{w.trace};
-  test::RecordingHalt halt;
-  FixedWallClock wall{test::MakeTime(2026, 1, 2, 3, 4, 5)};
-  MainController controller(ShellParts{w.view, w.program.Roles(), w.log, w.messages, w.dialogs,
-                                       w.texts, halt, marker, w.clock, w.pump, wall},
-                            StartupInfo{"./kestrosim", {}, ".", false, "./kestrosim.INI"});
-  w.program.Attach(controller);
+  AttachedProgram w;
   w.program.Roles().menus.BuildMenus();
   FileHost& host = w.program.Files().host();
   host.RecordRecentFile({"/d/a.hex", kFormatIntelHex, 0, 99});
   host.RecordRecentFile({"/d/b.s19", kFormatMotorola, 16, 31});
   host.RecordRecentFile({"/D/A.HEX", kFormatIntelHex, 0, 49});
-  ASSERT_EQ(controller.Options().RecentFiles.size(), 2u);
-  EXPECT_EQ(controller.Options().RecentFiles[0], (RecentFile{"/D/A.HEX", kFormatIntelHex, 0, 49}));
+  ASSERT_EQ(w.controller.Options().RecentFiles.size(), 2u);
+  EXPECT_EQ(w.controller.Options().RecentFiles[0],
+            (RecentFile{"/D/A.HEX", kFormatIntelHex, 0, 49}));
   const MenuItem& reload = *w.window.menus.menus.Find(kCmdReloadMenu);
   ASSERT_EQ(reload.Count(), 2);
   EXPECT_EQ(reload.At(0).caption, "&1   /D/A.HEX");
@@ -374,26 +382,19 @@ TEST(CommandSelfCheck, TransfersReachTheRecentFilesAndTheMenus) {
 // The watch command switches the option the configuration file keeps, and
 // the window shows the mode; without an active simulator nothing is watched.
 TEST(CommandSelfCheck, WatchCommandSwitchesTheOptionAndTheWindowShowsIt) {
-  WiredProgram w;
-  test::RecordingMarker marker{w.trace};
-  test::RecordingHalt halt;
-  FixedWallClock wall{test::MakeTime(2026, 1, 2, 3, 4, 5)};
-  MainController controller(ShellParts{w.view, w.program.Roles(), w.log, w.messages, w.dialogs,
-                                       w.texts, halt, marker, w.clock, w.pump, wall},
-                            StartupInfo{"./kestrosim", {}, ".", false, "./kestrosim.INI"});
-  w.program.Attach(controller);
-  ASSERT_FALSE(controller.Options().Load.WatchMode);
+  AttachedProgram w;
+  ASSERT_FALSE(w.controller.Options().Load.WatchMode);
   w.program.Roles().commands.DispatchCommand(kCmdWatchMode);
-  EXPECT_TRUE(controller.Options().Load.WatchMode);
+  EXPECT_TRUE(w.controller.Options().Load.WatchMode);
   EXPECT_TRUE(w.program.Watch().Enabled());
   ASSERT_FALSE(w.window.watch_state.empty());
   EXPECT_EQ(w.window.watch_state.back(), (std::pair<bool, std::string>{true, "Watching: no file"}));
   w.program.Roles().commands.DispatchCommand(kCmdWatchMode);
-  EXPECT_FALSE(controller.Options().Load.WatchMode);
+  EXPECT_FALSE(w.controller.Options().Load.WatchMode);
   EXPECT_FALSE(w.program.Watch().Enabled());
   EXPECT_EQ(w.window.watch_state.back(), (std::pair<bool, std::string>{false, ""}));
   // The option read from the configuration turns it on at the next tick.
-  controller.Options().Load.WatchMode = true;
+  w.controller.Options().Load.WatchMode = true;
   w.program.PollWatch();
   EXPECT_TRUE(w.program.Watch().Enabled());
 }
@@ -406,22 +407,15 @@ TEST(CommandSelfCheck, LoadsStartInTheStartupFolderAndFeedTheDirectoryHistory) {
   std::filesystem::create_directories(dir / "images");
   const std::string image = (dir / "images" / "a.hex").string();
   test::WriteBytes(image, ":0400000001020304F2\r\n:00000001FF\r\n");
-  WiredProgram w;
-  test::RecordingMarker marker{w.trace};
-  test::RecordingHalt halt;
-  FixedWallClock wall{test::MakeTime(2026, 1, 2, 3, 4, 5)};
-  MainController controller(ShellParts{w.view, w.program.Roles(), w.log, w.messages, w.dialogs,
-                                       w.texts, halt, marker, w.clock, w.pump, wall},
-                            StartupInfo{"./kestrosim", {}, ".", false, "./kestrosim.INI"});
-  w.program.Attach(controller);
-  controller.Options().StartupDirectory = dir.path();
-  controller.Options().Directories = {"/"};
+  AttachedProgram w;
+  w.controller.Options().StartupDirectory = dir.path();
+  w.controller.Options().Directories = {"/"};
 
   w.program.Roles().commands.DispatchCommand(kCmdLoad);
   EXPECT_EQ(w.window.load_dialog_dirs, (std::vector<std::string>{dir.path()}));
 
   w.program.Files().LoadNamedFile(image);
-  EXPECT_EQ(controller.Options().Directories,
+  EXPECT_EQ(w.controller.Options().Directories,
             (std::vector<std::string>{(dir / "images").string(), "/"}));
 }
 
@@ -438,15 +432,8 @@ TEST(CommandSelfCheck, EditBufferOpensTheEditorOverTheBufferInItsOrganisation) {
       {kViewX8, 0x800, TSirkaSlova::_8bitov, 9, true},  // too few elements: a sound
   };
   for (const auto& c : cases) {
-    WiredProgram w;
-    test::RecordingMarker marker{w.trace};
-    test::RecordingHalt halt;
-    FixedWallClock wall{test::MakeTime(2026, 1, 2, 3, 4, 5)};
-    MainController controller(ShellParts{w.view, w.program.Roles(), w.log, w.messages, w.dialogs,
-                                         w.texts, halt, marker, w.clock, w.pump, wall},
-                              StartupInfo{"./kestrosim", {}, ".", false, "./kestrosim.INI"});
-    w.program.Attach(controller);
-    BufferState& b = controller.Buffer();
+    AttachedProgram w;
+    BufferState& b = w.controller.Buffer();
     b.SETBUFFSIZE(c.size);
     b.CURRVIEW = c.view;
     b.BSIZE = c.n;
@@ -458,7 +445,7 @@ TEST(CommandSelfCheck, EditBufferOpensTheEditorOverTheBufferInItsOrganisation) {
     EXPECT_EQ(o.n, c.n);
     EXPECT_EQ(o.down_start, -1);  // no active logical simulator
     EXPECT_TRUE(w.view.boxes.empty());
-    EXPECT_TRUE(halt.messages.empty());
+    EXPECT_TRUE(w.halt.messages.empty());
     EXPECT_EQ(w.dialogs.sounds, c.sound ? std::vector<int>{kSoundError} : std::vector<int>{});
   }
 }
@@ -478,15 +465,8 @@ TEST(CommandSelfCheck, GeneralOptionsApplyOnOkOnly) {
   for (const Case& c :
        {Case{false, false, true, 1, 0, false}, Case{false, true, false, 1, 3, false},
         Case{false, true, true, 1, 3, true}, Case{true, true, true, 0, 0, false}}) {
-    WiredProgram w(".", {}, c.unattended);
-    test::RecordingMarker marker{w.trace};
-    test::RecordingHalt halt;
-    FixedWallClock wall{test::MakeTime(2026, 1, 2, 3, 4, 5)};
-    MainController controller(ShellParts{w.view, w.program.Roles(), w.log, w.messages, w.dialogs,
-                                         w.texts, halt, marker, w.clock, w.pump, wall},
-                              StartupInfo{"./kestrosim", {}, ".", false, "./kestrosim.INI"});
-    w.program.Attach(controller);
-    const ProgramOptions before = controller.Options();
+    AttachedProgram w(c.unattended);
+    const ProgramOptions before = w.controller.Options();
     w.window.options_answer = [&](GeneralOptionsModel& model, const GeneralOptionsContext& ctx) {
       EXPECT_NE(ctx.folder, nullptr);
       EXPECT_EQ(ctx.messages, &w.messages);
@@ -501,7 +481,7 @@ TEST(CommandSelfCheck, GeneralOptionsApplyOnOkOnly) {
     };
     EXPECT_EQ(w.program.Roles().commands.DispatchCommand(kCmdGeneralOptions), CommandRoute::Shell);
     EXPECT_EQ(w.window.options_runs, c.runs);
-    const ProgramOptions& after = controller.Options();
+    const ProgramOptions& after = w.controller.Options();
     EXPECT_EQ(after.SoundType, c.sound_after);
     EXPECT_EQ(after.LanguageFileS, c.notice ? "simws_de.msg" : before.LanguageFileS);
     EXPECT_EQ(after.Masks.Save, before.Masks.Save);
