@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "buffer/buffer_state.hpp"
+#include "support/file_contents.hpp"
 #include "support/recording_sinks.hpp"
 #include "support/temp_folder.hpp"
 
@@ -200,8 +201,7 @@ TEST_F(ChecksumTest, CrcRegistersAgreeWithSrecCatOnRandomData) {
     std::vector<std::uint8_t> d(size);
     for (auto& b : d) b = static_cast<std::uint8_t>(gen());
     const std::string in = dir.File("in.bin");
-    std::ofstream(in, std::ios::binary)
-        .write(reinterpret_cast<const char*>(d.data()), static_cast<std::streamsize>(d.size()));
+    test::WriteBytes(in, std::string(d.begin(), d.end()));
     Load(d);
     const ChecksumValues got = ComputeChecksums(buf, 0, static_cast<std::int32_t>(size) - 1);
     struct {
@@ -255,8 +255,7 @@ TEST_F(ChecksumTest, LaneChecksumsAgreeWithSrecCatSplitting) {
       const std::string split = "srec_cat " + in + " -binary -split " + std::to_string(c.lanes) +
                                 " " + std::to_string(k) + " -o " + part + " -binary";
       ASSERT_EQ(std::system(split.c_str()), 0) << split;
-      std::ifstream pf(part, std::ios::binary);
-      const std::vector<std::uint8_t> lane((std::istreambuf_iterator<char>(pf)), {});
+      const std::vector<std::uint8_t> lane = test::ReadFile(part);
       const std::size_t want_size =
           (c.size + static_cast<std::size_t>(c.lanes - k) - 1) / static_cast<std::size_t>(c.lanes);
       ASSERT_EQ(lane.size(), want_size);
@@ -270,8 +269,7 @@ TEST_F(ChecksumTest, LaneChecksumsAgreeWithSrecCatSplitting) {
                                 std::to_string(lane.size()) + " 2 " + std::to_string(width) +
                                 " -o " + out + " -binary";
         ASSERT_EQ(std::system(sum.c_str()), 0) << sum;
-        std::ifstream sf(out, std::ios::binary);
-        const std::vector<std::uint8_t> all((std::istreambuf_iterator<char>(sf)), {});
+        const std::vector<std::uint8_t> all = test::ReadFile(out);
         ASSERT_EQ(all.size(), lane.size() + 2);
         const unsigned want = all[lane.size()] | static_cast<unsigned>(all[lane.size() + 1]) << 8;
         EXPECT_EQ(v[width == 1 ? kSumByte : kSumWord], want) << sum;

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/file_contents.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {
@@ -32,11 +33,6 @@ Run Exec(const std::string& args) {
   return r;
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class StampTrailer : public ::testing::Test {
  protected:
   fs::path Write(const std::string& name, const std::string& bytes) {
@@ -49,7 +45,7 @@ TEST_F(StampTrailer, StampsAndChecks) {
   auto in = Write("abc", "abc");
   auto out = dir / "abc.stamped";
   ASSERT_EQ(Exec(in.string() + " " + out.string()).exit_code, 0);
-  EXPECT_EQ(ReadFile(out), std::string("abc\x64\x00\x9D\xC8", 7));
+  EXPECT_EQ(ks::test::ReadText(out), std::string("abc\x64\x00\x9D\xC8", 7));
 
   auto check = Exec("--check " + out.string());
   EXPECT_EQ(check.exit_code, 0);
@@ -68,7 +64,7 @@ TEST_F(StampTrailer, CrLfConversionHappensBeforeStamping) {
   auto in = Write("text", "a\nb\r\nc\n");
   auto out = dir / "text.out";
   ASSERT_EQ(Exec("--crlf " + in.string() + " " + out.string()).exit_code, 0);
-  const auto stamped = ReadFile(out);
+  const auto stamped = ks::test::ReadText(out);
   EXPECT_EQ(stamped.substr(0, stamped.size() - 4), "a\r\nb\r\nc\r\n");
   EXPECT_EQ(Exec("--check " + out.string()).exit_code, 0);
 }
@@ -100,7 +96,7 @@ TEST_F(StampTrailer, LanguageFilesInTheirCodePageOrAsUnicodeWithTheirSum) {
       EXPECT_FALSE(fs::exists(out)) << c.option;
       continue;
     }
-    const std::string written = ReadFile(out);
+    const std::string written = ks::test::ReadText(out);
     EXPECT_EQ(written.substr(0, c.out.size()), c.out) << c.option;
     if (std::string(c.option) != "--unicode") {
       EXPECT_EQ(written.size(), c.out.size() + 4);

@@ -13,10 +13,6 @@
 namespace ks {
 namespace {
 
-void Write(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
 // inotify queues an event when the system call that causes it returns, so
 // each change is visible to TakeChanges() right after it: no waiting.
 TEST(InotifyFileWatchTest, SeesEveryWayTheFileChangesAndNothingElse) {
@@ -27,15 +23,15 @@ TEST(InotifyFileWatchTest, SeesEveryWayTheFileChangesAndNothingElse) {
     std::function<void()> change;
     bool seen;
   } cases[] = {
-      {"rewritten in place", [&] { Write(file, "new"); }, true},
+      {"rewritten in place", [&] { test::WriteBytes(file, "new"); }, true},
       {"appended", [&] { std::ofstream(file, std::ios::app) << "more"; }, true},
       {"replaced by a rename",
        [&] {
-         Write(dir.File("rom.tmp"), "renamed");
+         test::WriteBytes(dir.File("rom.tmp"), "renamed");
          std::filesystem::rename(dir.File("rom.tmp"), file);
        },
        true},
-      {"another file in the folder", [&] { Write(dir.File("other.hex"), "x"); }, false},
+      {"another file in the folder", [&] { test::WriteBytes(dir.File("other.hex"), "x"); }, false},
       {"read only",
        [&] {
          std::ifstream in(file);
@@ -48,7 +44,7 @@ TEST(InotifyFileWatchTest, SeesEveryWayTheFileChangesAndNothingElse) {
       {"deleted", [&] { std::filesystem::remove(file); }, true},
       {"replaced by a folder", [&] { std::filesystem::create_directory(file); }, true},
   };
-  Write(file, "old");
+  test::WriteBytes(file, "old");
   InotifyFileWatch watch;
   ASSERT_GE(watch.Descriptor(), 0);
   ASSERT_TRUE(watch.Watch(file));
@@ -66,15 +62,15 @@ TEST(InotifyFileWatchTest, StopsAndMovesToAnotherFile) {
   InotifyFileWatch watch;
   EXPECT_FALSE(watch.Watch(a.File("gone/rom.bin")));  // no such folder
   ASSERT_TRUE(watch.Watch(a.File("rom.bin")));
-  Write(a.File("rom.bin"), "1");
+  test::WriteBytes(a.File("rom.bin"), "1");
   ASSERT_TRUE(watch.Watch(b.File("rom.bin")));  // what waited for the old one is dropped
   EXPECT_FALSE(watch.TakeChanges());
-  Write(a.File("rom.bin"), "2");
+  test::WriteBytes(a.File("rom.bin"), "2");
   EXPECT_FALSE(watch.TakeChanges());
-  Write(b.File("rom.bin"), "2");
+  test::WriteBytes(b.File("rom.bin"), "2");
   EXPECT_TRUE(watch.TakeChanges());
   watch.Stop();
-  Write(b.File("rom.bin"), "3");
+  test::WriteBytes(b.File("rom.bin"), "3");
   EXPECT_FALSE(watch.TakeChanges());
 }
 

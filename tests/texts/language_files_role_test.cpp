@@ -177,10 +177,7 @@ TEST(LanguageFilesRole, AMissingTextAppearsOnceInTheReportAfterTwoRuns) {
     texts.Translate("&Edit");
     role.WriteLanguageReport();
   }
-  std::ifstream f(dir.File("lngrp_de.log"));
-  std::stringstream ss;
-  ss << f.rdbuf();
-  const std::string report = ss.str();
+  const std::string report = test::ReadBytes(dir.File("lngrp_de.log"));
   EXPECT_NE(report.find("1. [&Edit]"), std::string::npos);
   EXPECT_EQ(report.find("[&Edit]"), report.rfind("[&Edit]"));
 }

@@ -166,13 +166,6 @@ TEST(Languages, TestModeNamesTheBadLineAndReloadsAChangedFile) {
             "Text not found, and can not be displayed...");
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // One run of the program in German that asks for `texts_used`.
 void RunGerman(const Dir& d, const std::vector<std::string>& texts_used) {
   TextService texts;
@@ -191,7 +184,7 @@ TEST(LanguageReport, AccumulatesAcrossRunsWhileTheFilesAreUnchanged) {
   Dir d;
   RunGerman(d, {"Exit", "Open", "Exit"});
   RunGerman(d, {"Help", "Exit"});
-  const std::string report = ReadAll(d.folder.File("lngrp_de.log"));
+  const std::string report = test::ReadBytes(d.folder.File("lngrp_de.log"));
   const std::string eq(78, '=');
   const std::string expected_start =
       eq + "\nKESTROSIM LANGUAGE REPORT FILE LNGRP_DE.LOG\n" + std::string(78, '-') +
@@ -216,7 +209,7 @@ TEST(LanguageReport, AccumulatesAcrossRunsWhileTheFilesAreUnchanged) {
       d.folder.File("simws_de.msg"),
       std::filesystem::last_write_time(d.folder.File("simws_de.msg")) + std::chrono::seconds(10));
   RunGerman(d, {"Open"});
-  const std::string again = ReadAll(d.folder.File("lngrp_de.log"));
+  const std::string again = test::ReadBytes(d.folder.File("lngrp_de.log"));
   EXPECT_NE(again.find("1. [Only English]"), std::string::npos);
   EXPECT_EQ(again.find("[Exit]"), std::string::npos);
   EXPECT_EQ(again.find("[Help]"), std::string::npos);
