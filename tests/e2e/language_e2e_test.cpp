@@ -23,13 +23,23 @@ namespace fs = std::filesystem;
 using ks::test::Count;
 using ks::test::ReadText;
 
+// The registry of this test's runs, cleared of what they left when the
+// test ends, whatever its outcome.
+std::string RegistryTag() {
+  return "lang" + std::to_string(getpid());
+}
+struct SharedObjectsCleanup {
+  ~SharedObjectsCleanup() { ks::test::RemoveSharedObjects(RegistryTag()); }
+};
+
 // Runs kestrosim in `home` until its deferred start is done (it then saves a
 // picture of its window and closes); its exit code, its log in `log`.
 int RunOnce(const fs::path& home, std::string& log) {
   const fs::path log_file = home / "log.txt";
+  const std::string tag = RegistryTag();  // this process's, not the child's
   const pid_t pid = fork();
   if (pid == 0) {
-    ks::test::UseProgramEnvironment(home, "lang" + std::to_string(getppid()));
+    ks::test::UseProgramEnvironment(home, tag);
     setenv("KESTROSIM_SCREENSHOT", (home / "window.png").c_str(), 1);
     unsetenv("KESTROSIM_VIRTUAL_HW");
     ks::test::RedirectOutput(log_file);
@@ -41,6 +51,7 @@ int RunOnce(const fs::path& home, std::string& log) {
 }
 
 TEST(LanguageEndToEnd, GermanFilesSpeakGermanAndReportALackingTextOnce) {
+  const SharedObjectsCleanup cleanup;
   ks::test::TempFolder folder{"ks-e2e-lang"};
   const fs::path home = folder.path();
   ks::test::FurnishProgramHome(KS_BIN_DIR, home);
@@ -73,7 +84,6 @@ TEST(LanguageEndToEnd, GermanFilesSpeakGermanAndReportALackingTextOnce) {
   EXPECT_EQ(Count(report, "[Program found none simulator.]"), 1u) << report;
   EXPECT_NE(report.find("1. [Program found none simulator.]"), std::string::npos) << report;
   EXPECT_EQ(Count(report, ". ["), 1u) << report;  // nothing else is lacking
-  ks::test::RemoveSharedObjects("lang" + std::to_string(getpid()));
 }
 
 }  // namespace

@@ -94,10 +94,6 @@ TEST(UnicodeSum, WeightsEachByteByItsPlaceInItsBlock) {
   EXPECT_FALSE(UnicodeSumMatches(Bytes("\x00")));
 }
 
-std::vector<std::string> Lines(std::string_view text) {
-  return SplitLines(text);
-}
-
 constexpr std::string_view kHead =
     "; comment\r\n[_HEADER_]\r\nfile=simws_de.msg\r\n[_HEADER_END_]\r\n";
 
@@ -129,24 +125,24 @@ TEST(ShortTextParser, ReadsPairsAndNamesTheFailingLine) {
       {"label without translation at end", "[One]\r\n", false, 5, {}},
   };
   for (const auto& c : cases) {
-    const auto r = ParseShortTexts(Lines(std::string(kHead) + c.body));
+    const auto r = ParseShortTexts(SplitLines(std::string(kHead) + c.body));
     EXPECT_EQ(r.ok, c.ok) << c.name;
     if (c.ok)
       EXPECT_EQ(r.items, c.items) << c.name;
     else
       EXPECT_EQ(r.line, c.line) << c.name;
   }
-  EXPECT_FALSE(ParseShortTexts(Lines("[_HEADER_]\r\nfile=x\r\n")).ok);
+  EXPECT_FALSE(ParseShortTexts(SplitLines("[_HEADER_]\r\nfile=x\r\n")).ok);
 }
 
 TEST(LongTextFile, BlocksByLabelWithoutRegardToCase) {
   LongTextFile f;
   ASSERT_TRUE(
-      f.Scan(Lines("[_HEADER_]\r\nfile=siml_en.msg\r\n[_HEADER_END_]\r\n"
-                   "[First]\r\n; before\r\n\"\r\nOne line\\n\r\n\"quoted start\r\n\r\n"
-                   "  two <!!not translated!!>  \r\n  \"  \r\n"
-                   "[Second] ; c\r\n\"\r\nshort\r\n\"\r\n"
-                   "[Lost]\r\n[Second]\r\n\"\r\nlater duplicate\r\n\"\r\n")));
+      f.Scan(SplitLines("[_HEADER_]\r\nfile=siml_en.msg\r\n[_HEADER_END_]\r\n"
+                        "[First]\r\n; before\r\n\"\r\nOne line\\n\r\n\"quoted start\r\n\r\n"
+                        "  two <!!not translated!!>  \r\n  \"  \r\n"
+                        "[Second] ; c\r\n\"\r\nshort\r\n\"\r\n"
+                        "[Lost]\r\n[Second]\r\n\"\r\nlater duplicate\r\n\"\r\n")));
   EXPECT_EQ(f.Fetch("FIRST", 1000).value_or("?"), "One line\r\n\"quoted start   two");
   EXPECT_EQ(f.Fetch("second", 1000).value_or("?"), "short");
   EXPECT_TRUE(f.Has("lost"));
@@ -170,7 +166,7 @@ TEST(LongTextFile, RefusesFilesItCannotUse) {
   };
   for (const auto& c : cases) {
     LongTextFile f;
-    EXPECT_FALSE(f.Scan(Lines(c.text))) << c.name;
+    EXPECT_FALSE(f.Scan(SplitLines(c.text))) << c.name;
   }
 }
 
