@@ -92,13 +92,13 @@ class TestFileDialogRunner : public QObject {
     return s;
   }
 
-  // Runs `fn` on the modal widget as soon as it is shown.
-  template <typename Fn>
+  // Runs `fn` on the modal widget of type W as soon as it is shown.
+  template <typename W = QWidget, typename Fn>
   void WhenModal(Fn fn) {
     QTimer::singleShot(0, this, [this, fn] {
-      QWidget* w = QApplication::activeModalWidget();
+      auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
       if (w == nullptr) {
-        WhenModal(fn);
+        WhenModal<W>(fn);
         return;
       }
       fn(w);
@@ -108,12 +108,7 @@ class TestFileDialogRunner : public QObject {
   // Runs `fn` on the next modal message box, which it is to close.
   template <typename Fn>
   void WhenBox(Fn fn) {
-    QTimer::singleShot(0, this, [this, fn] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr) {
-        WhenBox(fn);
-        return;
-      }
+    WhenModal<QMessageBox>([fn](QMessageBox* box) {
       fn(box);
       box->accept();
     });
