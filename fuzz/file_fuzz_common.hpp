@@ -18,6 +18,7 @@
 
 #include "buffer/buffer_state.hpp"
 #include "files/data_files.hpp"
+#include "support/scripted_progress.hpp"
 
 namespace ks::fuzz {
 
@@ -83,49 +84,14 @@ class FixedSegment final : public SegmentPrompt {
   }
 };
 
-// The progress window with a user who presses Cancel at every n-th poll
-// (0: never); records nothing, so that it costs nothing per message.
-class FuzzProgress final : public ProgressService {
- public:
-  int cancel_every_poll = 0;
-
-  void Reset(int every) {
-    cancel_every_poll = every;
-    pointers_ = {};
-    polls_ = 0;
-    open_ = break_ = false;
-  }
-  bool IsOpen() const { return open_; }
-  ProgressPointers& Pointers() override { return pointers_; }
-  void OpenProgress() override {
-    open_ = true;
-    pointers_.cancel = break_ = false;
-  }
-  void CloseProgress() override {
-    if (open_ && !pointers_.file_operation && !pointers_.device_ok) pointers_.cancel = true;
-    open_ = false;
-  }
-  void UpdateProgress() override {}
-  void ProgressMessage(std::string_view) override {}
-  void SetPointerLabel(int, std::string_view) override {}
-  void PumpMessages() override {}
-  bool PollCancel() override {
-    ++polls_;
-    if (cancel_every_poll > 0 && polls_ % cancel_every_poll == 0) pointers_.cancel = break_ = true;
-    return break_;
-  }
-  bool TakeCancel() override {
-    const bool b = break_;
-    break_ = false;
-    return b;
-  }
-  void EnableMessagePump(bool) override {}
-
- private:
-  ProgressPointers pointers_;
-  int polls_ = 0;
-  bool open_ = false, break_ = false;
-};
+// The tests' progress window with a user who presses Cancel at every n-th
+// poll (0: never), as a new process has it; it records no texts, so that a
+// message costs nothing.
+inline void ResetProgress(test::ScriptedProgress& progress, int cancel_every_poll) {
+  progress = test::ScriptedProgress{};
+  progress.record = false;
+  progress.cancel_every_poll = cancel_every_poll;
+}
 
 // Every message window answers 0, every Continue question "Y".
 class AnsweringDialogs final : public DialogService {
@@ -189,7 +155,7 @@ class LoadHarness {
     Reset();
     const std::uint8_t pick = data[0];
     fs_.SetContents(data + 1, size - 1);
-    progress_.Reset((pick & 0x08) ? 7 : 0);
+    ResetProgress(progress_, (pick & 0x08) ? 7 : 0);
     FileServices services{buffer_, progress_, dialogs_, messages_, texts_,
                           clock_,  Pump{},    fs_,      &segment_, {}};
     FileLoadOptions options;
@@ -237,7 +203,7 @@ class LoadHarness {
   BufferState buffer_;
   BufferState fresh_;  // never loaded into: what Reset must match
   MemoryFileSystem fs_;
-  FuzzProgress progress_;
+  test::ScriptedProgress progress_;
   AnsweringDialogs dialogs_;
   FakeClock clock_;
   FixedSegment segment_;

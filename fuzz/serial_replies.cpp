@@ -155,7 +155,7 @@ struct Rig {
   TextService texts;
   BufferState buffer{halt, log, messages, texts};
   fuzz::AnsweringDialogs dialogs;
-  fuzz::FuzzProgress progress;
+  test::ScriptedProgress progress;
   SimulatorState sims;
   PortIo io;
   FuzzLine line;
@@ -210,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t pick = data[0];
   rig.Setup(pick);
   rig.line.Reset(data + 1, size - 1);
-  rig.progress.Reset((pick & 0x40) ? 5 : 0);
+  fuzz::ResetProgress(rig.progress, (pick & 0x40) ? 5 : 0);
   rig.clock.Set(0);
   rig.clock.SetAutoAdvance(1);  // busy-polling loops see time pass
   rig.log.last.clear();

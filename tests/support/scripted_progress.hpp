@@ -21,6 +21,7 @@ class ScriptedProgress final : public ProgressService {
   int cancel_at_poll = 0;        // the user cancels at this PollCancel call
   int cancel_every_poll = 0;     // ... and at every multiple of this one
   int cancel_after_updates = 0;  // ... at this UpdateProgress call and every one after
+  bool record = true;            // keep the messages and labels (off where they would only pile up)
 
   // --- what the operation did
   ProgressPointers pointers;
@@ -33,6 +34,8 @@ class ScriptedProgress final : public ProgressService {
     pointers.cancel = true;
     break_ = true;
   }
+
+  bool IsOpen() const { return open_; }
 
   ProgressPointers& Pointers() override { return pointers; }
   void OpenProgress() override {
@@ -50,9 +53,11 @@ class ScriptedProgress final : public ProgressService {
     ++updates;
     if (cancel_after_updates > 0 && updates >= cancel_after_updates) Cancel();
   }
-  void ProgressMessage(std::string_view text) override { messages.emplace_back(text); }
+  void ProgressMessage(std::string_view text) override {
+    if (record) messages.emplace_back(text);
+  }
   void SetPointerLabel(int n, std::string_view name) override {
-    labels.push_back(std::to_string(n) + ":" + std::string(name));
+    if (record) labels.push_back(std::to_string(n) + ":" + std::string(name));
   }
   void PumpMessages() override {}
   bool PollCancel() override {
