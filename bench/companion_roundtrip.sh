@@ -12,31 +12,13 @@
 # program's answer. Medians are reported, and their ratio.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-build}"
-case "$build" in /*) bin="$build/bin" ;; *) bin="$root/$build/bin" ;; esac
+source "$root/bench/program_home.sh"
+ks_bench_home roundtrip "${1:-build}" kestrosim simctl
 runs="${2:-50}"
-for p in kestrosim simctl; do
-  [ -x "$bin/$p" ] || { echo "build $p first: cmake --build $build --target $p" >&2; exit 1; }
-done
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/ks-roundtrip.XXXXXX")"
-mkdir -p "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
-for f in sim.mfr siml_en.msg kestro.tpf kestro.png kestroic.png; do
-  [ -e "$bin/$f" ] && cp "$bin/$f" "$work/home/"
-done
-export QT_QPA_PLATFORM=offscreen KESTROSIM_LOG=stderr KESTROSIM_HOME="$work/home" \
-  XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/home" KESTROSIM_SERIAL_PORTS= \
-  KESTROSIM_UNATTENDED=1 KESTROSIM_REGISTRY="roundtrip$$" KESTROSIM_VIRTUAL_HW=lpt:0x378=B512
+export KESTROSIM_VIRTUAL_HW=lpt:0x378=B512
 "$bin/kestrosim" /TVBLPT /ZELKOR 2>"$work/log.txt" &
 pid=$!
-cleanup() {
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  rm -f /dev/shm/ks"$(id -u)"_roundtrip$$.* /dev/shm/sem.ks"$(id -u)"_roundtrip$$.*
-  rm -rf "$work"
-}
-trap cleanup EXIT
+ks_bench_pid "$pid"
 for _ in $(seq 600); do
   grep -q "cmd to   ZELKOR: SIM_Found" "$work/log.txt" && break
   sleep 0.05

@@ -20,41 +20,19 @@
 # "DOWNLOAD O.K." stays 800 ms; the script prints what is left beside them.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-build}"
-case "$build" in /*) bin="$build/bin" ;; *) bin="$root/$build/bin" ;; esac
+source "$root/bench/program_home.sh"
+ks_bench_home incremental "${1:-build}" kestrosim simctl torvan-emu
 runs="${2:-3}"
-for p in kestrosim simctl torvan-emu; do
-  [ -x "$bin/$p" ] || { echo "build $p first: cmake --build $build --target $p" >&2; exit 1; }
-done
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/ks-incremental.XXXXXX")"
-mkdir -p "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
-for f in sim.mfr siml_en.msg kestro.tpf kestro.png kestroic.png; do
-  [ -e "$bin/$f" ] && cp "$bin/$f" "$work/home/"
-done
 printf '[Other options]\r\nIncremental download=1\r\n' >"$work/home/kestrosim.INI"
 head -c 524288 /dev/urandom >"$work/image.bin"
 
 "$bin/torvan-emu" --pace --line 115200E --link "$work/tty" </dev/null >"$work/unit.txt" &
 unit=$!
-export QT_QPA_PLATFORM=offscreen KESTROSIM_LOG=stderr KESTROSIM_HOME="$work/home" \
-  XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/home" \
-  KESTROSIM_SERIAL_PORTS="COM1=$work/tty" KESTROSIM_UNATTENDED=1 \
-  KESTROSIM_REGISTRY="incremental$$"
-unset KESTROSIM_VIRTUAL_HW
+export KESTROSIM_SERIAL_PORTS="COM1=$work/tty"
 for _ in $(seq 100); do [ -e "$work/tty" ] && break; sleep 0.05; done
 "$bin/kestrosim" /TVBCOM /ZELKOR 2>"$work/log.txt" &
-pid=$!
-cleanup() {
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  kill "$unit" 2>/dev/null || true
-  wait "$unit" 2>/dev/null || true
-  rm -f /dev/shm/ks"$(id -u)"_incremental$$.* /dev/shm/sem.ks"$(id -u)"_incremental$$.*
-  rm -rf "$work"
-}
-trap cleanup EXIT
+ks_bench_pid $!
+ks_bench_pid "$unit"
 for _ in $(seq 1200); do
   grep -q "cmd to   ZELKOR: SIM_Found" "$work/log.txt" && break
   sleep 0.05
@@ -75,7 +53,6 @@ download() {
   echo $(((t1 - t0) / 1000000))
 }
 closing() { sleep 0.2; tr -d '\r' <"$work/log.txt" | grep -a -o 'Download c.*' | tail -1; }
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 poke() {  # the byte at offset $1 changes
   local b
   b=$(od -An -tu1 -j "$1" -N1 "$work/image.bin")
@@ -97,8 +74,8 @@ for i in $(seq "$runs"); do
   ones+=("$(download)")
   echo "one byte  ${ones[-1]} ms   $(closing)"
 done
-n=$(median "${nones[@]}")
-o=$(median "${ones[@]}")
+n=$(ks_median "${nones[@]}")
+o=$(ks_median "${ones[@]}")
 echo "medians: none ${n} ms, one byte ${o} ms; full ${full} ms"
 echo "one byte minus the sequence's fixed waits (1655 ms): $((o - 1655)) ms"
 awk -v f="$full" -v o="$o" -v n="$n" 'BEGIN {

@@ -13,27 +13,14 @@
 # so that a busy machine slows both alike; medians are compared.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-build}"
-case "$build" in /*) bin="$build/bin" ;; *) bin="$root/$build/bin" ;; esac
+source "$root/bench/program_home.sh"
+ks_bench_home load "${1:-build}" kestrosim simconv
 mib="${2:-15}"
-for p in kestrosim simconv; do
-  [ -x "$bin/$p" ] || { echo "build $p first: cmake --build $build --target $p" >&2; exit 1; }
-done
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/ks-load.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
-for f in sim.mfr siml_en.msg kestro.tpf kestro.png kestroic.png; do
-  [ -e "$bin/$f" ] && cp "$bin/$f" "$work/home/"
-done
 head -c "$((mib * 1048576))" /dev/urandom > "$work/image.bin"
 "$bin/simconv" --from binary "$work/image.bin" --to intelhex "$work/image.hex"
 ls -l "$work/image.hex"
 
-export QT_QPA_PLATFORM=offscreen KESTROSIM_LOG=stderr KESTROSIM_UNATTENDED=1
-export KESTROSIM_HOME="$work/home" XDG_CONFIG_HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
-export KESTROSIM_SERIAL_PORTS="" KESTROSIM_VIRTUAL_HW="lpt:0x378=B512"
+export KESTROSIM_VIRTUAL_HW="lpt:0x378=B512"
 
 python3 - "$bin" "$work" "${KS_BENCH_RUNS:-7}" <<'PY'
 import statistics, subprocess, sys, time

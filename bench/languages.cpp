@@ -13,6 +13,7 @@
 #include "support/stamped_texts.hpp"
 #include "support/temp_folder.hpp"
 #include "texts/language_file.hpp"
+#include "texts/language_files_role.hpp"
 
 namespace {
 
@@ -46,22 +47,22 @@ struct LanguageDir {
   }
 };
 
+// Loads a language as the program does at start: the English file's check,
+// then the configured language with its files' checks; false when it fell
+// back to English or failed.
+bool LoadAsTheProgramDoes(ks::TextService& texts, const std::string& dir, const std::string& file1,
+                          const std::string& file2, const std::string& version) {
+  ks::LanguageFilesRole role({texts, version, [&] { return std::pair{file1, file2}; }, {}, {}, {}});
+  return role.CheckLanguageFile(dir + "/siml_en.msg", false) &&
+         role.LoadLanguages() == ks::LanguageLoad::Ok && !texts.Language().IsEnglish();
+}
+
 void BM_LoadLanguage(benchmark::State& state) {
   LanguageDir d(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     ks::TextService texts;
-    ks::Languages::Settings s;
-    s.program_dir = d.dir.path();
-    s.file1 = "simwl_de.msg";
-    s.file2 = "simws_de.msg";
-    s.version_number = "2.1";
-    ks::Languages langs(texts, s);
-    const ks::LanguageCheckContext ctx = langs.CheckContext();
-    bool ok = ks::CheckLanguageFile(ctx, "siml_en.msg", 32) && langs.ResolveLanguage() &&
-              ks::CheckLanguageFile(ctx, "simwl_de.msg", 32) &&
-              ks::CheckLanguageFile(ctx, "simws_de.msg", 32) && langs.LoadShortTexts() &&
-              langs.LoadLongTexts() == 0;
-    if (!ok) state.SkipWithError("language did not load");
+    if (!LoadAsTheProgramDoes(texts, d.dir.path(), "simwl_de.msg", "simws_de.msg", "2.1"))
+      state.SkipWithError("language did not load");
     benchmark::DoNotOptimize(texts.TableSize());
   }
 }
@@ -71,21 +72,11 @@ BENCHMARK(BM_LoadLanguage)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 // French (Unicode), each with the English long-text file.
 void BM_LoadShippedLanguage(benchmark::State& state) {
   const std::string code = state.range(0) == 0 ? "de" : "fr";
-  const ks::LanguageRecord language = ks::FindLanguage(code);
   for (auto _ : state) {
     ks::TextService texts;
-    ks::Languages::Settings s;
-    s.program_dir = KS_BIN_DIR;
-    s.file1 = "simwl_" + code + ".msg";
-    s.file2 = "simws_" + code + ".msg";
-    s.version_number = ks::VersionNumberOf(ks::ProgramVersion);
-    ks::Languages langs(texts, s);
-    const ks::LanguageCheckContext ctx = langs.CheckContext();
-    bool ok = ks::CheckLanguageFile(ctx, "siml_en.msg", 32) && langs.ResolveLanguage() &&
-              ks::CheckLanguageFile(ctx, s.file1, language.file_format, language.code_page) &&
-              ks::CheckLanguageFile(ctx, s.file2, language.file_format, language.code_page) &&
-              langs.LoadShortTexts() && langs.LoadLongTexts() == 0;
-    if (!ok) state.SkipWithError("language did not load");
+    if (!LoadAsTheProgramDoes(texts, KS_BIN_DIR, "simwl_" + code + ".msg", "simws_" + code + ".msg",
+                              ks::VersionNumberOf(ks::ProgramVersion)))
+      state.SkipWithError("language did not load");
     benchmark::DoNotOptimize(texts.TableSize());
   }
   state.SetLabel(code);

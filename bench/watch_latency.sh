@@ -24,17 +24,9 @@
 # least 1000 + 3 * 273 + 55 = 1874 ms, and the script prints what is left.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-build}"
-case "$build" in /*) bin="$build/bin" ;; *) bin="$root/$build/bin" ;; esac
+source "$root/bench/program_home.sh"
+ks_bench_home watch "${1:-build}" kestrosim
 runs="${2:-10}"
-[ -x "$bin/kestrosim" ] || { echo "build kestrosim first: cmake --build $build --target kestrosim" >&2; exit 1; }
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/ks-watch.XXXXXX")"
-mkdir -p "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
-for f in sim.mfr siml_en.msg kestro.tpf kestro.png kestroic.png; do
-  [ -e "$bin/$f" ] && cp "$bin/$f" "$work/home/"
-done
 printf '[Files]\r\nWatchMode=1\r\n' >"$work/home/kestrosim.INI"
 
 # Writes a 64 KiB image in Intel HEX whose bytes depend on the run, and
@@ -93,18 +85,9 @@ print('of that, close-after-write to "Starting Download " (quiet period, reload)
 PY
 
 python3 "$work/runs.py" "$work/image.hex" "$work/log.txt" 0
-export QT_QPA_PLATFORM=offscreen KESTROSIM_LOG=stderr KESTROSIM_HOME="$work/home" \
-  XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/home" KESTROSIM_SERIAL_PORTS= \
-  KESTROSIM_UNATTENDED=1 KESTROSIM_REGISTRY="watch$$" KESTROSIM_VIRTUAL_HW=lpt:0x378=B512
+export KESTROSIM_VIRTUAL_HW=lpt:0x378=B512
 "$bin/kestrosim" /TVBLPT /SIZE27512 "/FILE$work/image.hex" 2>"$work/log.txt" &
-pid=$!
-cleanup() {
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  rm -f /dev/shm/ks"$(id -u)"_watch$$.* /dev/shm/sem.ks"$(id -u)"_watch$$.*
-  rm -rf "$work"
-}
-trap cleanup EXIT
+ks_bench_pid $!
 python3 "$work/runs.py" "$work/image.hex" "$work/log.txt" "$runs" ||
   { echo "kestrosim log:" >&2; cat "$work/log.txt" >&2; exit 1; }
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
