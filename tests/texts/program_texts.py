@@ -46,7 +46,7 @@ def tokenize(text):
         elif text.startswith("/*", i):
             j = text.find("*/", i + 2)
             i = n if j < 0 else j + 2
-        elif c == "#" and (not tokens or text.rfind("\n", 0, i) >= text.rfind("#", 0, i) - 0):
+        elif c == "#":
             # A preprocessor line (an #include's <...> is no literal).
             line_start = text.rfind("\n", 0, i) + 1
             if text[line_start:i].strip() == "":
@@ -296,19 +296,19 @@ class Sources:
         """The literals of field `field` of each braced row of the list passed
         to `function` at `index` (`{{name, "text"}, ...}`)."""
         texts = []
-        for toks in (self.files[path],):
-            for i in range(len(toks) - 1):
-                if toks[i] == ("i", function) and toks[i + 1] == ("p", "("):
-                    args, _ = split_args(toks, i + 1)
-                    if len(args) <= index or not args[index] or args[index][0] != ("p", "{"):
+        toks = self.files[path]
+        for i in range(len(toks) - 1):
+            if toks[i] == ("i", function) and toks[i + 1] == ("p", "("):
+                args, _ = split_args(toks, i + 1)
+                if len(args) <= index or not args[index] or args[index][0] != ("p", "{"):
+                    continue
+                rows, _ = split_args(args[index], 0)
+                for row in rows:
+                    if not row or row[0] != ("p", "{"):
                         continue
-                    rows, _ = split_args(args[index], 0)
-                    for row in rows:
-                        if not row or row[0] != ("p", "{"):
-                            continue
-                        fields, _ = split_args(row, 0)
-                        if field < len(fields):
-                            texts.extend(v for k, v in fields[field] if k == "s")
+                    fields, _ = split_args(row, 0)
+                    if field < len(fields):
+                        texts.extend(v for k, v in fields[field] if k == "s")
         return texts
 
     def variable_texts(self, path, name):
