@@ -48,6 +48,11 @@ LogPane::LogPane(QWidget* parent) : QTextEdit(parent) {
   addAction(select_all_);
   connect(this, &QTextEdit::copyAvailable, copy_, &QAction::setEnabled);
   copy_->setEnabled(false);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+          [this](int value) { follow_ = value == verticalScrollBar()->maximum(); });
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+    if (follow_) verticalScrollBar()->setValue(max);
+  });
   ApplyTexts();
 }
 
@@ -94,9 +99,7 @@ void LogPane::Append(std::string_view text, bool bold, bool first) {
     block.setTextIndent(4);
     cursor.setBlockFormat(block);
   }
-  const bool at_bottom = verticalScrollBar()->value() == verticalScrollBar()->maximum();
   Insert(text, bold);
-  if (at_bottom) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void LogPane::Reload(const std::vector<LogRun>& runs) {
@@ -107,6 +110,7 @@ void LogPane::Reload(const std::vector<LogRun>& runs) {
   block.setTextIndent(4);
   cursor.setBlockFormat(block);
   for (const auto& r : runs) Insert(r.text, r.bold);
+  follow_ = true;
   moveCursor(QTextCursor::End);
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }

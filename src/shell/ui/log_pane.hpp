@@ -30,6 +30,10 @@ class LogPane : public QTextEdit, public LogPaneView {
 
  private:
   void Insert(std::string_view text, bool bold);
+  // The pane shows the newest line while the user has not scrolled away
+  // from the end. The document is laid out some time after an insert, so
+  // the end is kept whenever the scroll range grows, not right after it.
+  bool follow_ = true;
   QAction* copy_ = nullptr;
   QAction* select_all_ = nullptr;
 };

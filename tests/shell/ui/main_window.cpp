@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTextBlock>
@@ -490,6 +491,37 @@ class MainWindowTest : public QObject {
     model.replace("\r\n", "\n");
     QCOMPARE(pane.toPlainText(), model);
     QVERIFY(log.Length() < LogModel::kMaxLength);
+  }
+
+  // The newest line stays in view: after lines written before the window
+  // was shown, after new lines, after the pane got smaller; a user who
+  // scrolled away stays where he is.
+  void logPaneFollowsTheNewestLineUnlessScrolledAway() {
+    ui::LogPane pane;
+    pane.resize(300, 100);
+    QScrollBar* bar = pane.verticalScrollBar();
+    auto add = [&](int from, int to) {
+      for (int i = from; i < to; ++i)
+        pane.Append("line " + std::to_string(i) + "\r\n", false, i == 0);
+      QApplication::processEvents();
+    };
+    add(0, 50);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QApplication::processEvents();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    add(50, 60);
+    QCOMPARE(bar->value(), bar->maximum());
+    pane.resize(300, 60);  // the window's layout gives the pane less room
+    QApplication::processEvents();
+    QCOMPARE(bar->value(), bar->maximum());
+    bar->setValue(0);
+    add(60, 70);
+    QCOMPARE(bar->value(), 0);
+    bar->setValue(bar->maximum());
+    add(70, 80);
+    QCOMPARE(bar->value(), bar->maximum());
   }
 
   void logPanePopup() {
