@@ -743,15 +743,11 @@ void Program::CommandsPart::GeneralOptions() {
     MainController& c = *s_.controller;
     ProgramOptionsFolder folder(
         LanguageCheckContext{c.ProgramDir(), false, VersionNumberOf(ProgramVersion)});
-    const ManufacturerInfo& m = c.Manufacturer();
-    std::string address = m.address;
-    for (std::size_t at = address.find("<BR>"); at != std::string::npos;
-         at = address.find("<BR>", at))
-      address.replace(at, 4, "\n");  // one line each
+    const ManufacturerInfo& m = c.Manufacturer();  // its address has its line breaks already
     GeneralOptionsContext context;
     context.folder = &folder;
     context.messages = &s_.p.messages;
-    context.own_contact = {address, m.phone, m.fax, m.email, m.www};
+    context.own_contact = {m.address, m.phone, m.fax, m.email, m.www};
     context.help = [this] { s_.menus_part->ShowHelp(kCmdGeneralOptions); };
     if (!s_.p.window.RunGeneralOptions(options_model_, context)) return;
   }

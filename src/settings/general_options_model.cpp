@@ -66,14 +66,6 @@ std::span<const OptionCheck> ProgramChecks() {
   return kProgramChecks;
 }
 
-std::string CodeOfName(std::string_view name, std::string_view pattern) {
-  const std::size_t at = pattern.find("??");
-  if (at == std::string_view::npos || name.size() != pattern.size()) return {};
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if ((i < at || i > at + 1) && name[i] != pattern[i]) return {};
-  return std::string(name.substr(at, 2));
-}
-
 GeneralOptionsModel::GeneralOptionsModel(std::span<const OptionCheck> checks) : checks_(checks) {}
 
 void GeneralOptionsModel::Open(const ProgramOptions& o) {

@@ -149,10 +149,6 @@ inline constexpr std::string_view kLanguageRestartText =
     "The language options will take effect after the program will be restarted...";
 inline constexpr std::string_view kSearchingLanguagesText = "Searching for other languages...";
 
-// Whether `name` matches `pattern` whose "??" stands for two characters
-// (same length, the rest compared exactly); the two characters, or "".
-std::string CodeOfName(std::string_view name, std::string_view pattern);
-
 class GeneralOptionsModel {
  public:
   explicit GeneralOptionsModel(std::span<const OptionCheck> checks = ProgramChecks());

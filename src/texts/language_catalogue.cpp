@@ -35,4 +35,12 @@ LanguageRecord FindLanguage(std::string_view code) {
   return {};
 }
 
+std::string CodeOfName(std::string_view name, std::string_view pattern) {
+  const std::size_t at = pattern.find("??");
+  if (at == std::string_view::npos || name.size() != pattern.size()) return {};
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if ((i < at || i > at + 1) && name[i] != pattern[i]) return {};
+  return std::string(name.substr(at, 2));
+}
+
 }  // namespace ks

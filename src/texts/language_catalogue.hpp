@@ -30,4 +30,8 @@ const LanguageRecord& EnglishLanguage();
 // an unknown code.
 LanguageRecord FindLanguage(std::string_view code);
 
+// Whether `name` matches `pattern` whose "??" stands for two characters
+// (same length, the rest compared exactly); the two characters, or "".
+std::string CodeOfName(std::string_view name, std::string_view pattern);
+
 }  // namespace ks

@@ -36,17 +36,6 @@ std::int64_t FileTime(const std::string& path) {
   return static_cast<std::int64_t>(t.time_since_epoch().count());
 }
 
-// Whether `name` is `pattern` with the two characters at "??" replaced.
-bool MatchesPattern(const std::string& name, const std::string& pattern, std::string& code) {
-  const auto at = pattern.find("??");
-  if (name.size() != pattern.size() || at == std::string::npos) return false;
-  std::string masked = name;
-  masked[at] = masked[at + 1] = '?';
-  if (masked != pattern) return false;
-  code = name.substr(at, 2);
-  return true;
-}
-
 }  // namespace
 
 Languages::Languages(TextService& texts, Settings settings, Warn warn)
@@ -78,10 +67,8 @@ bool Languages::ResolveLanguage() {
   settings_.file2.clear();
   if (settings_.file1 == kEnglishLongTexts) return true;
   if (settings_.test_mode && settings_.file1 == TestName(kEnglishLongTexts)) return true;
-  std::string code1, code2;
-  if (!MatchesPattern(settings_.file1, TestName(kLongTextPattern), code1) ||
-      !MatchesPattern(file2, TestName(kShortTextPattern), code2) || code1 != code2)
-    return false;
+  const std::string code1 = CodeOfName(settings_.file1, TestName(kLongTextPattern));
+  if (code1.empty() || code1 != CodeOfName(file2, TestName(kShortTextPattern))) return false;
   const LanguageRecord language = FindLanguage(code1);
   if (language.name.empty()) return false;
   texts_.SetLanguage(language);
