@@ -25,6 +25,15 @@ inline bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Whether `text` holds a control character (below 0x20, or DEL).
+inline bool HasControlCharacter(std::string_view text) {
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return true;
+  }
+  return false;
+}
+
 // Without leading and trailing blanks and control characters.
 inline std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);

@@ -5,19 +5,12 @@
 
 #include "common/strings.hpp"
 #include "files/format_table.hpp"
+#include "settings/program_options.hpp"
 
 namespace ks {
 namespace {
 
-constexpr std::size_t kMaxMaskLength = 12;
 constexpr std::size_t kMaxRangeDigits = 6;
-
-bool HasControlCharacter(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7F;
-  });
-}
 
 // Position of the extension's "." in the last path component, npos when
 // there is none (a leading "." names a hidden file, not an extension).
@@ -102,7 +95,7 @@ std::string FilterMask(std::string_view filter, int index) {
 }
 
 bool UsableMask(std::string_view mask) {
-  return !mask.empty() && mask.size() <= kMaxMaskLength && !HasControlCharacter(mask) &&
+  return !mask.empty() && mask.size() <= kMaskMax && !HasControlCharacter(mask) &&
          mask.find('/') == std::string_view::npos && mask.find('|') == std::string_view::npos;
 }
 

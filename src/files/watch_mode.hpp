@@ -44,7 +44,6 @@ class WatchMode {
   bool Enabled() const { return enabled_; }
   // The file being watched ("" when none).
   const std::string& WatchedPath() const { return path_; }
-  bool CycleRunning() const { return running_; }
   bool CyclePending() const { return pending_; }
   // Cycles started since the program started.
   int Cycles() const { return cycles_; }

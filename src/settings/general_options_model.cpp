@@ -3,13 +3,11 @@
 #include <algorithm>
 
 #include "common/strings.hpp"
+#include "texts/languages.hpp"
 
 namespace ks {
 namespace {
 
-constexpr const char* kEnglishLongFile = kDefaultLanguageFile;
-constexpr std::string_view kLongPattern = "simwl_??.msg";
-constexpr std::string_view kShortPattern = "simws_??.msg";
 constexpr const char* kEntryGap = "   ";
 
 bool HasWildcard(std::string_view mask) {
@@ -19,11 +17,7 @@ bool HasWildcard(std::string_view mask) {
 // A mask names files of one folder: a separator would reach into another
 // one, and a control character is no part of a file name worth offering.
 bool HasBadCharacter(std::string_view mask) {
-  for (char c : mask) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) return true;
-  }
-  return false;
+  return mask.find_first_of("/\\") != std::string_view::npos || HasControlCharacter(mask);
 }
 
 std::string WithCode(std::string_view pattern, std::string_view code) {
@@ -118,15 +112,15 @@ void GeneralOptionsModel::FillLists(OptionsFolder& folder) {
   // check, by language name.
   LanguageChoice english;
   english.text = std::string("English") + kEntryGap + "(default)";
-  english.long_file = kEnglishLongFile;
+  english.long_file = kDefaultLanguageFile;
   english.language = EnglishLanguage();
   languages_.push_back(english);
   for (const std::string& name : folder.FileNames()) {
-    const std::string code = CodeOfName(name, kLongPattern);
+    const std::string code = CodeOfName(name, kLongTextPattern);
     if (code.empty() || EqualNoCase(code, "en")) continue;
     const LanguageRecord lang = FindLanguage(code);
     if (lang.name.empty()) continue;
-    const std::string short_file = WithCode(kShortPattern, code);
+    const std::string short_file = WithCode(kShortTextPattern, code);
     if (!folder.LanguageFilePasses(name, lang) || !folder.LanguageFilePasses(short_file, lang))
       continue;
     languages_.push_back(
@@ -216,8 +210,8 @@ OptionsApplied GeneralOptionsModel::Apply(ProgramOptions& o) const {
     o.Load.NegativeOffset = std::clamp<std::int32_t>(fields.negative_offset, 0, 0xFFFFFF);
   o.Load.IntelHexInteractive = fields.intel_hex_interactive;
 
-  o.LanguageFileL = fields.language_long.empty() ? kEnglishLongFile : fields.language_long;
-  o.LanguageFileS = o.LanguageFileL == kEnglishLongFile ? std::string() : fields.language_short;
+  o.LanguageFileL = fields.language_long.empty() ? kDefaultLanguageFile : fields.language_long;
+  o.LanguageFileS = o.LanguageFileL == kDefaultLanguageFile ? std::string() : fields.language_short;
   applied.restart_notice = !EqualNoCase(o.LanguageFileS, short_before_);
   applied.help_changed = !fields.help_file.empty() && fields.help_file != o.HelpFile;
   if (!fields.help_file.empty()) o.HelpFile = fields.help_file;

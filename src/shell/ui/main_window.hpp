@@ -61,7 +61,6 @@ class MainWindow : public QMainWindow, public View, public MenuWindows, private 
   // The watch mode tool button, pressed while watching, and the watch text
   // kept at the right of the status bar (hidden when empty).
   void SetWatchState(bool on, std::string_view text);
-  QLabel* WatchLabel() const { return watch_label_; }
   // The logical simulator panels: each configured simulator's record, the
   // active one marked, arranged in the panel area ("RefreshSimPanels").
   void ShowSimPanels(const SimulatorState& sims);

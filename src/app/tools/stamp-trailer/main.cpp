@@ -27,11 +27,14 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: stamp-trailer [--crlf] IN OUT\n"
+    "       stamp-trailer --check FILE\n"
+    "       stamp-trailer --code-page N IN OUT\n"
+    "       stamp-trailer --unicode IN OUT\n";
+
 int Usage() {
-  std::cerr << "usage: stamp-trailer [--crlf] IN OUT\n"
-               "       stamp-trailer --check FILE\n"
-               "       stamp-trailer --code-page N IN OUT\n"
-               "       stamp-trailer --unicode IN OUT\n";
+  std::cerr << kUsage;
   return 2;
 }
 
@@ -52,9 +55,8 @@ std::vector<std::uint8_t> ToCrLf(const std::vector<std::uint8_t>& in) {
   return out;
 }
 
-constexpr const char* kHelp =
-    "usage: stamp-trailer [--crlf] IN OUT\n"
-    "       stamp-trailer --check FILE\n"
+const std::string kHelp =
+    std::string(kUsage) +
     "Copies IN to OUT with the 4-byte trailer check value appended, or checks FILE.\n"
     "\n"
     "  --crlf     turn bare line feeds of IN into CR LF first\n"
@@ -72,7 +74,7 @@ constexpr const char* kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (ks::AnswerHelpOrVersion(argc, argv, "stamp-trailer", kHelp)) return 0;
+  if (ks::AnswerHelpOrVersion(argc, argv, "stamp-trailer", kHelp.c_str())) return 0;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 2 && args[0] == "--check") {
     std::ifstream probe(args[1], std::ios::binary);
