@@ -291,11 +291,13 @@ void ExtendedFileDialog::accept() {
 QStringList QtFileDialogRunner::NameFilters(const std::string& filter) {
   QStringList out;
   const QStringList parts = FromCore(filter).split('|');
+  // One entry per pair, so that an entry's position is its filter index; an
+  // entry without a name is named by its mask.
   for (int i = 0; i + 1 < parts.size(); i += 2) {
-    if (parts[i].isEmpty()) continue;
+    const QString mask = parts[i + 1].trimmed();
+    const QString name = parts[i].isEmpty() ? mask : parts[i];
     // Qt reads the patterns from the parentheses of the name.
-    out << (parts[i].contains('(') ? parts[i]
-                                   : QString("%1 (%2)").arg(parts[i], parts[i + 1].trimmed()));
+    out << (name.contains('(') ? name : QString("%1 (%2)").arg(name, mask));
   }
   return out;
 }

@@ -163,6 +163,11 @@ class TestFileDialogRunner : public QObject {
     QCOMPARE(f.size(), 8);
     QCOMPARE(f[0], QString("All files (*.*)"));
     QCOMPARE(f[2], QString("IntelHEX (*.HEX)"));
+    // Positions stay filter indexes, also past an entry without a name.
+    const std::string odd = "|*.A|B files|*.B";
+    const QStringList g = QtFileDialogRunner::NameFilters(odd);
+    QCOMPARE(g.size(), 2);
+    QCOMPARE(FilterMask(odd, static_cast<int>(g.indexOf("B files (*.B)")) + 1), std::string("*.B"));
   }
 
   void loadDialogYieldsTheChoices() {
