@@ -32,9 +32,11 @@ void ChecksumDialogModel::Calculate(BufferState& buffer) {
     // The fields never hold addresses beyond the buffer.
     start = std::clamp(start, 0, max_);
     end = std::clamp(end, 0, max_);
-    values_ = ComputeChecksums(buffer, start, end);
     lane_values_.clear();
-    if (LanesShown() > 0) lane_values_ = ComputeLaneChecksums(buffer, start, end, lanes);
+    if (LanesShown() > 0)
+      lane_values_ = ComputeLaneChecksums(buffer, start, end, lanes, &values_);
+    else
+      values_ = ComputeChecksums(buffer, start, end);
   }
   calculated_ = true;
 }

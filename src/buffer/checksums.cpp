@@ -130,9 +130,13 @@ std::uint16_t ChecksumInForm(std::uint16_t value, int form) {
   }
 }
 
-ChecksumValues ComputeChecksums(BufferState& buffer, std::int32_t start, std::int32_t end) {
-  ChecksumAccumulator acc;
-  if (end < start) return acc.Values();
+namespace {
+
+// Reads [start, end] through the byte read slot in pieces of 64 KiB and hands
+// each to `fn` with its first address; stops at a buffer error.
+template <typename Fn>
+void ForEachPiece(BufferState& buffer, std::int32_t start, std::int32_t end, Fn fn) {
+  if (end < start) return;
   constexpr std::int32_t kPiece = 64 * 1024;
   std::vector<std::uint8_t> piece(
       static_cast<std::size_t>(std::min<std::int64_t>(kPiece, std::int64_t{end} - start + 1)));
@@ -140,35 +144,43 @@ ChecksumValues ComputeChecksums(BufferState& buffer, std::int32_t start, std::in
     const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kPiece, end - a + 1));
     buffer.RBUFFERBLOCK(static_cast<std::int32_t>(a), piece.data(), n);
     if (buffer.BUFFERR != kBuffOk) break;
-    acc.Feed(piece.data(), static_cast<std::size_t>(n));
+    fn(piece.data(), n, a);
   }
+}
+
+}  // namespace
+
+ChecksumValues ComputeChecksums(BufferState& buffer, std::int32_t start, std::int32_t end) {
+  ChecksumAccumulator acc;
+  ForEachPiece(buffer, start, end, [&](const std::uint8_t* data, std::int32_t n, std::int64_t) {
+    acc.Feed(data, static_cast<std::size_t>(n));
+  });
   return acc.Values();
 }
 
 std::vector<ChecksumValues> ComputeLaneChecksums(BufferState& buffer, std::int32_t start,
-                                                 std::int32_t end, int lanes) {
-  if (lanes != 2 && lanes != 4) return {ComputeChecksums(buffer, start, end)};
-  std::vector<ChecksumAccumulator> acc(static_cast<std::size_t>(lanes));
-  if (end >= start) {
-    constexpr std::int32_t kPiece = 64 * 1024;
-    const auto size =
-        static_cast<std::size_t>(std::min<std::int64_t>(kPiece, std::int64_t{end} - start + 1));
-    std::vector<std::uint8_t> piece(size);
-    std::vector<std::uint8_t> lane(size / 2 + 1);
-    for (std::int64_t a = start; a <= end; a += kPiece) {
-      const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kPiece, end - a + 1));
-      buffer.RBUFFERBLOCK(static_cast<std::int32_t>(a), piece.data(), n);
-      if (buffer.BUFFERR != kBuffOk) break;
-      for (int k = 0; k < lanes; ++k) {
-        // The first byte of this piece that belongs to lane k.
-        const auto skip = static_cast<std::int32_t>(((k - a) % lanes + lanes) % lanes);
-        std::size_t m = 0;
-        for (std::int32_t i = skip; i < n; i += lanes)
-          lane[m++] = piece[static_cast<std::size_t>(i)];
-        acc[static_cast<std::size_t>(k)].Feed(lane.data(), m);
-      }
-    }
+                                                 std::int32_t end, int lanes,
+                                                 ChecksumValues* whole) {
+  if (lanes != 2 && lanes != 4) {
+    const ChecksumValues all = ComputeChecksums(buffer, start, end);
+    if (whole != nullptr) *whole = all;
+    return {all};
   }
+  std::vector<ChecksumAccumulator> acc(static_cast<std::size_t>(lanes));
+  ChecksumAccumulator all;
+  std::vector<std::uint8_t> lane;
+  ForEachPiece(buffer, start, end, [&](const std::uint8_t* data, std::int32_t n, std::int64_t a) {
+    if (whole != nullptr) all.Feed(data, static_cast<std::size_t>(n));
+    lane.resize(static_cast<std::size_t>(n) / 2 + 1);
+    for (int k = 0; k < lanes; ++k) {
+      // The first byte of this piece that belongs to lane k.
+      const auto skip = static_cast<std::int32_t>(((k - a) % lanes + lanes) % lanes);
+      std::size_t m = 0;
+      for (std::int32_t i = skip; i < n; i += lanes) lane[m++] = data[i];
+      acc[static_cast<std::size_t>(k)].Feed(lane.data(), m);
+    }
+  });
+  if (whole != nullptr) *whole = all.Values();
   std::vector<ChecksumValues> out;
   for (const ChecksumAccumulator& a : acc) out.push_back(a.Values());
   return out;

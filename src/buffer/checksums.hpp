@@ -70,9 +70,11 @@ ChecksumValues ComputeChecksums(BufferState& buffer, std::int32_t start, std::in
 // (2 for a 16-bit, 4 for a 32-bit simulator) lane k holds the bytes at
 // buffer addresses that leave k when divided by `lanes`, which is what the
 // EPROM on data bits 8k..8k+7 holds. One entry per lane, lane 0 first; a
-// lane count other than 2 or 4 gives one entry, the whole range.
+// lane count other than 2 or 4 gives one entry, the whole range. With
+// `whole` the six checksums of the whole range come from the same reading.
 std::vector<ChecksumValues> ComputeLaneChecksums(BufferState& buffer, std::int32_t start,
-                                                 std::int32_t end, int lanes);
+                                                 std::int32_t end, int lanes,
+                                                 ChecksumValues* whole = nullptr);
 
 // Four upper-case hexadecimal digits.
 std::string Hex4(std::uint16_t value);

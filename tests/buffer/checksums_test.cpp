@@ -245,9 +245,11 @@ TEST_F(ChecksumTest, LaneChecksumsAgreeWithSrecCatSplitting) {
     std::ofstream(in, std::ios::binary)
         .write(reinterpret_cast<const char*>(d.data()), static_cast<std::streamsize>(d.size()));
     Load(d);
+    ChecksumValues whole{};
     const std::vector<ChecksumValues> got =
-        ComputeLaneChecksums(buf, 0, static_cast<std::int32_t>(c.size) - 1, c.lanes);
+        ComputeLaneChecksums(buf, 0, static_cast<std::int32_t>(c.size) - 1, c.lanes, &whole);
     ASSERT_EQ(got.size(), static_cast<std::size_t>(c.lanes));
+    EXPECT_EQ(whole, ComputeChecksums(buf, 0, static_cast<std::int32_t>(c.size) - 1));
     for (int k = 0; k < c.lanes; ++k) {
       SCOPED_TRACE("lane " + std::to_string(k));
       const std::string part = dir.File("part.bin");

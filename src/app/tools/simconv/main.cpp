@@ -184,12 +184,15 @@ int PrintChecksums(BufferState& buffer, std::int32_t first, std::int64_t last, i
       std::printf("%s\n", line.c_str());
     }
   };
-  print("", ComputeChecksums(buffer, first, static_cast<std::int32_t>(last)));
   if (lanes > 1) {
+    ChecksumValues whole{};
     const std::vector<ChecksumValues> per_lane =
-        ComputeLaneChecksums(buffer, first, static_cast<std::int32_t>(last), lanes);
+        ComputeLaneChecksums(buffer, first, static_cast<std::int32_t>(last), lanes, &whole);
+    print("", whole);
     for (std::size_t k = 0; k < per_lane.size(); ++k)
       print("Lane " + std::to_string(k) + " ", per_lane[k]);
+  } else {
+    print("", ComputeChecksums(buffer, first, static_cast<std::int32_t>(last)));
   }
   if (std::fflush(stdout) != 0) return kExitFailed;
   if (partial) {
