@@ -34,6 +34,18 @@ inline bool HasControlCharacter(std::string_view text) {
   return false;
 }
 
+// The folder of a path ("." for a bare name, "/" for a file in the root)
+// and its last component.
+inline std::string FolderPart(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+inline std::string FileNamePart(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // Without leading and trailing blanks and control characters.
 inline std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "common/strings.hpp"
 #include "files/format_table.hpp"
 #include "files/recognition.hpp"
 
@@ -32,12 +33,6 @@ struct AddressTracker {
     if (addr < self->state->lowest) self->state->lowest = addr;
   }
 };
-
-std::string DirectoryOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 }  // namespace
 
@@ -184,7 +179,7 @@ void DataFiles::RecordTransfer(const std::string& name, FileFormat format, std::
   current.end = x16 ? end * 2 + 1 : end;
   current.date = sv_.fs.ModificationTime(name);
   host_.RecordRecentFile({name, format, current.start, current.end});
-  host_.AddToDirectoryHistory(DirectoryOf(name));
+  host_.AddToDirectoryHistory(FolderPart(name));
 }
 
 void DataFiles::ReloadFile(int index) {

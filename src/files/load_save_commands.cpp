@@ -1,20 +1,10 @@
 #include "files/load_save_commands.hpp"
 
+#include "common/strings.hpp"
 #include "files/format_table.hpp"
 
 namespace ks {
 namespace {
-
-std::string NamePart(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string DirectoryPart(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // Hourglass from the closing of the dialog to the end of the bookkeeping.
 class BusyScope {
@@ -51,7 +41,7 @@ void LoadCommand(DataFiles& files, FileDialogRunner& runner) {
   setup.filter = BuildFilter(texts, true);
   setup.filter_index = mem.filter_index + (mem.last_was_save ? 1 : 0);
   setup.initial_dir = mem.last_directory;
-  setup.file_name = NamePart(mem.last_file_name);
+  setup.file_name = FileNamePart(mem.last_file_name);
   setup.panel_caption = texts.Translate("Selected file format");
   setup.auto_format = !opt.ManualFormatSelect;
   for (int code = 0; code < kWorkingFormats; ++code)
@@ -66,7 +56,7 @@ void LoadCommand(DataFiles& files, FileDialogRunner& runner) {
   BusyScope busy(sv.messages);
   opt.ManualFormatSelect = !answer.auto_format;
   mem.last_file_name = answer.file_name;
-  mem.last_directory = DirectoryPart(answer.file_name);
+  mem.last_directory = FolderPart(answer.file_name);
   mem.filter_index = answer.filter_index;
   mem.last_was_save = false;
   mem.last_format_choice = answer.format_choice;
@@ -111,7 +101,7 @@ void SaveCommand(DataFiles& files, FileDialogRunner& runner) {
   setup.filter_index =
       (!mem.last_was_save && mem.filter_index > 1) ? mem.filter_index - 1 : mem.filter_index;
   setup.initial_dir = mem.last_directory;
-  setup.file_name = NamePart(mem.last_file_name);
+  setup.file_name = FileNamePart(mem.last_file_name);
   setup.panel_caption = texts.Translate("Advanced save options");
   setup.range_start = b.BSTART;
   setup.range_end = b.BEND;
@@ -121,7 +111,7 @@ void SaveCommand(DataFiles& files, FileDialogRunner& runner) {
   if (!runner.RunSaveDialog(setup, answer)) return;
   BusyScope busy(sv.messages);
   mem.last_file_name = answer.file_name;
-  mem.last_directory = DirectoryPart(answer.file_name);
+  mem.last_directory = FolderPart(answer.file_name);
   mem.filter_index = answer.filter_index;
   mem.last_was_save = true;
   const std::int32_t start = answer.range_start, end = answer.range_end;

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/strings.hpp"
+
 namespace ks {
 
 InotifyFileWatch::InotifyFileWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
@@ -17,11 +19,8 @@ InotifyFileWatch::~InotifyFileWatch() {
 bool InotifyFileWatch::Watch(const std::string& path) {
   Stop();
   if (fd_ < 0 || path.empty()) return false;
-  const auto slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string(".")
-                          : slash == 0               ? "/"
-                                                     : path.substr(0, slash);
-  name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string dir = FolderPart(path);
+  name_ = FileNamePart(path);
   if (name_.empty()) return false;
   // Everything that can change what a load of the file reads; no reads.
   constexpr std::uint32_t kEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE |

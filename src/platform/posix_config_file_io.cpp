@@ -8,17 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/strings.hpp"
+
 namespace ks {
-namespace {
-
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-}  // namespace
 
 FileStamp PosixConfigFileIo::Stamp(const std::string& path) {
   FileStamp s;
@@ -119,7 +111,7 @@ bool PosixConfigFileIo::Remove(const std::string& path) {
 }
 
 void PosixConfigFileIo::SyncFolderOf(const std::string& path) {
-  const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::open(FolderPart(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "common/strings.hpp"
+
 namespace ks {
 
 int MapErrno(int e) {
@@ -91,13 +93,6 @@ class PosixOutput final : public OutputFile {
   std::string temp_, target_;
 };
 
-std::string Directory(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // The file a path names once symbolic links in its last component are
 // followed, also when the last link points to a file not yet created (as
 // opening the path for writing would). Empty with errno ELOOP for a loop.
@@ -109,7 +104,7 @@ std::string FollowLinks(std::string path) {
     const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
     if (n < 0) return path;
     target.resize(static_cast<std::size_t>(n));
-    path = target.starts_with('/') ? target : Directory(path) + "/" + target;
+    path = target.starts_with('/') ? target : FolderPart(path) + "/" + target;
   }
   errno = ELOOP;
   return {};
@@ -165,7 +160,7 @@ std::unique_ptr<OutputFile> PosixFileSystem::CreateOutput(const std::string& lin
     }
     mode = st.st_mode & 07777;
   }
-  const std::string dir = Directory(path);
+  const std::string dir = FolderPart(path);
   const std::string base =
       path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
   static std::atomic<unsigned> counter{0};
@@ -192,11 +187,11 @@ std::int64_t PosixFileSystem::FreeSpace(const std::string& path) {
   // The folder of the file (of the file a link points to, where a save
   // writes), or its nearest existing parent.
   const std::string target = FollowLinks(path);
-  std::string dir = Directory(target.empty() ? path : target);
+  std::string dir = FolderPart(target.empty() ? path : target);
   struct statvfs vfs {};
   while (::statvfs(dir.c_str(), &vfs) != 0) {
     if (errno != ENOENT || dir == "/" || dir == ".") return -1;
-    dir = Directory(dir);
+    dir = FolderPart(dir);
   }
   return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
 }

@@ -2,14 +2,10 @@
 
 #include <filesystem>
 
+#include "common/strings.hpp"
+
 namespace ks {
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string Join(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
@@ -45,7 +41,7 @@ ConfigLocation ResolveConfigLocation(const ConfigLocationInputs& in,
                                      const std::function<bool(const std::string&)>& file_exists) {
   ConfigLocation loc;
   const std::string config_folder =
-      !in.home_override.empty() ? in.home_override : FolderOf(in.program_path);
+      !in.home_override.empty() ? in.home_override : FolderPart(in.program_path);
   loc.program_folder = config_folder;
   if (in.home_override.empty()) {
     if (std::string installed = InstalledDataFolder(config_folder, data); !installed.empty())
