@@ -189,7 +189,10 @@ bool DownloadSequence::Download() {
       break;
     }
     if (!p_.OpenUnit(f)) {
-      ok = false;
+      // A Cancel cuts the identification short, so the unit is not opened;
+      // that is a cancelled download, and the reset after it still follows
+      // instead of leaving the target held in reset.
+      ok = ptr.cancel;
       break;
     }
     UnitPass& pass = passes[static_cast<std::size_t>(f)];

@@ -116,6 +116,24 @@ TEST_P(DownloadOverEitherLine, CancelMidDownloadStillSwitchesTheResetOff) {
   EXPECT_FALSE(rig.ResetOn());
 }
 
+// Cancel clicked while the target is held in reset before the transfer: on
+// the parallel line the unit's identification is cut short and the unit is
+// not opened; the download still ends as cancelled, with the reset after it.
+TEST_P(DownloadOverEitherLine, CancelBeforeTheUnitIsOpenedStillSwitchesTheResetOff) {
+  rig.Setup({}, 0, 0xFFFF);
+  bool clicked = false;
+  rig.on_pump = [&] {
+    if (!clicked && rig.ResetOn()) {
+      clicked = true;
+      rig.progress.Cancel();
+    }
+  };
+  rig.sequence.Download();
+  EXPECT_TRUE(rig.Logged("Download canceled by user "));
+  EXPECT_FALSE(rig.ResetOn());
+  EXPECT_EQ(rig.progress.messages.back(), "DOWNLOAD O.K.");
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, DownloadOverEitherLine,
                          ::testing::Values(Line::Parallel, Line::Serial),
                          [](const ::testing::TestParamInfo<Line>& info) {

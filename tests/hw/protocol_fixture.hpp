@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,11 +43,16 @@ struct HardwareRig {
   emu::VirtualLptBus bus{clock};
   emu::VirtualPortDriver driver{bus};
   PortIo io;
+  // What the download's waits run where the program processes its window
+  // messages (a Cancel click arrives there); nothing unless a test sets it.
+  std::function<void()> on_pump;
 
   HardwareRig() {
     driver.BindSlots(io);
     clock.SetAutoAdvance(1);  // busy-polling loops see time pass
   }
+  HardwareRig(const HardwareRig&) = delete;
+  HardwareRig& operator=(const HardwareRig&) = delete;
   // Logical simulator 1, byte-wide over a 27040 in slot 1, active, with its
   // buffer filled with a pattern and the window [start, end].
   logsimtype& ByteSimulatorOverPattern(std::int32_t start, std::int32_t end) {
@@ -65,7 +71,12 @@ struct HardwareRig {
     return l;
   }
   ProtocolContext Context(SerialPort& serial) {
-    return ProtocolContext{io, serial, clock, Pump{}, log, dialogs, texts, buffer, progress, sims};
+    const Pump pump(
+        [](void* rig) {
+          if (auto& f = static_cast<HardwareRig*>(rig)->on_pump) f();
+        },
+        this);
+    return ProtocolContext{io, serial, clock, pump, log, dialogs, texts, buffer, progress, sims};
   }
   // The log as the pane shows it: partial writes joined into their line.
   std::vector<std::string> LogTexts() const {
