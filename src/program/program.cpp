@@ -1072,12 +1072,15 @@ class Program::WatchPart final : public WatchHost {
   bool ReloadWatchedFile() override {
     // A build caught between truncating the file and writing it leaves it
     // empty; that is no image to download, whatever its format would make
-    // of nothing. (A file that is gone, a folder or an unreadable file get
-    // the reload's own messages.)
+    // of nothing. Nor is a pipe, socket or device put in its place: read, it
+    // gives nothing or whatever comes. (A file that is gone, a folder or an
+    // unreadable file get the reload's own messages.)
     const CurrentFileInfo& f = s_.files->current;
     std::error_code ec;
-    if (std::filesystem::is_regular_file(f.name, ec) &&
-        std::filesystem::file_size(f.name, ec) == 0) {
+    const std::filesystem::file_status st = std::filesystem::status(f.name, ec);
+    const bool regular = std::filesystem::is_regular_file(st);
+    if ((regular && std::filesystem::file_size(f.name, ec) == 0) ||
+        (!regular && std::filesystem::exists(st) && !std::filesystem::is_directory(st))) {
       s_.files->LogFileAndFormat(false, f.name, f.format);
       s_.files->LogResult(false, kTransferFailed);
       return false;

@@ -3,6 +3,7 @@
 // file reaches the unit without any command.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,6 +162,12 @@ TEST(WatchEndToEnd, FilesThatCannotBeLoadedAreNotDownloaded) {
          fs::create_directory(p.File());
        },
        "File access error. (Press any key...)"},
+      {"replaced by a named pipe",
+       [&] {
+         fs::remove(p.File());
+         ASSERT_EQ(::mkfifo(p.File().c_str(), 0600), 0);
+       },
+       "File loading error! File not loaded."},
   };
   if (geteuid() != 0)  // the superuser reads any file
     cases.push_back({"unreadable", [&] { fs::permissions(p.File(), fs::perms::none); },
@@ -168,7 +175,7 @@ TEST(WatchEndToEnd, FilesThatCannotBeLoadedAreNotDownloaded) {
   std::size_t failed = 0, good = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (fs::is_directory(p.File())) fs::remove(p.File());
+    if (!fs::is_regular_file(p.File())) fs::remove(p.File());  // a folder or a pipe
     ks::test::WriteIntelHex(p.File(), Image(10 + static_cast<int>(good)));
     ASSERT_TRUE(p.WaitForCount(kCycle, ++good)) << p.Log();
     const std::size_t messages = Count(p.Log(), c.message);
@@ -179,7 +186,7 @@ TEST(WatchEndToEnd, FilesThatCannotBeLoadedAreNotDownloaded) {
   }
   std::error_code ec;
   fs::permissions(p.File(), fs::perms::owner_read | fs::perms::owner_write, ec);
-  if (fs::is_directory(p.File())) fs::remove(p.File());
+  if (!fs::is_regular_file(p.File())) fs::remove(p.File());
   ks::test::WriteIntelHex(p.File(), Image(20));
   ASSERT_TRUE(p.WaitForCount(kCycle, ++good)) << p.Log();
   EXPECT_EQ(p.Memory(), WatchedProgram::Expected(Image(20)));
