@@ -15,8 +15,8 @@ namespace {
 class InertHost final : public ks::CompanionHost {
  public:
   void SetReset(bool) override {}
-  void Download() override {}
-  void LoadFile(const std::string&) override {}
+  ks::HostOutcome Download() override { return {}; }
+  ks::HostOutcome LoadFile(const std::string&) override { return {false, "not here"}; }
   void CloseWithoutSave() override {}
   void Minimise() override {}
   void Rescan(bool, bool, bool) override {}

@@ -19,12 +19,16 @@
 
 #include "common/pump.hpp"
 #include "common/sinks.hpp"
+#include "common/tool_help.hpp"
+#include "ipc/companion_role.hpp"
+#include "ipc/forwarding.hpp"
 #include "common/ui/qt_text.hpp"
 #include "files/watch_mode.hpp"
 #include "platform/config_location_linux.hpp"
 #include "platform/large_pages.hpp"
 #include "platform/pc_speaker.hpp"
 #include "platform/posix_entry_services.hpp"
+#include "platform/posix_shared_blocks.hpp"
 #include "platform/runtime_dir.hpp"
 #include "platform/system_clock.hpp"
 #include "platform/system_info.hpp"
@@ -35,7 +39,7 @@
 #include "program/ui/watch_driver.hpp"
 #include "screenshots.hpp"
 #include "shell/command_line.hpp"
-#include "shell/exit_codes.hpp"
+#include "common/exit_codes.hpp"
 #include "shell/log_model.hpp"
 #include "shell/main_controller.hpp"
 #include "shell/message_services.hpp"
@@ -51,6 +55,37 @@
 #include "texts/text_service.hpp"
 
 namespace {
+
+constexpr const char* kHelp =
+    "usage: kestrosim [IGNORE_ZELKOR|nosplash] [SWITCH]...\n"
+    "Control program for TORVAN EPROM simulators: loads data files into the\n"
+    "buffers, lets you edit and check them, and downloads them into the units.\n"
+    "\n"
+    "  /FILEpath      load the file into logical simulator 1\n"
+    "  /DOWNLOAD      download it, then close (unless /NOCLOSE)\n"
+    "  /TVALPT /TVBLPT /TVBCOM   scan only these kinds of unit\n"
+    "  /ZELKOR        poll the companion's command channel (see simctl(1))\n"
+    "  ...            the other switches are listed in kestrosim(1)\n"
+    "  --help         show this help and exit\n"
+    "  --version      show the version and exit\n"
+    "\n"
+    "A start while another kestrosim runs hands its switches to that one and\n"
+    "waits for its /FILE and /DOWNLOAD to be carried out.\n"
+    "Exit code: 0 done, 1 start-up failed or wrong KESTROSIM_REGISTRY, 2 the\n"
+    "/FILE load failed, 3 the /DOWNLOAD failed or was refused, 4 internal error.\n";
+
+// How long a start that forwarded a load or download waits for the running
+// instance to carry them out (a 27040 over a serial line takes a minute).
+constexpr std::uint32_t kForwardOutcomeMs = 10 * 60 * 1000;
+
+// Lines a script must see on standard error even when the log is not
+// mirrored there.
+class StderrLines final : public ks::LogSink {
+ public:
+  void LogLine(std::string_view text, bool, bool, bool) override {
+    std::fprintf(stderr, "kestrosim: %.*s\n", static_cast<int>(text.size()), text.data());
+  }
+};
 
 // An internal error (an address outside the buffer): show it and end at once.
 class QtHaltHandler final : public ks::HaltHandler {
@@ -78,6 +113,13 @@ std::string ProgramPath() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Answered before anything else: neither starts the program nor reaches
+  // a running one.
+  if (ks::AnswerHelpOrVersion(argc, argv, "kestrosim", kHelp)) return ks::kExitOk;
+  if (const std::string problem = ks::SharedObjectTagProblem(); !problem.empty()) {
+    std::fprintf(stderr, "kestrosim: %s\n", problem.c_str());
+    return ks::kExitStartFailed;
+  }
   ks::ui::InstallPlatformNoticeFilter();
   QApplication app(argc, argv);
   QApplication::setApplicationName("kestrosim");
@@ -108,8 +150,15 @@ int main(int argc, char** argv) {
   ks::ui::MainWindow window;
   if (!ks::RunProcessEntry(entry, info.args, window)) return EXIT_FAILURE;
   window.SetApplicationTitle("");
-  // A second instance hands its parameters to the first and shows nothing.
+  // A second instance hands its parameters to the first and shows nothing;
+  // it ends with the outcome of the load and download it handed over.
   const bool first_instance = entry.AcquireSingleInstance(info.args);
+  int forward_rc = ks::kExitOk;
+  if (!first_instance && entry.ForwardAwaitsOutcome()) {
+    std::string why;
+    forward_rc = entry.AwaitForwardOutcome(kForwardOutcomeMs, termination.Fd(), why);
+    if (forward_rc != ks::kExitOk) std::fprintf(stderr, "kestrosim: %s\n", why.c_str());
+  }
 
   log.SetView(window.LogPaneWidget());
   if (!entry.Notes().empty()) log.LogLine(entry.Notes());
@@ -130,9 +179,10 @@ int main(int argc, char** argv) {
   messages.SetProgress(&progress);
   messages.SetLog(&log);
   ks::ui::QtProgramWindow program_window(window, texts);
+  StderrLines stderr_lines;
   ks::Program program(ks::ProgramParts{texts, clock, pump, log, messages, messages, progress,
                                        program_window, config_location.program_folder, info.args,
-                                       unattended});
+                                       unattended, log_on_stderr ? nullptr : &stderr_lines});
   ks::PosixRunMarker marker;
   // Nobody would click the halt's error box away: the text goes to the log
   // (and to stderr unless the log goes there already) and the program ends.
@@ -160,8 +210,14 @@ int main(int argc, char** argv) {
       ks::AppMessage m;
       while (entry.Messages().Receive(m)) {
         if (m.id != 0 && m.id == entry.MessageId()) {
-          if (controller.Ready() && !controller.Stopped())
-            controller.HandleAppMessage(m.first, m.second);
+          // The start that sent it waits for what became of its load and
+          // download; one that came too early was not carried out.
+          const int outcome = controller.Ready() && !controller.Stopped()
+                                  ? controller.HandleAppMessage(m.first, m.second)
+                                  : ks::kForwardNotRun;
+          if (outcome != ks::kForwardIgnored && m.second != 0)
+            entry.Messages().Broadcast(
+                ks::AppMessage{ks::kForwardOutcomeMessage, m.first, outcome});
         } else if (m.id == ks::kOneInstanceMessage) {
           entry.TakeSecondInstance();
           if (window.isMinimized()) window.showNormal();
@@ -256,7 +312,8 @@ int main(int argc, char** argv) {
   }
   if (controller.Stopped() && !controller.Ready() && !controller.Closed())
     rc = ks::kExitStartFailed;
-  if (rc == ks::kExitOk) rc = program.SwitchExitCode();
+  if (!first_instance) rc = forward_rc;
+  if (rc == ks::kExitOk && first_instance) rc = program.SwitchExitCode();
   controller.FormDestroy();
   entry.CloseRunningSemaphore();
   return rc;

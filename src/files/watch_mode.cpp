@@ -33,6 +33,7 @@ void WatchMode::Retarget() {
   if (file.empty()) {
     watch_.Stop();
   } else if (watch_.Watch(file)) {
+    downloaded_ = host_.ContentDigest(file);
     host_.LogLine(texts_.Translate("Watching ") + file);
   } else {
     host_.LogLine(texts_.Translate("Cannot watch ") + file);
@@ -56,8 +57,10 @@ void WatchMode::Poll() {
 }
 
 void WatchMode::RunCycle() {
-  running_ = true;
   pending_ = false;
+  const std::optional<std::uint64_t> digest = host_.ContentDigest(path_);
+  if (digest && digest == downloaded_) return;  // only its times or mode changed
+  running_ = true;
   ++cycles_;
   const std::uint32_t start = clock_.Ticks();
   const std::string file = path_;
@@ -67,6 +70,9 @@ void WatchMode::RunCycle() {
       "Watch: load failed in ", "Watch: download failed in ", "Watch: downloaded in "};
   int outcome = 0;
   if (host_.ReloadWatchedFile()) outcome = host_.DownloadActive() ? 2 : 1;
+  // A failed cycle leaves the unit with the old content: the next change,
+  // even of the times alone, tries again.
+  downloaded_ = outcome == 2 ? digest : std::nullopt;
   const std::uint32_t took = TicksSince(start, clock_.Ticks());
   char time[32];
   std::snprintf(time, sizeof time, "%u.%03u s: ", took / 1000, took % 1000);

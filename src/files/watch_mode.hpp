@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/clock.hpp"
@@ -22,13 +23,17 @@ class WatchHost {
   // dialog; false when it failed or was cancelled.
   virtual bool DownloadActive() = 0;
   virtual void LogLine(const std::string& line) = 0;
+  // A hash of the file's content, or nothing when it cannot be read (the
+  // cycle then runs and the load reports why).
+  virtual std::optional<std::uint64_t> ContentDigest(const std::string& file) = 0;
   // Watching started or stopped, or the watched file changed: the window
   // shows it.
   virtual void WatchStateChanged() = 0;
 };
 
-// Watch mode: a change of the watched file, once it has been quiet for a
-// moment, reloads the file and downloads it. Plain logic: the event loop
+// Watch mode: a change of the watched file's content, once it has been quiet
+// for a moment, reloads the file and downloads it; a change of its times or
+// mode alone (touch, chmod) does nothing. Plain logic: the event loop
 // calls FileEvents() when the watch's descriptor is readable and Poll() on a
 // timer; a download pumps messages, so both may come while a cycle runs.
 class WatchMode {
@@ -71,6 +76,9 @@ class WatchMode {
   std::string path_;    // the file watched
   std::string target_;  // the host's file when last asked
   int cycles_ = 0;
+  // The content the unit got from the last download (or that the file had
+  // when watching began).
+  std::optional<std::uint64_t> downloaded_;
 };
 
 }  // namespace ks

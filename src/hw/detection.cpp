@@ -45,6 +45,11 @@ void Detection::SetStartupSwitches(const StartupSwitches* switches, bool with_pa
   with_parameters_ = with_parameters;
   if (switches != nullptr)
     kinds_ = {switches->ScanTvaLpt, switches->ScanTvbLpt, switches->ScanTvbCom};
+  // Until the switches have run, their load and download count as not done:
+  // a program stopped before then has not done what its command line asked.
+  if (switches != nullptr && !switches_applied_)
+    outcome_ = {with_parameters && !switches->FileName.empty(),
+                with_parameters && switches->Download};
 }
 
 void Detection::Log(const std::string& english) {

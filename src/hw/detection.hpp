@@ -107,8 +107,8 @@ class Detection {
 
   // What the start-up switches' file load and download came to.
   struct SwitchOutcome {
-    bool load_failed = false;      // "/FILE" was given and its load did not complete
-    bool download_failed = false;  // "/DOWNLOAD" was given and the unit was not loaded
+    bool load_failed = false;      // "/FILE" was given and its load did not complete (yet)
+    bool download_failed = false;  // "/DOWNLOAD" was given and the unit was not loaded (yet)
   };
   const SwitchOutcome& Outcome() const { return outcome_; }
 
@@ -152,6 +152,7 @@ class Detection {
   bool cancelled_ = false;
   bool exchanged_ = false;
   SwitchOutcome outcome_;
+  bool switches_applied_ = false;
 };
 
 // Stands in for the logical configuration dialog: physical simulator 1 alone

@@ -37,6 +37,7 @@ void SetDeviceRange(ProgressService& progress, const logsimtype& l) {
 void Detection::ApplyStartupSwitches() {
   SimulatorState& sims = ctx_.sims;
   sims.ResetRecords();
+  switches_applied_ = true;
   ScanForSimulators(true);
   if (!with_parameters_) {
     RestoreSimulatorSetup();
@@ -100,15 +101,17 @@ void Detection::ApplySwitchesToFirst() {
     l.FileName = sw.FileName;
     ctx_.buffer.ACTIVATEBUFFER(1, l.BufSize, l.Width);
     SetDeviceRange(ctx_.progress, l);
-    if (files_ != nullptr) outcome_.load_failed = files_->LoadNamedFile(sw.FileName) != 0;
+    outcome_.load_failed = files_ == nullptr || files_->LoadNamedFile(sw.FileName) != 0;
     shell_->StoreFileInfo(1);
   }
   ChooseActiveAndRefresh();
   if (sw.ResetState >= 0 && sequence_ != nullptr) sequence_->SetReset(sw.ResetState == 1);
   if (sw.Download) {
-    // A cancelled download did not load the unit either.
-    outcome_.download_failed =
-        sequence_ == nullptr || !sequence_->Download() || ctx_.progress.Pointers().cancel;
+    // After a failed load the buffer does not hold the file the command
+    // line named: the target keeps what it had. A cancelled download did
+    // not load the unit either.
+    outcome_.download_failed = outcome_.load_failed || sequence_ == nullptr ||
+                               !sequence_->Download() || ctx_.progress.Pointers().cancel;
     if (!sw.NoClose) shell_->CloseWithoutSave();
   }
   if (sw.Minimize) shell_->Minimise();

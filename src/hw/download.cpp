@@ -24,6 +24,7 @@ DownloadSequence::DownloadSequence(ProtocolContext ctx, DownloadProtocol& protoc
     : ctx_(ctx), p_(protocol), arbiter_(arbiter) {}
 
 void DownloadSequence::Show(const char* english) {
+  failure_ = english;
   ctx_.dialogs.Inform(ctx_.texts.Translate(english));
 }
 
@@ -146,6 +147,8 @@ void DownloadSequence::ApplyReset(bool enabled, bool on, std::int32_t delay) {
 bool DownloadSequence::Download() {
   SimulatorState& s = ctx_.sims;
   const bool full = std::exchange(FullDownload, false);
+  failure_.clear();
+  p_.TakeProblem();
   if (s.DemoMode) {
     Show("Download not allowed in demo mode");
     return false;
@@ -262,6 +265,11 @@ bool DownloadSequence::Download() {
 
   // Closing the progress display after a failed unit counts as a stop.
   const bool cancelled = ptr.cancel || !ok;
+  if (user_cancel || ptr.cancel)
+    failure_ = "Download canceled by user";
+  else if (!ok)
+    failure_ = p_.TakeProblem();
+  if (!ok && failure_.empty()) failure_ = "Communication line is wrong probably.";
   std::string line =
       ctx_.texts.Translate(cancelled ? "Download canceled by user " : "Download complete ");
   if (Incremental() && !cancelled) {

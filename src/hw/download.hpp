@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "hw/incremental_download.hpp"
 #include "hw/protocol.hpp"
@@ -34,6 +35,9 @@ class DownloadSequence {
   // Runs the download of the active logical simulator; true when every unit
   // was loaded (also when the user cancelled).
   bool Download();
+  // Why the last download did not load every unit (refused, cancelled,
+  // failed), in English; "" when it did.
+  const std::string& Failure() const { return failure_; }
 
  private:
   void Show(const char* english);
@@ -46,6 +50,7 @@ class DownloadSequence {
   const bool* incremental_ = nullptr;
   UnitMemos memos_;
   bool reset_failed_ = false;  // a reset command failed during this download
+  std::string failure_;
 };
 
 }  // namespace ks

@@ -1,5 +1,7 @@
 #include "hw/incremental_download.hpp"
 
+#include "common/fnv_hash.hpp"
+
 namespace ks {
 
 const char* FullReasonText(FullReason reason) {
@@ -35,14 +37,7 @@ FullReason DecideDownload(bool enabled, bool full, const UnitMemo& memo, const U
 }
 
 std::uint64_t BlockHash(const std::uint8_t* bytes, int n) {
-  // FNV-1a: each step is a bijection of the state, so two blocks that
-  // differ in one byte never hash alike.
-  std::uint64_t h = 14695981039346656037ull;
-  for (int i = 0; i < n; ++i) {
-    h ^= bytes[i];
-    h *= 1099511628211ull;
-  }
-  return h;
+  return Fnv1a64(bytes, n < 0 ? 0 : static_cast<std::size_t>(n));
 }
 
 }  // namespace ks

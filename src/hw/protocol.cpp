@@ -53,6 +53,7 @@ void DownloadProtocol::WaitMs(std::uint32_t ms) {
   ks::WaitMs(ctx_.clock, ctx_.pump, ms);
 }
 void DownloadProtocol::Show(const std::string& english) {
+  problem_ = english;
   ctx_.dialogs.Inform(ctx_.texts.Translate(english));
 }
 
@@ -161,8 +162,9 @@ void DownloadProtocol::CloseUnit(int f, bool reset_on) {
 
 void DownloadProtocol::CommunicationFailure() {
   TransferBusy = false;
+  problem_ = "Communication line is wrong probably.";
   if (AllScanKindsEnabled)
-    Show("Communication line is wrong probably.");
+    Show(problem_);
   else
     CompanionMessage = "Download_error:Communication_line_is_wrong_probably.";
   ctx_.log.LogLine(ctx_.texts.Translate("Download error: Communication_line_is_wrong_probably."));

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "common/clock.hpp"
 #include "common/pump.hpp"
@@ -112,10 +113,15 @@ class DownloadProtocol {
 
   void WaitMs(std::uint32_t ms);
 
+ // The English text of the last problem the protocol showed the user, taken
+  // once ("" when none since the last take).
+  std::string TakeProblem() { return std::exchange(problem_, {}); }
+
  private:
   std::uint8_t In(std::uint16_t a) const;
   void Out(std::uint16_t a, std::uint8_t v) const;
   void Show(const std::string& english);
+  std::string problem_;
   void CommunicationFailure();
   UnitIdentity IdentityOf(const presenttype& unit);
 

@@ -64,7 +64,34 @@ bool TSIM_ZELKOR::Send(std::string_view text) {
   return true;
 }
 
-bool TSIM_ZELKOR::Receive(std::uint32_t timeout_ms, std::string& text) {
+SendResult TSIM_ZELKOR::SendWhenTaken(std::string_view text, std::uint32_t wait_ms) {
+  const std::uint32_t start = clock_.Ticks();
+  for (;;) {
+    if (!Lock(kLockTimeoutMs)) {
+      last_sent_.clear();
+      return SendResult::kLockFailed;
+    }
+    const bool unread = Data()[SendSlot(side_) + kFullFlag] != 0;
+    if (!unread || TicksSince(start, clock_.Ticks()) >= wait_ms) {
+      WriteSlot(Data(), SendSlot(side_), text);
+      last_sent_ = Cut(text, kLastTextMax);
+      Unlock();
+      return unread ? SendResult::kOverwrote : SendResult::kSent;
+    }
+    Unlock();
+    clock_.Idle(1);
+  }
+}
+
+bool TSIM_ZELKOR::DiscardReceived(std::string& text) {
+  text.clear();
+  if (!Lock(kLockTimeoutMs)) return false;
+  const bool got = TakeSlot(Data(), ReceiveSlot(side_), text);
+  Unlock();
+  return got;
+}
+
+bool TSIM_ZELKOR::Receive(std::uint32_t timeout_ms, std::string& text, std::string* dropped) {
   const std::uint32_t start = clock_.Ticks();
   for (;;) {
     if (TicksSince(start, clock_.Ticks()) >= timeout_ms) {
@@ -74,6 +101,7 @@ bool TSIM_ZELKOR::Receive(std::uint32_t timeout_ms, std::string& text) {
     }
     if (Lock(kLockTimeoutMs)) {
       const bool got = TakeSlot(Data(), ReceiveSlot(side_), text);
+      if (got && dropped != nullptr) TakeSlot(Data(), SendSlot(side_), *dropped);
       Unlock();
       if (got) {
         last_received_ = text;

@@ -40,6 +40,13 @@ bool TakeSlot(std::span<std::uint8_t> block, std::size_t slot, std::string& text
 bool PeekSlot(std::span<const std::uint8_t> block, std::size_t slot, std::string& text);
 }  // namespace command_channel
 
+// How a send that waits for the other side went.
+enum class SendResult {
+  kSent,        // the slot was free (the previous text had been taken)
+  kOverwrote,   // the previous text was still unread when the wait ran out
+  kLockFailed,  // the mutex stayed taken; nothing was written
+};
+
 // One side of the command channel. The program is side 1 and sends in the
 // first slot; the companion sends in the second.
 class TSIM_ZELKOR : public TSharedMem {
@@ -51,8 +58,17 @@ class TSIM_ZELKOR : public TSharedMem {
   // Puts the text (cut to 120 characters) into the own send slot; an unread
   // earlier text is overwritten. False when the mutex stays taken.
   bool Send(std::string_view text);
-  // Waits up to `timeout_ms` for a text in the receive slot.
-  bool Receive(std::uint32_t timeout_ms, std::string& text);
+  // Like Send, but first waits up to `wait_ms` for the other side to take
+  // the previous text, so that no reply is lost to the next one.
+  SendResult SendWhenTaken(std::string_view text, std::uint32_t wait_ms);
+  // Waits up to `timeout_ms` for a text in the receive slot. With
+  // `dropped` given, an unread text in the own send slot is removed in the
+  // same lock and returned there: a new command makes the replies to the
+  // one before stale.
+  bool Receive(std::uint32_t timeout_ms, std::string& text, std::string* dropped = nullptr);
+  // Empties the receive slot without acting on it; true (with the text)
+  // when something was waiting there.
+  bool DiscardReceived(std::string& text);
 
   int Side() const { return side_; }
   const std::string& LastSent() const { return last_sent_; }

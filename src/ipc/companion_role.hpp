@@ -7,6 +7,13 @@
 
 namespace ks {
 
+// A forwarded command line that was not carried out (it came while another
+// ran, or before the program was ready): its sender learns so.
+inline constexpr int kForwardNotRun = -1;
+// A message that is no command line of a sender waiting for it (a token
+// already seen, or -1): nobody is told anything.
+inline constexpr int kForwardIgnored = -2;
+
 // What the controller keeps for forwarded command lines.
 struct ForwardReceiver {
   std::int32_t last_token = 0;
@@ -24,9 +31,12 @@ class CompanionRole {
   virtual void PollCommandChannel() = 0;
   // A forwarded command line announced by a later start (the application
   // message with its token and value); `receiver` is the controller's
-  // receiver state (last accepted token, busy and pending flags).
-  virtual void HandleAppMessage(ForwardReceiver& receiver, std::int32_t token,
-                                std::int32_t value) = 0;
+  // receiver state (last accepted token, busy and pending flags). Returns
+  // what became of it for the start that sent it: kForwardIgnored,
+  // kForwardNotRun, or the program's exit code for its load and download
+  // (0 when both were done or none was asked for).
+  virtual int HandleAppMessage(ForwardReceiver& receiver, std::int32_t token,
+                               std::int32_t value) = 0;
   // A line to the companion program ("SIM_Found", "SIM_No_Found").
   virtual void SendToCompanion(std::string_view text) = 0;
 };
@@ -38,7 +48,9 @@ class NullCompanionChannel final : public CompanionRole, public NullRole {
   void OpenCommandChannel() override {}
   void CloseChannels() override {}
   void PollCommandChannel() override {}
-  void HandleAppMessage(ForwardReceiver&, std::int32_t, std::int32_t) override {}
+  int HandleAppMessage(ForwardReceiver&, std::int32_t, std::int32_t) override {
+    return kForwardNotRun;
+  }
   void SendToCompanion(std::string_view) override {}
 };
 

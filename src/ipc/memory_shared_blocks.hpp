@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,11 @@ class MemorySharedBlocks final : public SharedBlockFactory {
   std::unique_ptr<SharedBlock> Open(const std::string& name, std::size_t size,
                                     SharedBlockError& error) override {
     const bool created = entries_.count(name) == 0;
-    Entry& e = entries_[name];
+    Entry& e = (*this)[name];
     if (e.fail_mutex || e.fail_block) {
       error.mutex = e.fail_mutex;
       error.code = 5;
-      error.detail = name;
+      error.detail = (e.fail_mutex ? "MUTEX_" + name : name) + ": refused";
       return nullptr;
     }
     if (created) e.data.assign(size, 0);
@@ -38,31 +39,38 @@ class MemorySharedBlocks final : public SharedBlockFactory {
       error.detail = name + " has the wrong size";
       return nullptr;
     }
-    return std::make_unique<Block>(e, created);
+    return std::make_unique<Block>(entries_[name], created);
   }
+  // Blocks still open keep their memory; the next Open starts afresh.
+  void Remove(const std::string& name) override { entries_.erase(name); }
 
-  Entry& operator[](const std::string& name) { return entries_[name]; }
+  Entry& operator[](const std::string& name) {
+    auto& e = entries_[name];
+    if (!e) e = std::make_shared<Entry>();
+    return *e;
+  }
+  bool Exists(const std::string& name) const { return entries_.count(name) != 0; }
 
  private:
   class Block final : public SharedBlock {
    public:
-    Block(Entry& e, bool created) : e_(e), created_(created) {}
-    std::span<std::uint8_t> Data() override { return e_.data; }
+    Block(std::shared_ptr<Entry> e, bool created) : e_(std::move(e)), created_(created) {}
+    std::span<std::uint8_t> Data() override { return e_->data; }
     LockResult Lock(std::uint32_t) override {
-      if (e_.lock_times_out) return LockResult::kTimeout;
-      ++e_.locks;
-      ++e_.held;
+      if (e_->lock_times_out) return LockResult::kTimeout;
+      ++e_->locks;
+      ++e_->held;
       return LockResult::kLocked;
     }
-    void Unlock() override { --e_.held; }
+    void Unlock() override { --e_->held; }
     bool Created() const override { return created_; }
 
    private:
-    Entry& e_;
+    std::shared_ptr<Entry> e_;
     bool created_;
   };
 
-  std::map<std::string, Entry> entries_;
+  std::map<std::string, std::shared_ptr<Entry>> entries_;
 };
 
 }  // namespace ks

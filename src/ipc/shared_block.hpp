@@ -36,6 +36,9 @@ class SharedBlockFactory {
   // nullptr with `error` filled when the block or its mutex cannot be used.
   virtual std::unique_ptr<SharedBlock> Open(const std::string& name, std::size_t size,
                                             SharedBlockError& error) = 0;
+  // Removes the block `name` and its mutex from the system; processes that
+  // have it open keep theirs, the next Open makes a new one.
+  virtual void Remove(const std::string& name) = 0;
   // Lines worth logging about the last Open (a stale object recreated).
   virtual std::string TakeNote() { return {}; }
 };

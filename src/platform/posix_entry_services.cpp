@@ -7,10 +7,16 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+
+#include "common/exit_codes.hpp"
+#include "ipc/companion_role.hpp"
 
 namespace ks {
 namespace one_instance {
@@ -88,8 +94,8 @@ PosixEntryServices::~PosixEntryServices() {
   if (instance_fd_ >= 0) close(instance_fd_);
 }
 
-std::string PosixEntryServices::MarkObject(std::string_view name) const {
-  return "/ks" + std::to_string(geteuid()) + "_" + tag_ + std::string(name) + ".mark";
+std::string PosixEntryServices::MarkObjectName(const std::string& tag, std::string_view name) {
+  return "/ks" + std::to_string(geteuid()) + "_" + tag + std::string(name) + ".mark";
 }
 
 bool PosixEntryServices::MarkHeld(const std::string& object) {
@@ -144,7 +150,50 @@ void PosixEntryServices::CreateArgumentChannel() {
 }
 
 void PosixEntryServices::ForwardCommandLine(const std::vector<std::string>& args) {
-  ks::ForwardCommandLine(arguments_.get(), args, *this);
+  std::error_code ec;
+  const std::string cwd = std::filesystem::current_path(ec).string();
+  forwarded_ = PrepareForwardedParameters(args, cwd);
+  forward_token_ = ks::ForwardCommandLine(arguments_.get(), forwarded_, *this);
+}
+
+bool PosixEntryServices::ForwardAwaitsOutcome() const {
+  return arguments_ != nullptr && ks::ForwardAwaitsOutcome(forwarded_);
+}
+
+int PosixEntryServices::AwaitForwardOutcome(std::uint32_t timeout_ms, int stop_fd,
+                                            std::string& why) {
+  const auto give_up = [&](std::string reason) {
+    why = std::move(reason);
+    return ForwardExitCode(forwarded_, kForwardNotRun);
+  };
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    AppMessage m;
+    while (messages_.Receive(m)) {
+      if (m.id != kForwardOutcomeMessage || m.first != forward_token_) continue;
+      if (m.second == kForwardNotRun)
+        return give_up("the running instance did not carry out the command line");
+      const int code = ForwardExitCode(forwarded_, m.second);
+      if (code == kExitLoadFailed) why = "the running instance could not load the file";
+      if (code == kExitDownloadFailed) why = "the running instance's download failed";
+      return code;
+    }
+    // The first instance holds the instance lock while it lives.
+    if (instance_fd_ >= 0 && flock(instance_fd_, LOCK_EX | LOCK_NB) == 0) {
+      flock(instance_fd_, LOCK_UN);
+      return give_up("the running instance ended");
+    }
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::int64_t spent =
+        (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (spent >= timeout_ms) return give_up("no answer from the running instance in time");
+    pollfd fds[2] = {{messages_.Fd(), POLLIN, 0}, {stop_fd, POLLIN, 0}};
+    const int n = poll(fds, stop_fd >= 0 ? 2 : 1, 100);
+    if (n > 0 && stop_fd >= 0 && (fds[1].revents & POLLIN) != 0)
+      return give_up("stopped by a signal");
+  }
 }
 
 bool PosixEntryServices::CompanionRunning(std::string_view semaphore) {

@@ -53,6 +53,15 @@ class PosixEntryServices final : public EntryServices, private ForwardServices {
   bool IsNtFamily() override { return true; }
   bool AcquireSingleInstance(const std::vector<std::string>& args) override;
 
+  // After a forward that asked for a load or a download (see
+  // ForwardAwaitsOutcome): waits up to `timeout_ms` for the running
+  // instance's outcome, and returns the exit code it calls for. Gives up
+  // early when the first instance ends, or when `stop_fd` (may be -1)
+  // becomes readable (a termination signal). `why` says why it failed.
+  int AwaitForwardOutcome(std::uint32_t timeout_ms, int stop_fd, std::string& why);
+  // Whether the last forward asked for an outcome to wait for.
+  bool ForwardAwaitsOutcome() const;
+
   PosixAppMessages& Messages() { return messages_; }
   TSIM_SIM* Arguments() { return arguments_.get(); }
   unsigned MessageId() const { return message_id_; }
@@ -64,7 +73,8 @@ class PosixEntryServices final : public EntryServices, private ForwardServices {
 
   // Whether some process holds the presence mark `name` (also for simctl).
   static bool MarkHeld(const std::string& object);
-  std::string MarkObject(std::string_view name) const;
+  std::string MarkObject(std::string_view name) const { return MarkObjectName(tag_, name); }
+  static std::string MarkObjectName(const std::string& tag, std::string_view name);
 
  private:
   void Wait(std::uint32_t ms) override;
@@ -86,6 +96,8 @@ class PosixEntryServices final : public EntryServices, private ForwardServices {
   bool guard_placed_ = false;
   std::string owned_semaphore_;  // set in the first instance
   std::string owned_instance_;
+  std::vector<std::string> forwarded_;  // the last command line forwarded
+  std::int32_t forward_token_ = 0;
 };
 
 }  // namespace ks

@@ -99,21 +99,36 @@ bool InitMutex(MutexBlock* m) {
 
 }  // namespace
 
+namespace {
+constexpr std::size_t kMaxTag = 64;
+
+bool TagCharacter(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
+}
+}  // namespace
+
 std::string SharedObjectTag() {
   const char* env = std::getenv("KESTROSIM_REGISTRY");
   const std::string tag = env != nullptr ? env : "";
-  const bool usable =
-      !tag.empty() && tag.size() <= 64 && std::all_of(tag.begin(), tag.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
-      });
-  return usable ? tag + "." : std::string();
+  return !tag.empty() && SharedObjectTagProblem().empty() ? tag + "." : std::string();
+}
+
+std::string SharedObjectTagProblem() {
+  const char* env = std::getenv("KESTROSIM_REGISTRY");
+  const std::string tag = env != nullptr ? env : "";
+  if (tag.empty()) return {};  // unset: the user's one registry
+  if (tag.size() > kMaxTag)
+    return "KESTROSIM_REGISTRY is longer than " + std::to_string(kMaxTag) + " characters";
+  if (!std::all_of(tag.begin(), tag.end(), TagCharacter))
+    return "KESTROSIM_REGISTRY may hold only letters, digits, '-', '.' and '_'";
+  return {};
 }
 
 std::string PosixSharedBlocks::ObjectName(const std::string& name) const {
   return "/ks" + std::to_string(geteuid()) + "_" + tag_ + name;
 }
 
-void PosixSharedBlocks::Unlink(const std::string& name) const {
+void PosixSharedBlocks::Remove(const std::string& name) {
   shm_unlink(ObjectName(name).c_str());
   shm_unlink(ObjectName("MUTEX_" + name).c_str());
   shm_unlink(ObjectName(name + ".init").c_str());

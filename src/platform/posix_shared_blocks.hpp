@@ -11,6 +11,11 @@ namespace ks {
 // never meet (test runs side by side); empty when it is unset or could not
 // be part of an object's name.
 std::string SharedObjectTag();
+// Why KESTROSIM_REGISTRY cannot name objects ("" when it is unset, empty or
+// usable). A process given a value it cannot use must not fall back to the
+// user's default objects: it would meet programs it was meant to be kept
+// apart from.
+std::string SharedObjectTagProblem();
 
 // Named blocks as POSIX shared-memory objects of mode 0600 whose names begin
 // with the user id and a tag ("/ks<uid>_<tag><name>"), so that only this
@@ -33,8 +38,8 @@ class PosixSharedBlocks final : public SharedBlockFactory {
   }
 
   std::string ObjectName(const std::string& name) const;
-  // Removes the objects of `name` (tests).
-  void Unlink(const std::string& name) const;
+  // Removes the objects of `name`: the block, its mutex and its init lock.
+  void Remove(const std::string& name) override;
 
  private:
   std::string tag_;

@@ -4,7 +4,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+
 #include <cerrno>
+#include <cstring>
 
 namespace ks {
 
@@ -20,6 +24,29 @@ bool FlockWithin(int fd, int operation, int timeout_ms) {
     timespec ts{0, 5 * 1000000L};
     nanosleep(&ts, nullptr);
   }
+}
+
+int HoldObjectLock(const std::string& object, int timeout_ms, bool& timed_out,
+                   std::string& error) {
+  timed_out = false;
+  const int fd = shm_open(object.c_str(), O_RDWR | O_CREAT, 0600);
+  if (fd < 0) {
+    error = "cannot open " + object + ": " + std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !OwnPrivateObject(st)) {
+    close(fd);
+    error = object + " belongs to another user or is open to others";
+    return -1;
+  }
+  if (!FlockWithin(fd, LOCK_EX, timeout_ms)) {
+    timed_out = errno == EWOULDBLOCK || errno == EINTR;
+    error = timed_out ? object + " stays locked" : "cannot lock " + object;
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 int InitSharedMutex(pthread_mutex_t& mutex) {

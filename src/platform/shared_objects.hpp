@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <string>
 
 #include "ipc/registry_platform.hpp"
 
@@ -17,6 +18,12 @@ bool OwnPrivateObject(const struct stat& st);
 
 // flock with a time limit (another process could keep a lock for ever).
 bool FlockWithin(int fd, int operation, int timeout_ms);
+
+// Takes the exclusive lock of the shared-memory object `object` (created
+// when missing, this user's and private) within `timeout_ms`: the
+// descriptor that holds it, or -1 with `timed_out` telling whether another
+// process holds it (else `error` says what failed).
+int HoldObjectLock(const std::string& object, int timeout_ms, bool& timed_out, std::string& error);
 
 // A mutex shared between processes, recursive, and robust: when its holder
 // dies the next locker gets it. Returns the pthread error (0 on success).

@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/replace_file.hpp"
 #include "common/version.hpp"
 #include "emu/unit_summary.hpp"
 #include "emu/virtual_lpt_bus.hpp"
@@ -26,6 +27,7 @@
 #include "hw/protocol.hpp"
 #include "hw/serial_names.hpp"
 #include "platform/buffer_print_file.hpp"
+#include "platform/file_digest.hpp"
 #include "platform/inotify_file_watch.hpp"
 #include "platform/port_system.hpp"
 #include "platform/posix_config_file_io.hpp"
@@ -45,7 +47,7 @@
 #include "shell/command_line.hpp"
 #include "shell/command_table.hpp"
 #include "shell/companion_channel.hpp"
-#include "shell/exit_codes.hpp"
+#include "common/exit_codes.hpp"
 #include "shell/help_files.hpp"
 #include "shell/main_controller.hpp"
 #include "shell/manufacturer_info.hpp"
@@ -89,10 +91,13 @@ std::string Hex2(int value) {
   return text;
 }
 
+// KESTROSIM_VIRTUAL_DUMP=prefix: the virtual units' summary in prefix.txt
+// and each unit's memory in prefix-BASE-CHANNEL.bin. The files are replaced,
+// so a link planted at one of the names is not written through.
 void DumpVirtualUnits(emu::VirtualLptBus* bus) {
   const char* prefix = std::getenv("KESTROSIM_VIRTUAL_DUMP");
   if (prefix == nullptr || prefix[0] == '\0' || bus == nullptr) return;
-  std::ofstream summary(std::string(prefix) + ".txt", std::ios::trunc);
+  std::string summary;
   for (const auto& port : bus->Ports()) {
     for (int channel = 1; channel <= 2; ++channel) {
       const emu::VirtualUnit* unit = port->Unit(channel);
@@ -109,13 +114,16 @@ void DumpVirtualUnits(emu::VirtualLptBus* bus) {
             " eprom-type=" + Hex2(seen.eprom_type) + " configuration=" + Hex2(seen.configuration);
       line += " resets=" + emu::ResetChangesText(seen.resets) +
               " unit: " + emu::FormatUnitSummary(seen);
-      const std::vector<std::uint8_t>* memory = &unit->Memory();
-      std::ofstream bin(std::string(prefix) + name + ".bin", std::ios::binary | std::ios::trunc);
-      bin.write(reinterpret_cast<const char*>(memory->data()),
-                static_cast<std::streamsize>(memory->size()));
-      summary << line << "\n";
+      const std::vector<std::uint8_t>& memory = unit->Memory();
+      const std::string file = std::string(prefix) + name + ".bin";
+      if (!ReplaceFileContents(
+              file, std::string_view(reinterpret_cast<const char*>(memory.data()), memory.size())))
+        std::fprintf(stderr, "kestrosim: cannot write %s\n", file.c_str());
+      summary += line + "\n";
     }
   }
+  if (!ReplaceFileContents(std::string(prefix) + ".txt", summary))
+    std::fprintf(stderr, "kestrosim: cannot write %s.txt\n", prefix);
 }
 
 }  // namespace
@@ -189,7 +197,7 @@ class Program::CommandLinePart final : public CommandLineRole {
     s_.command_line.ParseCommandLine();
     if (s_.detection)
       s_.detection->SetStartupSwitches(&s_.command_line.Switches,
-                                       s_.command_line.SavedParamCount > 0);
+                                       s_.command_line.HasSetupSwitches());
   }
 
   void ReadAutoSwitches() override {
@@ -1003,21 +1011,31 @@ class Program::CompanionPart final : public CompanionHost {
  public:
   explicit CompanionPart(Subsystems& s)
       : s_(s),
-        channel_(s.companion_blocks, s.p.clock, s.p.log, s.wall, s.sims, *this, s.command_line) {}
+        channel_(s.companion_blocks, s.p.clock, s.p.log, s.wall, s.sims, *this, s.command_line,
+                 s.p.diagnostics) {}
 
   CompanionChannel& Channel() { return channel_; }
 
   void SetReset(bool on) override {
     s_.commands_part->DispatchCommand(on ? kCmdResetOn : kCmdResetOff);
   }
-  void Download() override { s_.commands_part->DispatchCommand(kCmdDownload); }
+  HostOutcome Download() override {
+    s_.commands_part->DispatchCommand(kCmdDownload);
+    const std::string& why = s_.sequence->Failure();
+    return {why.empty(), why};
+  }
 
-  void LoadFile(const std::string& name) override {
-    if (!s_.sims.Active() || !s_.files) return;
+  HostOutcome LoadFile(const std::string& name) override {
+    if (!s_.sims.Active() || !s_.files) return {false, "No logical simulator is assigned."};
     s_.sims.LSim[s_.sims.ActiveLSim].FileName = name;
-    s_.files_part->LoadNamedFile(name);
+    const int result = s_.files_part->LoadNamedFile(name);
     s_.lsim_files[static_cast<std::size_t>(s_.sims.ActiveLSim - 1)] = s_.files->current;
     RefreshPanels();
+    if (result == kTransferDone) return {};
+    if (result == kTransferCancelled)
+      return {false, "File loading cancelled by user! File was not loaded all."};
+    if (s_.fs.FileSize(name) < 0) return {false, "File not found: " + name};
+    return {false, "File loading error! File not loaded."};
   }
 
   void CloseWithoutSave() override { s_.controller->CloseWithoutSave(); }
@@ -1028,7 +1046,7 @@ class Program::CompanionPart final : public CompanionHost {
     sw.ScanTvaLpt = tva_lpt;
     sw.ScanTvbLpt = tvb_lpt;
     sw.ScanTvbCom = tvb_com;
-    s_.detection->SetStartupSwitches(&sw, s_.command_line.SavedParamCount > 0);
+    s_.detection->SetStartupSwitches(&sw, s_.command_line.HasSetupSwitches());
     s_.simulators_part->ScanForSimulators();
     RefreshPanels();
   }
@@ -1102,6 +1120,10 @@ class Program::WatchPart final : public WatchHost {
   }
 
   void LogLine(const std::string& line) override { s_.p.log.LogLine(line); }
+
+  std::optional<std::uint64_t> ContentDigest(const std::string& file) override {
+    return FileDigest(file);
+  }
 
   void WatchStateChanged() override {
     const WatchMode& w = *s_.watch;

@@ -46,6 +46,9 @@ struct ProgramParts {
   std::string program_dir;
   std::vector<std::string> args;  // the command line, without the program
   bool unattended = false;        // nobody answers dialogs: detection scans without asking
+  // Where lines go that a script starting the program must see even when
+  // the log is not mirrored (standard error); may be null.
+  LogSink* diagnostics = nullptr;
 };
 
 // Subsystems not plugged into the program yet, each standing in with its

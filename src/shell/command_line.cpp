@@ -173,4 +173,14 @@ bool WriteBeginRunRecord(const std::vector<std::string>& args, const std::string
   return ok;
 }
 
+bool CommandLine::HasSetupSwitches() const {
+  for (std::size_t i = 0; i < args_.size(); ++i) {
+    const std::string upper = UpperAscii(args_[i]);
+    if (upper.starts_with("/ZELKOR") || args_[i] == "nosplash") continue;
+    if (i == 0 && upper == "IGNORE_ZELKOR") continue;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace ks

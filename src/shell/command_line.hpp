@@ -51,6 +51,10 @@ class CommandLine {
   HelpVariant HelpFileVariant(HelpVariant configured) const;
   // True when the program was started with parameters.
   bool HasParameters() const { return !args_.empty(); }
+  // True when a parameter asks for more than the companion's poll: the
+  // companion tag ("/ZELKOR…"), "nosplash" and a first "IGNORE_ZELKOR" leave
+  // the saved simulator setup in place, as a start without parameters does.
+  bool HasSetupSwitches() const;
   const std::vector<std::string>& Arguments() const { return args_; }
 
  private:

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "common/strings.hpp"
+#include "common/exit_codes.hpp"
 #include "sim/eprom_catalogue.hpp"
 
 namespace ks {
@@ -43,14 +44,15 @@ std::string ApplySetSize(std::string_view command, SimulatorState& sims) {
 
 CompanionChannel::CompanionChannel(SharedBlockFactory& blocks, Clock& clock, LogSink& log,
                                    WallClock& wall, SimulatorState& sims, CompanionHost& host,
-                                   CommandLine& command_line)
+                                   CommandLine& command_line, LogSink* diagnostics)
     : blocks_(blocks),
       clock_(clock),
       log_(log),
       wall_(wall),
       sims_(sims),
       host_(host),
-      command_line_(command_line) {}
+      command_line_(command_line),
+      diagnostics_(diagnostics) {}
 
 CompanionChannel::~CompanionChannel() = default;
 
@@ -59,42 +61,72 @@ void CompanionChannel::OpenCommandChannel() {
     channel_ = std::make_unique<TSIM_ZELKOR>(blocks_, command_channel::kProgramSide, clock_);
   } catch (const SharedMemError& e) {
     log_.LogLine(e.what());
+    // A companion that started us cannot reach us: say so where its
+    // operator looks.
+    if (CompanionPolls()) {
+      const std::string line =
+          "No command channel for the companion program: " + std::string(e.what());
+      log_.LogLine(line);
+      if (diagnostics_ != nullptr) diagnostics_->LogLine(line);
+    }
   }
   if (const std::string note = blocks_.TakeNote(); !note.empty()) log_.LogLine(note);
+  // A command left in the block from before this program started belongs
+  // to a script that is gone; it must not run here.
+  if (std::string ghost; channel_ && channel_->DiscardReceived(ghost))
+    log_.LogLine("   cmd from ZELKOR left from before the start, not carried out: " + ghost, true);
 }
 
 void CompanionChannel::CloseChannels() {
+  // Objects this program made go with it, so that nothing sent to it
+  // outlives it.
+  const bool created = channel_ && channel_->Created();
   channel_.reset();
+  if (created) blocks_.Remove(command_channel::kName);
   arguments_ = nullptr;
 }
 
 void CompanionChannel::PollCommandChannel() {
   if (!channel_) return;
   std::string text;
-  if (channel_->Receive(kPollTimeoutMs, text)) Execute(text);
+  std::string stale;  // a reply to an earlier command that nobody read
+  if (channel_->Receive(kPollTimeoutMs, text, &stale)) Execute(text);
 }
 
 void CompanionChannel::SendToCompanion(std::string_view text) {
-  if (channel_) channel_->Send(text);
+  if (channel_) {
+    // While a companion polls, a reply waits for the one before it to be
+    // read instead of overwriting it.
+    const std::string before = channel_->LastSent();
+    if (!CompanionPolls())
+      channel_->Send(text);
+    else if (channel_->SendWhenTaken(text, kReplyWaitMs) == SendResult::kOverwrote)
+      log_.LogLine("   ZELKOR did not read within 1 s: " + before, true);
+  }
   log_.LogLine("   cmd to   ZELKOR: " + std::string(text), true);
 }
 
-void CompanionChannel::ApplyLevels() {
-  if (!sims_.Active()) return;
+bool CompanionChannel::DownloadAndReport(bool asked_by_companion) {
+  const HostOutcome r = host_.Download();
+  std::string m = host_.TakeDownloadMessage();
+  if (m.empty() && !r.ok && asked_by_companion) m = "Download_error:" + r.error;
+  if (!m.empty()) SendToCompanion(m);
+  return r.ok && m.empty();
+}
+
+bool CompanionChannel::ApplyLevels() {
+  if (!sims_.Active()) return true;
   // The levels reach the unit with a download of the first 64 words.
   const std::int32_t dev_end = sims_.LSim[sims_.ActiveLSim].DevEnd;
   sims_.LSim[sims_.ActiveLSim].DevEnd = 63;
-  host_.Download();
+  const bool ok = DownloadAndReport(true);
   if (sims_.Active()) sims_.LSim[sims_.ActiveLSim].DevEnd = dev_end;
+  return ok;
 }
 
 void CompanionChannel::Execute(std::string_view received) {
   const std::string text(TrimBlanks(received));
   log_.LogLine("   cmd from ZELKOR: " + text, true);
-  auto download = [&] {
-    host_.Download();
-    if (const std::string m = host_.TakeDownloadMessage(); !m.empty()) SendToCompanion(m);
-  };
   if (text == "ResetOn" || text == "ResetOff") {
     const bool on = text == "ResetOn";
     host_.SetReset(on);
@@ -102,7 +134,7 @@ void CompanionChannel::Execute(std::string_view received) {
     SendToCompanion(on ? "ResetOn_Ok" : "ResetOff_Ok");
   } else if (text == "Download") {
     SendToCompanion("Download_start");
-    download();
+    DownloadAndReport(true);
     SendToCompanion("Download_end");
   } else if (text.starts_with("SetSize")) {
     const std::string reply = ApplySetSize(text, sims_);
@@ -114,7 +146,9 @@ void CompanionChannel::Execute(std::string_view received) {
   } else if (text.starts_with("LoadFile")) {
     SendToCompanion("LF_start");
     // Without an active simulator there is no buffer to load into.
-    if (sims_.Active()) host_.LoadFile(text.substr(8));
+    const HostOutcome r = sims_.Active() ? host_.LoadFile(text.substr(8))
+                                         : HostOutcome{false, "No logical simulator is assigned."};
+    if (!r.ok) SendToCompanion("LF_error:" + r.error);
     SendToCompanion("LF_end");
   } else if (text == "Verify communication") {
     SendToCompanion("KESTRO present");
@@ -137,19 +171,19 @@ void CompanionChannel::Execute(std::string_view received) {
   // Anything else was logged above and is otherwise ignored.
 }
 
-void CompanionChannel::HandleAppMessage(ForwardReceiver& receiver, std::int32_t token,
-                                        std::int32_t value) {
-  if (token == -1 || token == receiver.last_token) return;
+int CompanionChannel::HandleAppMessage(ForwardReceiver& receiver, std::int32_t token,
+                                       std::int32_t value) {
+  if (token == -1 || token == receiver.last_token) return kForwardIgnored;
   receiver.last_token = token;
   if (receiver.busy) {
     receiver.pending = true;
-    return;
+    return kForwardNotRun;
   }
   receiver.busy = true;
   std::vector<std::string> params;
   if (value == 0 || arguments_ == nullptr || !arguments_->Take(params)) {
     receiver.busy = false;
-    return;
+    return value == 0 ? kExitOk : kForwardNotRun;
   }
   // The parameter table holds 20; a longer forwarded line is cut there.
   const std::size_t count = std::min<std::size_t>(params.size(), CommandLine::kMaxParams);
@@ -157,7 +191,7 @@ void CompanionChannel::HandleAppMessage(ForwardReceiver& receiver, std::int32_t 
     command_line_.ParamTable[i] = i < count ? params[i] : std::string();
   command_line_.SavedParamCount = static_cast<int>(count);
 
-  RunForwardedSwitches();
+  const int outcome = RunForwardedSwitches();
 
   if (receiver.pending) {
     receiver.pending = false;
@@ -165,17 +199,21 @@ void CompanionChannel::HandleAppMessage(ForwardReceiver& receiver, std::int32_t 
     log_.LogLine("\r\n>> " + DateText(now) + ", " + TimeText(now));
   }
   receiver.busy = false;
+  return outcome;
 }
 
-void CompanionChannel::RunForwardedSwitches() {
+int CompanionChannel::RunForwardedSwitches() {
   const int count = std::clamp(command_line_.SavedParamCount, 0, CommandLine::kMaxParams);
+  bool load_failed = false;
+  bool download_failed = false;
   for (int i = 0; i < count; ++i) {
     const std::string entry = command_line_.ParamTable[static_cast<std::size_t>(i)];
     if (entry == "/RESETON" || entry == "/RESETOFF") {
       host_.SetReset(entry == "/RESETON");
     } else if (entry == "/DOWNLOAD") {
-      host_.Download();
-      if (const std::string m = host_.TakeDownloadMessage(); !m.empty()) SendToCompanion(m);
+      // After a file of the same line failed to load, the buffer does not
+      // hold what the sender meant to download.
+      if (load_failed || !DownloadAndReport(false)) download_failed = true;
     } else if (entry.starts_with("/SIZE27")) {
       SendToCompanion(ApplySetSize("SetSize" + entry.substr(7), sims_));
     } else if (entry == "/CLOSE") {
@@ -183,10 +221,12 @@ void CompanionChannel::RunForwardedSwitches() {
     } else if (entry == "/MINIMIZE") {
       host_.Minimise();
     } else if (entry.starts_with("/FILE")) {
-      if (sims_.Active()) host_.LoadFile(entry.substr(5));
+      if (!sims_.Active() || !host_.LoadFile(entry.substr(5)).ok) load_failed = true;
     }
     host_.RefreshPanels();
   }
+  if (load_failed) return kExitLoadFailed;
+  return download_failed ? kExitDownloadFailed : kExitOk;
 }
 
 }  // namespace ks

@@ -17,6 +17,13 @@
 
 namespace ks {
 
+// Whether a load or a download the companion asked for did its work, and
+// if not, why (a short English text for the failure reply).
+struct HostOutcome {
+  bool ok = true;
+  std::string error;
+};
+
 // What the companion's commands and forwarded switches do to the rest of the
 // program. Each acts on the active logical simulator.
 class CompanionHost {
@@ -24,11 +31,13 @@ class CompanionHost {
   virtual ~CompanionHost() = default;
   // Reset on or off, panels refreshed.
   virtual void SetReset(bool on) = 0;
-  // One download of the active logical simulator.
-  virtual void Download() = 0;
+  // One download of the active logical simulator; not ok when it was
+  // refused, failed or was cancelled.
+  virtual HostOutcome Download() = 0;
   // `name` becomes the active simulator's file and is loaded into its
   // buffer; the file information is stored in its slot, panels refreshed.
-  virtual void LoadFile(const std::string& name) = 0;
+  // Not ok when the file was not loaded whole.
+  virtual HostOutcome LoadFile(const std::string& name) = 0;
   virtual void CloseWithoutSave() = 0;
   virtual void Minimise() = 0;
   // Detection again, restricted to the kinds given, with the start-up
@@ -50,8 +59,14 @@ std::string ApplySetSize(std::string_view command, SimulatorState& sims);
 // starts: the program's side of both.
 class CompanionChannel final : public CompanionRole {
  public:
+  // How long a reply waits for the companion to read the one before it.
+  static constexpr std::uint32_t kReplyWaitMs = 1000;
+
+  // `diagnostics` (may be null) also gets the line that says a companion
+  // switch was given but the channel could not be had.
   CompanionChannel(SharedBlockFactory& blocks, Clock& clock, LogSink& log, WallClock& wall,
-                   SimulatorState& sims, CompanionHost& host, CommandLine& command_line);
+                   SimulatorState& sims, CompanionHost& host, CommandLine& command_line,
+                   LogSink* diagnostics = nullptr);
   ~CompanionChannel() override;
 
   // The argument channel the process entry created (or nullptr).
@@ -60,17 +75,23 @@ class CompanionChannel final : public CompanionRole {
   void OpenCommandChannel() override;
   void CloseChannels() override;
   void PollCommandChannel() override;
-  void HandleAppMessage(ForwardReceiver& receiver, std::int32_t token, std::int32_t value) override;
+  int HandleAppMessage(ForwardReceiver& receiver, std::int32_t token, std::int32_t value) override;
   void SendToCompanion(std::string_view text) override;
 
   // One received command (trimmed, logged, executed); what the poll does.
   void Execute(std::string_view received);
-  // The forwarded switches over the parameter table.
-  void RunForwardedSwitches();
+  // The forwarded switches over the parameter table; the outcome as the
+  // program's exit codes (kExitOk, kExitLoadFailed, kExitDownloadFailed).
+  int RunForwardedSwitches();
   bool ChannelOpen() const { return channel_ != nullptr; }
 
  private:
-  void ApplyLevels();
+  // A download; false when it did not do its work. The companion gets the
+  // communication error under a restricted scan, and, when it asked for the
+  // download, "Download_error:" with the reason for any other failure.
+  bool DownloadAndReport(bool asked_by_companion);
+  bool ApplyLevels();
+  bool CompanionPolls() const { return !command_line_.Switches.CompanionTag.empty(); }
 
   SharedBlockFactory& blocks_;
   Clock& clock_;
@@ -79,6 +100,7 @@ class CompanionChannel final : public CompanionRole {
   SimulatorState& sims_;
   CompanionHost& host_;
   CommandLine& command_line_;
+  LogSink* diagnostics_;
   std::unique_ptr<TSIM_ZELKOR> channel_;
   TSIM_SIM* arguments_ = nullptr;
 };

@@ -314,9 +314,9 @@ void MainController::HandleMenuItemClick(int id) {
   if (route == CommandRoute::Shell && !stop_ && id != kCmdView) p_.view.Refresh();
 }
 
-void MainController::HandleAppMessage(std::int32_t token, std::int32_t value) {
+int MainController::HandleAppMessage(std::int32_t token, std::int32_t value) {
   OperationScope operation(*this);
-  p_.roles.companion.HandleAppMessage(forward_, token, value);
+  return p_.roles.companion.HandleAppMessage(forward_, token, value);
 }
 
 void MainController::HandleAppActivate() {

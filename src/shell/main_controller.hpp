@@ -69,7 +69,8 @@ class MainController {
   static bool HandlesCommand(int id);
   // The id of the last dispatched command; 0 before the first.
   int LastCommand() const { return last_command_; }
-  void HandleAppMessage(std::int32_t token, std::int32_t value);
+  // A forwarded command line; what became of it (see CompanionRole).
+  int HandleAppMessage(std::int32_t token, std::int32_t value);
   // Another event source's long work (a watch mode cycle: reload and
   // download), run as an operation so that a close request waits for it.
   void RunOperation(const std::function<void()>& work) {

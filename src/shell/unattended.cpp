@@ -1,6 +1,6 @@
 #include "shell/unattended.hpp"
 
-#include "shell/exit_codes.hpp"
+#include "common/exit_codes.hpp"
 
 namespace ks {
 namespace {

@@ -1,5 +1,7 @@
 #include "texts/languages.hpp"
 
+#include "common/replace_file.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -268,21 +270,7 @@ bool Languages::WriteLanguageReport(const std::string& date, const std::string& 
   line(dash);
   line("- END OF FILE -");
   line(dash);
-  const std::string tmp = path + ".new";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f.write(out.data(), static_cast<std::streamsize>(out.size()));
-    if (!f.flush()) {
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  if (ec) fs::remove(tmp, ec);
-  return !ec;
+  return ReplaceFileContents(path, out);
 }
 
 }  // namespace ks

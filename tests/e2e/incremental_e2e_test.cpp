@@ -92,8 +92,9 @@ class IncrementalHome {
     if (Simctl({"call", "LoadFile" + (dir_ / "image.hex").string(), "--expect", "LF_end",
                 "--timeout", "60000"}) != 0)
       return "load failed";
-    if (Simctl({"call", "Download", "--expect", "Download_end", "--timeout", "90000"}) != 0)
-      return "download not answered";
+    // 6: the download failed, which the closing line tells.
+    const int rc = Simctl({"call", "Download", "--expect", "Download_end", "--timeout", "90000"});
+    if (rc != 0 && rc != 6) return "download not answered";
     const std::string log = Log();
     const std::size_t at = log.rfind("Download c");
     if (at == std::string::npos) return "no closing line";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,7 @@ class FakeHost final : public WatchHost {
     const int changes = std::exchange(changes_during_download, 0);
     for (int i = 0; i < changes; ++i) {
       clock.Advance(30);
+      ++content;
       watch.changed = true;
       mode->FileEvents();
       mode->Poll();  // the timer ticks during the download too
@@ -51,6 +53,10 @@ class FakeHost final : public WatchHost {
     return download_ok;
   }
   void LogLine(const std::string& line) override { log.push_back(line); }
+  std::optional<std::uint64_t> ContentDigest(const std::string&) override {
+    if (!readable) return std::nullopt;
+    return content;
+  }
   void WatchStateChanged() override { ++state_changes; }
 
   FakeWatch& watch;
@@ -60,6 +66,8 @@ class FakeHost final : public WatchHost {
   bool load_ok = true;
   bool download_ok = true;
   int changes_during_download = 0;
+  std::uint64_t content = 1;  // what the file holds, as a digest
+  bool readable = true;
   int loads = 0, downloads = 0, state_changes = 0;
   std::vector<std::string> log;
 };
@@ -71,7 +79,9 @@ struct WatchFixture {
   TextService texts;
   WatchMode mode{watch, clock, host, texts};
   WatchFixture() { host.mode = &mode; }
-  void Change() {
+  // The file is written (new content) or only touched (`touch`, `chmod`).
+  void Change(bool content = true) {
+    if (content) ++host.content;
     watch.changed = true;
     mode.FileEvents();
   }
@@ -83,6 +93,38 @@ struct WatchFixture {
     }
   }
 };
+
+// Only new content is worth a cycle: a touch or chmod of the file as it was
+// downloaded does nothing, but after a failed cycle it tries again, and a
+// file whose content cannot be read always gets its cycle (the load says why).
+TEST(WatchModeTest, TimesOrModeAloneStartNoCycle) {
+  WatchFixture f;
+  f.mode.SetEnabled(true);
+  f.Change(false);  // touched right after watching began
+  f.Run(400);
+  EXPECT_EQ(f.mode.Cycles(), 0);
+  f.Change();
+  f.Run(400);
+  EXPECT_EQ(f.host.downloads, 1);
+  f.Change(false);
+  f.Run(400);
+  EXPECT_EQ(f.host.downloads, 1);
+  EXPECT_FALSE(f.mode.CyclePending());
+
+  f.host.download_ok = false;
+  f.Change();
+  f.Run(400);
+  EXPECT_EQ(f.host.downloads, 2);
+  f.host.download_ok = true;
+  f.Change(false);  // the unit does not hold this content yet
+  f.Run(400);
+  EXPECT_EQ(f.host.downloads, 3);
+
+  f.host.readable = false;
+  f.Change(false);
+  f.Run(400);
+  EXPECT_EQ(f.host.loads, 4);
+}
 
 // A script of file changes and elapsed time against the cycles it gives.
 TEST(WatchModeTest, DebouncesChangesAndQueuesOneCycleDuringADownload) {

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -405,7 +407,8 @@ TEST(ApplyStartupSwitches, OutcomeOfTheSwitchLoadAndDownload) {
   const Case cases[] = {
       {"both done", {"/FILE/a.hex", "/DOWNLOAD"}, true, false, false, false, false},
       {"no switches for them", {"/NOCLOSE"}, true, false, false, false, false},
-      {"load failed", {"/FILE/a.hex", "/DOWNLOAD"}, true, true, false, true, false},
+      // The buffer does not hold the named file: nothing goes to the unit.
+      {"load failed", {"/FILE/a.hex", "/DOWNLOAD"}, true, true, false, true, true},
       {"demo mode refuses the download", {"/DOWNLOAD"}, false, false, false, false, true},
       {"download cancelled", {"/DOWNLOAD"}, true, false, true, false, true},
   };
@@ -418,6 +421,8 @@ TEST(ApplyStartupSwitches, OutcomeOfTheSwitchLoadAndDownload) {
     rig.Begin().ApplyStartupSwitches();
     EXPECT_EQ(rig.detection->Outcome().load_failed, c.load_failed);
     EXPECT_EQ(rig.detection->Outcome().download_failed, c.download_failed);
+    const bool asked = std::count(c.args.begin(), c.args.end(), "/DOWNLOAD") == 1;
+    EXPECT_EQ(rig.Logged("Starting Download "), asked && c.unit && !c.load_fails);
   }
 }
 

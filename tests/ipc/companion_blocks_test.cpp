@@ -138,14 +138,15 @@ TEST(SharedMem, ConstructionFailuresRaiseTheirTexts) {
     TSIM_ZELKOR channel(blocks, 1, clock);
     FAIL() << "no exception";
   } catch (const SharedMemError& e) {
-    EXPECT_STREQ(e.what(), "Error creating mutex in shared memory ");
+    // The text names the object and the reason.
+    EXPECT_STREQ(e.what(), "Error creating mutex in shared memory MUTEX_SIM_ZELKOR: refused");
   }
   blocks["SIM_SIM"].fail_block = true;
   try {
     TSIM_SIM args(blocks);
     FAIL() << "no exception";
   } catch (const SharedMemError& e) {
-    EXPECT_STREQ(e.what(), "Error creating shared memory SIM_SIM (5)");
+    EXPECT_STREQ(e.what(), "Error creating shared memory SIM_SIM (5): SIM_SIM: refused");
   }
 }
 

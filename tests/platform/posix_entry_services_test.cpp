@@ -61,7 +61,7 @@ TEST(PosixEntryServices, SecondInstanceHandsItsParametersToTheFirst) {
   EXPECT_FALSE(second.AcquireSingleInstance({"/FILE/tmp/x.hex", "/DOWNLOAD"}));
   answer.join();
   EXPECT_EQ(handed, (std::vector<std::string>{"/FILE/tmp/x.hex", "/DOWNLOAD"}));
-  PosixSharedBlocks(tag).Unlink("kestrosim");
+  PosixSharedBlocks(tag).Remove("kestrosim");
 }
 
 TEST(OneInstanceBlock, ParametersAreCutAndCountsClamped) {

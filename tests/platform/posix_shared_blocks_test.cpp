@@ -18,7 +18,7 @@ class PosixSharedBlocksTest : public ::testing::Test {
   std::string tag_ = "blocks" + std::to_string(getpid()) + "." +
                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".";
   PosixSharedBlocks blocks_{tag_};
-  void TearDown() override { blocks_.Unlink("TEST_BLOCK"); }
+  void TearDown() override { blocks_.Remove("TEST_BLOCK"); }
 };
 
 TEST_F(PosixSharedBlocksTest, TwoOpensShareOnePrivateBlock) {

@@ -22,11 +22,15 @@ class RecordingHost final : public CompanionHost {
  public:
   explicit RecordingHost(SimulatorState& sims) : sims_(sims) {}
   void SetReset(bool on) override { calls.push_back(on ? "reset on" : "reset off"); }
-  void Download() override {
+  HostOutcome Download() override {
     calls.push_back("download " + std::to_string(sims_.LSim[sims_.ActiveLSim].DevEnd));
     if (during_download) during_download();
+    return download;
   }
-  void LoadFile(const std::string& name) override { calls.push_back("load [" + name + "]"); }
+  HostOutcome LoadFile(const std::string& name) override {
+    calls.push_back("load [" + name + "]");
+    return load;
+  }
   void CloseWithoutSave() override { calls.push_back("close"); }
   void Minimise() override { calls.push_back("minimise"); }
   void Rescan(bool a, bool b, bool c) override {
@@ -41,6 +45,8 @@ class RecordingHost final : public CompanionHost {
 
   Strings calls;
   int refreshes = 0;
+  HostOutcome download;
+  HostOutcome load;
   std::string download_message;
   std::function<void()> during_download;
 
@@ -179,11 +185,18 @@ TEST_F(CompanionChannelTest, ChannelThatCannotBeCreatedIsLogged) {
   MemorySharedBlocks broken;
   broken["SIM_ZELKOR"].fail_mutex = true;
   test::RecordingLog other_log;
-  CompanionChannel other(broken, clock, other_log, wall, sims, host, command_line);
+  test::RecordingLog diagnostics;
+  CompanionChannel other(broken, clock, other_log, wall, sims, host, command_line, &diagnostics);
   other.OpenCommandChannel();
   EXPECT_FALSE(other.ChannelOpen());
-  ASSERT_EQ(other_log.lines.size(), 1u);
-  EXPECT_EQ(other_log.lines[0].text, "Error creating mutex in shared memory ");
+  // Started by the companion (/ZELKOR): the log and standard error say that
+  // it cannot reach us, and why.
+  const std::string why = "Error creating mutex in shared memory MUTEX_SIM_ZELKOR: refused";
+  ASSERT_EQ(other_log.lines.size(), 2u);
+  EXPECT_EQ(other_log.lines[0].text, why);
+  EXPECT_EQ(other_log.lines[1].text, "No command channel for the companion program: " + why);
+  ASSERT_EQ(diagnostics.lines.size(), 1u);
+  EXPECT_EQ(diagnostics.lines[0].text, other_log.lines[1].text);
   other.PollCommandChannel();  // nothing to poll, nothing happens
   other.SendToCompanion("SIM_Found");
   EXPECT_EQ(other_log.lines.back().text, "   cmd to   ZELKOR: SIM_Found");

@@ -204,7 +204,7 @@ class RecordingServices final : public CommandLineRole,
   void StoreActiveFileInfo() override {}
   void OpenCommandChannel() override { Note("OpenCommandChannel"); }
   void CloseChannels() override { Note("CloseChannels"); }
-  void HandleAppMessage(ForwardReceiver&, std::int32_t, std::int32_t) override {}
+  int HandleAppMessage(ForwardReceiver&, std::int32_t, std::int32_t) override { return 0; }
   void SendToCompanion(std::string_view text) override {
     trace_.push_back("SendToCompanion " + std::string(text));
   }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "shell/exit_codes.hpp"
+#include "common/exit_codes.hpp"
 #include "support/recording_sinks.hpp"
 
 namespace ks {

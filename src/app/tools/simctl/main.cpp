@@ -2,6 +2,7 @@
 // channel, for scripts and tests that drive a running kestrosim.
 //
 //   simctl send TEXT                      put TEXT into the companion's slot
+//                                         and wait until the program took it
 //   simctl recv [--timeout MS]            print the next reply
 //   simctl call TEXT [--expect R]... [--timeout MS]
 //                                         send, then print replies until the
@@ -21,25 +22,34 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "common/tool_help.hpp"
 #include "ipc/argument_channel.hpp"
 #include "ipc/command_channel.hpp"
+#include "ipc/companion_client.hpp"
 #include "ipc/forwarding.hpp"
 #include "platform/posix_app_messages.hpp"
+#include "platform/posix_entry_services.hpp"
 #include "platform/posix_shared_blocks.hpp"
+#include "platform/shared_objects.hpp"
 #include "platform/system_clock.hpp"
+#include "shell/process_entry.hpp"
 
 namespace {
 
 constexpr int kExitOk = 0;
-constexpr int kExitUsage = 1;
+constexpr int kExitUsage = 1;    // wrong command line, text too long, bad KESTROSIM_REGISTRY
 constexpr int kExitChannel = 2;  // a shared block cannot be opened
-constexpr int kExitTimeout = 3;  // no (expected) reply in time
-constexpr int kExitSend = 4;     // the channel's mutex stayed taken
-constexpr int kExitNoPeer = 5;   // forward reached no running instance
+constexpr int kExitTimeout = 3;  // the program took the command, the (expected) reply did not come
+constexpr int kExitLocked = 4;   // another client or the channel's mutex kept it for the time allowed
+constexpr int kExitNoPeer = 5;   // no running program took the command; forward reached none
+constexpr int kExitFailed = 6;   // a reply said the command failed
 
 constexpr const char* kHelp =
-    "usage: simctl send TEXT\n"
+    "usage: simctl send TEXT [--timeout MS]\n"
     "       simctl recv [--timeout MS]\n"
     "       simctl call TEXT [--expect REPLY]... [--timeout MS]\n"
     "       simctl forward [--token N] ARGS...\n"
@@ -49,22 +59,32 @@ constexpr const char* kHelp =
     "with the message SIM_MESSAGE_ (forward). kestrosim polls the command channel\n"
     "when it was started with a /ZELKOR switch.\n"
     "\n"
-    "  send      put TEXT (at most 120 characters) into the companion's slot\n"
+    "  send      put TEXT (at most 120 characters) into the companion's slot and\n"
+    "            wait until the program took it\n"
     "  recv      print the next reply of kestrosim\n"
     "  call      send TEXT and print the replies, one a line, until every --expect\n"
-    "            REPLY arrived in order (without --expect: until the first reply)\n"
+    "            REPLY arrived in order (without --expect: until the first reply);\n"
+    "            replies to earlier commands are dropped\n"
     "  forward   write ARGS into the argument block and tell every running\n"
     "            kestrosim, like a kestrosim started with ARGS (--token N: with\n"
     "            the token N instead of a random one)\n"
     "  watch     print every text in both directions and every forwarding message\n"
     "            until interrupted or until --timeout\n"
-    "  --timeout MS  how long to wait (default 5000; watch: for ever)\n"
+    "  --timeout MS  how long the whole command may take (default 5000; watch: for\n"
+    "            ever), waiting for another simctl included\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
+    "One simctl at a time talks to the program; others wait for their turn.\n"
+    "Replies that say a command failed: LF_error:..., Download_error:...,\n"
+    "Size - ERROR.\n"
     "KESTROSIM_REGISTRY selects the same objects as a kestrosim started with it.\n"
-    "Exit code: 0 done, 1 wrong command line, 2 a shared block cannot be opened,\n"
-    "3 time-out, 4 the channel stayed locked, 5 no running kestrosim reached.\n";
+    "Exit code: 0 done, 1 wrong command line (or text over 120 characters, or an\n"
+    "unusable KESTROSIM_REGISTRY), 2 a shared block cannot be opened, 3 the program\n"
+    "took the command but the reply did not come in time, 4 another simctl or the\n"
+    "channel's lock kept the channel for the whole time, 5 no running program polls\n"
+    "the channel (forward: reached no running kestrosim), 6 a reply said the\n"
+    "command failed.\n";
 
 int Usage(const std::string& why) {
   std::cerr << "simctl: " << why << "\n(simctl --help shows the usage)\n";
@@ -112,10 +132,52 @@ std::int32_t SendFixed(ks::TSIM_SIM* block, const std::vector<std::string>& args
   return token;
 }
 
+// Prints the texts in both slots as they change, and every message to the
+// instances, until a signal or the time-out (0: none).
+int Watch(ks::PosixSharedBlocks& blocks, ks::SystemClock& clock, std::uint32_t timeout) {
+  std::unique_ptr<ks::TSIM_ZELKOR> channel;
+  try {
+    channel = std::make_unique<ks::TSIM_ZELKOR>(blocks, 2, clock, false);
+  } catch (const ks::SharedMemError& e) {
+    std::cerr << "simctl: " << e.what() << "\n";
+    return kExitChannel;
+  }
+  signal(SIGINT, OnSignal);
+  signal(SIGTERM, OnSignal);
+  ks::PosixAppMessages messages(ks::SharedObjectTag());
+  messages.Listen();
+  namespace cc = ks::command_channel;
+  std::string seen[2];
+  const std::uint32_t start = clock.Ticks();
+  while (g_stop == 0 && (timeout == 0 || ks::TicksSince(start, clock.Ticks()) < timeout)) {
+    for (int side = 0; side < 2; ++side) {
+      std::string text;
+      bool full = false;
+      if (channel->Lock(cc::kLockTimeoutMs)) {
+        full = cc::PeekSlot(channel->Data(), side == 0 ? 0 : cc::kSlotSize, text);
+        channel->Unlock();
+      }
+      const std::string now = full ? text : std::string();
+      if (full && now != seen[side])
+        std::cout << (side == 0 ? "kestrosim> " : "companion> ") << text << std::endl;
+      seen[side] = full ? now : std::string();
+    }
+    ks::AppMessage m;
+    while (messages.Receive(m))
+      std::cout << "message " << m.id << " " << m.first << " " << m.second << std::endl;
+    clock.Idle(1);
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (ks::AnswerHelpOrVersion(argc, argv, "simctl", kHelp)) return kExitOk;
+  if (const std::string problem = ks::SharedObjectTagProblem(); !problem.empty()) {
+    std::cerr << "simctl: " << problem << "\n";
+    return kExitUsage;
+  }
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage("no command given");
   const std::string command = args[0];
@@ -138,6 +200,8 @@ int main(int argc, char** argv) {
       args.erase(args.begin(), args.begin() + 2);
     }
     if (args.empty()) return Usage("forward needs at least one argument");
+    std::error_code ec;
+    args = ks::PrepareForwardedParameters(args, std::filesystem::current_path(ec).string());
     std::unique_ptr<ks::TSIM_SIM> block;
     try {
       block = std::make_unique<ks::TSIM_SIM>(blocks);
@@ -176,7 +240,24 @@ int main(int argc, char** argv) {
   if (takes_text != (rest.size() == 1)) return Usage(command + ": wrong number of arguments");
   if (!expect.empty() && command != "call") return Usage("--expect belongs to call");
   if (takes_text && rest[0].size() > ks::command_channel::kMaxText)
-    std::cerr << "simctl: the text is cut to " << ks::command_channel::kMaxText << " characters\n";
+    return Usage("the text is longer than " + std::to_string(ks::command_channel::kMaxText) +
+                 " characters");
+
+  if (command == "watch") return Watch(blocks, clock, timeout);
+
+  // One client at a time: the wait for the turn comes out of the time-out.
+  const std::uint32_t start = clock.Ticks();
+  bool busy = false;
+  std::string error;
+  const int turn = ks::HoldObjectLock(blocks.ObjectName("SIM_ZELKOR.client"),
+                                      static_cast<int>(timeout), busy, error);
+  if (turn < 0) {
+    std::cerr << "simctl: " << (busy ? "another simctl kept the channel for " +
+                                           std::to_string(timeout) + " ms"
+                                     : error)
+              << "\n";
+    return busy ? kExitLocked : kExitChannel;
+  }
 
   std::unique_ptr<ks::TSIM_ZELKOR> channel;
   try {
@@ -185,57 +266,35 @@ int main(int argc, char** argv) {
     std::cerr << "simctl: " << e.what() << "\n";
     return kExitChannel;
   }
+  const std::uint32_t spent = ks::TicksSince(start, clock.Ticks());
+  const std::string mark =
+      ks::PosixEntryServices::MarkObjectName(ks::SharedObjectTag(), ks::kRunningSemaphore);
+  ks::CompanionClient client(*channel, clock, spent >= timeout ? 0 : timeout - spent,
+                             [&] { return ks::PosixEntryServices::MarkHeld(mark); });
+  const auto print = [](const std::string& reply) { std::cout << reply << std::endl; };
+  ks::ClientStatus status = ks::ClientStatus::kOk;
+  if (command == "send")
+    status = client.Send(rest[0]);
+  else if (command == "call")
+    status = client.Call(rest[0], expect, print);
+  else
+    status = client.Receive(print);
 
-  if (command == "watch") {
-    signal(SIGINT, OnSignal);
-    signal(SIGTERM, OnSignal);
-    ks::PosixAppMessages messages(ks::SharedObjectTag());
-    messages.Listen();
-    namespace cc = ks::command_channel;
-    std::string seen[2];
-    const std::uint32_t start = clock.Ticks();
-    while (g_stop == 0 && (timeout == 0 || ks::TicksSince(start, clock.Ticks()) < timeout)) {
-      for (int side = 0; side < 2; ++side) {
-        std::string text;
-        bool full = false;
-        if (channel->Lock(cc::kLockTimeoutMs)) {
-          full = cc::PeekSlot(channel->Data(), side == 0 ? 0 : cc::kSlotSize, text);
-          channel->Unlock();
-        }
-        const std::string now = full ? text : std::string();
-        if (full && now != seen[side])
-          std::cout << (side == 0 ? "kestrosim> " : "companion> ") << text << std::endl;
-        seen[side] = full ? now : std::string();
-      }
-      ks::AppMessage m;
-      while (messages.Receive(m))
-        std::cout << "message " << m.id << " " << m.first << " " << m.second << std::endl;
-      clock.Idle(1);
-    }
-    return kExitOk;
-  }
-
-  if (command == "send" || command == "call") {
-    if (!channel->Send(rest[0])) {
+  switch (status) {
+    case ks::ClientStatus::kOk: return kExitOk;
+    case ks::ClientStatus::kFailed:
+      std::cerr << "simctl: the program answered " << client.Detail() << "\n";
+      return kExitFailed;
+    case ks::ClientStatus::kLocked:
       std::cerr << "simctl: the channel stayed locked\n";
-      return kExitSend;
-    }
-    if (command == "send") return kExitOk;
+      return kExitLocked;
+    case ks::ClientStatus::kNotTaken:
+      std::cerr << "simctl: no running program polls the channel (the command was withdrawn)\n";
+      return kExitNoPeer;
+    case ks::ClientStatus::kTimeout: break;
   }
-
-  // recv and call: replies until the expected ones came, or one.
-  std::size_t matched = 0;
-  const std::uint32_t start = clock.Ticks();
-  for (;;) {
-    const std::uint32_t spent = ks::TicksSince(start, clock.Ticks());
-    std::string text;
-    if (spent >= timeout || !channel->Receive(timeout - spent, text)) {
-      std::cerr << "simctl: no " << (expect.empty() ? "reply" : "\"" + expect[matched] + "\"")
-                << " within " << timeout << " ms\n";
-      return kExitTimeout;
-    }
-    std::cout << text << std::endl;
-    if (expect.empty()) return kExitOk;
-    if (text == expect[matched] && ++matched == expect.size()) return kExitOk;
-  }
+  std::cerr << "simctl: no "
+            << (client.Detail().empty() ? std::string("reply") : "\"" + client.Detail() + "\"")
+            << " within " << timeout << " ms\n";
+  return kExitTimeout;
 }
