@@ -21,6 +21,7 @@ class MemorySharedBlocks final : public SharedBlockFactory {
     bool fail_block = false;      // the block cannot be created
     int locks = 0;                // locks taken so far
     int held = 0;                 // locks held now
+    bool client_active = false;   // a client holds the client lock
   };
 
   std::unique_ptr<SharedBlock> Open(const std::string& name, std::size_t size,
@@ -43,6 +44,9 @@ class MemorySharedBlocks final : public SharedBlockFactory {
   }
   // Blocks still open keep their memory; the next Open starts afresh.
   void Remove(const std::string& name) override { entries_.erase(name); }
+  bool ClientActive(const std::string& name) override {
+    return entries_.count(name) != 0 && entries_[name]->client_active;
+  }
 
   Entry& operator[](const std::string& name) {
     auto& e = entries_[name];

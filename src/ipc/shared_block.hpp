@@ -39,6 +39,10 @@ class SharedBlockFactory {
   // Removes the block `name` and its mutex from the system; processes that
   // have it open keep theirs, the next Open makes a new one.
   virtual void Remove(const std::string& name) = 0;
+  // Whether a client of the block `name` is in the middle of an exchange
+  // (it holds the block's client lock): what it left in the block is not
+  // stale.
+  virtual bool ClientActive(const std::string& name) = 0;
   // Lines worth logging about the last Open (a stale object recreated).
   virtual std::string TakeNote() { return {}; }
 };

@@ -134,6 +134,21 @@ void PosixSharedBlocks::Remove(const std::string& name) {
   shm_unlink(ObjectName(name + ".init").c_str());
 }
 
+bool PosixSharedBlocks::ClientActive(const std::string& name) {
+  const int fd = shm_open(ClientLockObject(name).c_str(), O_RDONLY | O_NONBLOCK, 0);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool held = false;
+  if (fstat(fd, &st) == 0 && OwnPrivateObject(st)) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+      flock(fd, LOCK_UN);
+    else
+      held = errno == EWOULDBLOCK;
+  }
+  close(fd);
+  return held;
+}
+
 std::unique_ptr<SharedBlock> PosixSharedBlocks::Open(const std::string& name, std::size_t size,
                                                      SharedBlockError& error) {
   auto fail = [&](bool mutex, int code, std::string detail) -> std::unique_ptr<SharedBlock> {

@@ -40,6 +40,12 @@ class PosixSharedBlocks final : public SharedBlockFactory {
   std::string ObjectName(const std::string& name) const;
   // Removes the objects of `name`: the block, its mutex and its init lock.
   void Remove(const std::string& name) override;
+  // A client holds the lock object ClientLockObject(name).
+  bool ClientActive(const std::string& name) override;
+  // The object a client of the block `name` holds locked for its exchange.
+  std::string ClientLockObject(const std::string& name) const {
+    return ObjectName(name + ".client");
+  }
 
  private:
   std::string tag_;

@@ -224,7 +224,9 @@ class Program::PortDriverPart final : public PortDriverRole {
   }
 
   void UnregisterApplication() override {
-    DumpVirtualUnits(s_.virtual_bus);
+    // Only a program that came up has units to show; a second start that
+    // handed its switches on would overwrite the dump of the first.
+    if (s_.controller != nullptr && s_.controller->Ready()) DumpVirtualUnits(s_.virtual_bus);
     s_.ports->Stop();
   }
 

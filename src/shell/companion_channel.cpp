@@ -71,9 +71,11 @@ void CompanionChannel::OpenCommandChannel() {
     }
   }
   if (const std::string note = blocks_.TakeNote(); !note.empty()) log_.LogLine(note);
-  // A command left in the block from before this program started belongs
-  // to a script that is gone; it must not run here.
-  if (std::string ghost; channel_ && channel_->DiscardReceived(ghost))
+  // A command left in the block by a client that is not waiting for it any
+  // more (a script that was aborted before this program started) must not
+  // run here. One whose client still waits is this program's to take.
+  if (std::string ghost;
+      channel_ && !blocks_.ClientActive(command_channel::kName) && channel_->DiscardReceived(ghost))
     log_.LogLine("   cmd from ZELKOR left from before the start, not carried out: " + ghost, true);
 }
 

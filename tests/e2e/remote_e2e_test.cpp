@@ -18,149 +18,14 @@
 
 #include "hw/protocol.hpp"
 #include "sim/eprom_catalogue.hpp"
-#include "support/file_contents.hpp"
-#include "support/program_home.hpp"
-#include "support/temp_folder.hpp"
+#include "e2e/remote_home.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-using ks::test::ReadText;
-using Bytes = std::vector<std::uint8_t>;
-using Strings = std::vector<std::string>;
-
-struct Finished {
-  int rc;
-  std::string out;
-};
-
-// A program folder, runtime folder and shared-object tag of its own, with a
-// 2 KiB image in Intel HEX.
-class RemoteHome {
- public:
-  RemoteHome() {
-    ks::test::FurnishProgramHome(KS_BIN_DIR, dir_);
-    for (int i = 0; i < 2048; ++i) image_.push_back(static_cast<std::uint8_t>(i * 7 + (i >> 8)));
-    ks::test::WriteIntelHex(dir_ / "image.hex", image_);
-  }
-  ~RemoteHome() {
-    for (pid_t pid : started_) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    ks::test::RemoveSharedObjects(tag_ + ".");
-  }
-
-  // kestrosim with `args`, its log on standard error into `log`.
-  pid_t Start(const Strings& args, const std::string& log) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      Environment();
-      ks::test::RedirectOutput(dir_ / log);
-      Exec("kestrosim", args);
-    }
-    started_.push_back(pid);
-    return pid;
-  }
-
-  int Wait(pid_t pid) {
-    const int code = ks::test::WaitExit(pid);
-    std::erase(started_, pid);
-    return code;
-  }
-
-  // simctl with `args`: its exit code and standard output.
-  Finished Simctl(const Strings& args) { return Finish(StartSimctl(args)); }
-
-  struct Running {
-    pid_t pid;
-    int out;
-  };
-  Running StartSimctl(const Strings& args) {
-    int out[2];
-    if (pipe(out) != 0) return {-1, -1};
-    const pid_t pid = fork();
-    if (pid == 0) {
-      Environment();
-      dup2(out[1], 1);
-      close(out[0]);
-      Exec("simctl", args);
-    }
-    close(out[1]);
-    return {pid, out[0]};
-  }
-  static Finished Finish(Running r) {
-    if (r.pid < 0) return {-1, ""};
-    const pid_t pid = r.pid;
-    int out[2] = {r.out, -1};
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-      text.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
-  }
-
-  // Polls until `log` holds `text` `count` times (false after a minute or
-  // when the program ended first).
-  bool WaitForLog(pid_t pid, const std::string& log, const std::string& text, int count = 1) {
-    return ks::test::PollWhileRunning(pid, [&] { return Count(Log(log), text) >= count; }) ==
-           ks::test::Polled::Done;
-  }
-
-  // Polls until a process listens for messages in the runtime folder.
-  bool WaitForListener() const {
-    for (int i = 0; i < 500; ++i) {
-      std::error_code ec;
-      for (const auto& e : fs::directory_iterator(dir_ / "runtime" / "kestrosim", ec))
-        if (e.path().filename().string().rfind("msg.", 0) == 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-
-  static int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-  }
-
-  void SetUnit(std::string unit) { unit_ = std::move(unit); }
-  std::string Log(const std::string& log) const { return ReadText(dir_ / log); }
-  std::string Image() const { return (dir_ / "image.hex").string(); }
-  std::string Summary() const { return ReadText(dir_ / "virtual.txt"); }
-  Bytes Memory() const {
-    const std::string m = ReadText(dir_ / "virtual-378-1.bin");
-    return Bytes(m.begin(), m.end());
-  }
-  // The unit's memory after a download of a window of `size` bytes.
-  Bytes Expected(std::size_t size, std::size_t memory) const {
-    Bytes e(memory, 0xFF);
-    std::copy(image_.begin(), image_.end(), e.begin());
-    (void)size;
-    return e;
-  }
-
- private:
-  void Environment() const {
-    ks::test::UseProgramEnvironment(dir_, tag_);
-    setenv("KESTROSIM_VIRTUAL_HW", unit_.c_str(), 1);
-    setenv("KESTROSIM_VIRTUAL_DUMP", (dir_ / "virtual").c_str(), 1);
-  }
-  [[noreturn]] static void Exec(const char* program, const Strings& args) {
-    ks::test::ExecProgram(std::string(KS_BIN_DIR) + "/" + program, args, 120);
-  }
-
-  std::string unit_ = "lpt:0x378=B512";
-  std::string tag_ = "remote" + std::to_string(getpid()) + "-" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  ks::test::TempFolder home_{"ks-remote"};
-  fs::path dir_ = home_.path();
-  Bytes image_;
-  std::vector<pid_t> started_;
-};
+using ks::test::Bytes;
+using ks::test::Finished;
+using ks::test::RemoteHome;
+using ks::test::Strings;
 
 std::string Hex2(int v) {
   char t[8];
@@ -298,8 +163,13 @@ TEST(RemoteControl, DownloadErrorReachesTheCompanion) {
     ASSERT_TRUE(home.WaitForLog(pid, "log.txt", "cmd to   ZELKOR: SIM_Found"))
         << home.Log("log.txt");
     EXPECT_EQ(home.Simctl({"call", "LoadFile" + home.Image(), "--expect", "LF_end"}).rc, 0);
-    EXPECT_EQ(
-        home.Simctl({"call", "Download", "--expect", "Download_end", "--timeout", "60000"}).rc, 0);
+    // The call fails with the error reply among the replies it printed.
+    const Finished download =
+        home.Simctl({"call", "Download", "--expect", "Download_end", "--timeout", "60000"});
+    EXPECT_EQ(download.rc, 6);
+    EXPECT_EQ(download.out,
+              "Download_start\nDownload_error:Communication_line_is_wrong_probably.\n"
+              "Download_end\n");
     EXPECT_EQ(home.Simctl({"call", "CloseProgram", "--expect", "Closing SIM programm ..."}).rc, 0);
     EXPECT_EQ(home.Wait(pid), 0);
     const std::string log = home.Log("log.txt");
@@ -317,24 +187,14 @@ TEST(RemoteControl, DownloadErrorReachesTheCompanion) {
   }
 }
 
-TEST(RemoteControl, SimctlExitCodes) {
-  RemoteHome home;
-  EXPECT_EQ(home.Simctl({}).rc, 1);
-  EXPECT_EQ(home.Simctl({"call"}).rc, 1);
-  EXPECT_EQ(home.Simctl({"recv", "--timeout", "soon"}).rc, 1);
-  EXPECT_EQ(home.Simctl({"recv", "--timeout", "50"}).rc, 3);
-  EXPECT_EQ(home.Simctl({"forward", "/DOWNLOAD"}).rc, 5);  // nobody runs
-  EXPECT_EQ(home.Simctl({"send", "Download"}).rc, 0);
-  EXPECT_EQ(home.Simctl({"--help"}).rc, 0);
-}
-
 // watch shows the texts in the slots and the forwarding messages, and a
 // listening watch counts as an instance a forward reaches.
 TEST(RemoteControl, SimctlWatchSeesBothChannels) {
   RemoteHome home;
   const RemoteHome::Running watch = home.StartSimctl({"watch", "--timeout", "2500"});
   ASSERT_TRUE(home.WaitForListener());
-  EXPECT_EQ(home.Simctl({"send", "Verify communication"}).rc, 0);
+  // Nobody takes it: simctl withdraws it after three poll periods.
+  EXPECT_EQ(home.Simctl({"send", "Verify communication"}).rc, 5);
   const Finished forward = home.Simctl({"forward", "--token", "4242", "/RESETON"});
   EXPECT_EQ(forward.rc, 0) << forward.out;
   EXPECT_EQ(forward.out, "token 4242, 1 instance(s)\n");

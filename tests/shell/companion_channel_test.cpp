@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_codes.hpp"
 #include "ipc/memory_shared_blocks.hpp"
 #include "sim/eprom_catalogue.hpp"
 #include "support/recording_sinks.hpp"
@@ -71,6 +72,7 @@ class CompanionChannelTest : public ::testing::Test {
     sims.ActiveLSim = 1;
     sims.LSim[1].BufSize = 0x80000;
     sims.LSim[1].DevEnd = 0x7FFFF;
+    command_line.ParseCommandLine();  // started by the companion
     channel.OpenCommandChannel();
   }
 
@@ -202,6 +204,134 @@ TEST_F(CompanionChannelTest, ChannelThatCannotBeCreatedIsLogged) {
   EXPECT_EQ(other_log.lines.back().text, "   cmd to   ZELKOR: SIM_Found");
 }
 
+// A command that did not do its work says why between its usual replies, in
+// a reply a script can tell from success.
+TEST_F(CompanionChannelTest, FailuresAreAnsweredWithTheirReason) {
+  struct Case {
+    const char* what;
+    std::string sent;
+    HostOutcome load, download;
+    std::string comm_message;  // what the protocol left under a restricted scan
+    Strings replies;
+  };
+  const HostOutcome ok;
+  const std::vector<Case> cases = {
+      {"file not loaded", "LoadFile/gone.hex", {false, "File not found: /gone.hex"}, ok, "",
+       {"LF_start", "LF_error:File not found: /gone.hex", "LF_end"}},
+      {"download refused", "Download", ok, {false, "Download not allowed in demo mode"}, "",
+       {"Download_start", "Download_error:Download not allowed in demo mode", "Download_end"}},
+      {"communication error told once", "Download", ok,
+       {false, "Communication line is wrong probably."},
+       "Download_error:Communication_line_is_wrong_probably.",
+       {"Download_start", "Download_error:Communication_line_is_wrong_probably.",
+        "Download_end"}},
+      {"levels that did not reach the unit", "SET_CE_H", ok, {false, "Download canceled by user"},
+       "", {"Download_error:Download canceled by user", "SET_CE_H_Ok"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.load = c.load;
+    host.download = c.download;
+    host.download_message = c.comm_message;
+    EXPECT_EQ(Command(c.sent), c.replies);
+  }
+  sims.ActiveLSim = 0;
+  host.calls.clear();
+  EXPECT_EQ(Command("LoadFile/a.hex"),
+            (Strings{"LF_start", "LF_error:No logical simulator is assigned.", "LF_end"}));
+  EXPECT_TRUE(host.calls.empty());
+}
+
+// A reply waits (up to a second) for the companion to read the one before
+// it; a companion that reads in time loses nothing, one that does not is
+// noted in the log.
+TEST_F(CompanionChannelTest, ReplyWaitsForTheOneBeforeToBeRead) {
+  Strings read;
+  host.during_download = [&] {
+    std::string r;
+    while (companion.Receive(2, r)) read.push_back(r);
+  };
+  companion.Send("Download");
+  channel.PollCommandChannel();
+  std::string last;
+  ASSERT_TRUE(companion.Receive(2, last));
+  read.push_back(last);
+  EXPECT_EQ(read, (Strings{"Download_start", "Download_end"}));
+  EXPECT_LT(clock.Idled(), 100u);
+
+  host.during_download = nullptr;
+  log.lines.clear();
+  companion.Send("Download");
+  channel.PollCommandChannel();
+  EXPECT_GE(clock.Idled(), CompanionChannel::kReplyWaitMs);
+  ASSERT_TRUE(companion.Receive(2, last));
+  EXPECT_EQ(last, "Download_end");
+  EXPECT_EQ(log.lines[2].text, "   ZELKOR did not read within 1 s: Download_start");
+}
+
+// A new command makes the unread replies to the one before stale: the
+// replies the companion reads next are all its own.
+TEST_F(CompanionChannelTest, NewCommandDropsUnreadRepliesOfTheOneBefore) {
+  EXPECT_EQ(Command("Verify communication"), Strings{"KESTRO present"});
+  const std::uint64_t idled = clock.Idled();
+  companion.Send("ResetOn");
+  channel.PollCommandChannel();
+  EXPECT_LT(clock.Idled() - idled, 10u);  // no wait for the stale reply
+  std::string r;
+  ASSERT_TRUE(companion.Receive(2, r));
+  EXPECT_EQ(r, "ResetOn_Ok");
+  EXPECT_FALSE(companion.Receive(2, r));
+}
+
+// A command written before the program started (by a script that has gone
+// since) is logged and dropped, and a program that made the channel removes
+// it when it closes, so nothing sent to it waits for the next start.
+TEST(CompanionChannelLife, CommandsDoNotOutliveThePrograms) {
+  MemorySharedBlocks blocks;
+  FakeClock clock;
+  test::RecordingLog log;
+  FixedWallClock wall{Stamp()};
+  SimulatorState sims;
+  RecordingHost host{sims};
+  CommandLine command_line{{"/ZELKOR"}};
+  command_line.ParseCommandLine();
+  {
+    TSIM_ZELKOR ghost(blocks, 2, clock);
+    ghost.Send("CloseProgram");
+  }
+  CompanionChannel program(blocks, clock, log, wall, sims, host, command_line);
+  program.OpenCommandChannel();
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0].text,
+            "   cmd from ZELKOR left from before the start, not carried out: CloseProgram");
+  program.PollCommandChannel();
+  EXPECT_TRUE(host.calls.empty());
+  // The companion made the block: it stays for the companion.
+  program.CloseChannels();
+  EXPECT_TRUE(blocks.Exists("SIM_ZELKOR"));
+
+  // A command whose client still waits for it (sent while this program was
+  // starting) is this program's to carry out.
+  {
+    TSIM_ZELKOR waiting(blocks, 2, clock);
+    waiting.Send("ResetOn");
+  }
+  blocks["SIM_ZELKOR"].client_active = true;
+  log.lines.clear();
+  CompanionChannel next(blocks, clock, log, wall, sims, host, command_line);
+  next.OpenCommandChannel();
+  EXPECT_TRUE(log.lines.empty());
+  next.PollCommandChannel();
+  EXPECT_EQ(host.calls, Strings{"reset on"});
+
+  MemorySharedBlocks fresh;
+  CompanionChannel first(fresh, clock, log, wall, sims, host, command_line);
+  first.OpenCommandChannel();
+  EXPECT_TRUE(fresh.Exists("SIM_ZELKOR"));
+  first.CloseChannels();
+  EXPECT_FALSE(fresh.Exists("SIM_ZELKOR"));
+}
+
 TEST(ApplySetSize, SizesWidthsAndRefusals) {
   struct Case {
     const char* command;
@@ -297,6 +427,43 @@ TEST_F(ForwardedTest, ForwardedSwitches) {
   }
 }
 
+// The start that forwarded a line learns what became of its load and
+// download; a download after a file that did not load is not run.
+TEST_F(ForwardedTest, OutcomeOfTheForwardedLoadAndDownload) {
+  struct Case {
+    const char* what;
+    Strings params;
+    bool load_ok, download_ok;
+    int outcome;
+    Strings calls;
+  };
+  const Case cases[] = {
+      {"both done", {"/FILE/a.hex", "/DOWNLOAD"}, true, true, kExitOk,
+       {"load [/a.hex]", "download 524287"}},
+      {"load failed: no download", {"/FILE/a.hex", "/DOWNLOAD"}, false, true, kExitLoadFailed,
+       {"load [/a.hex]"}},
+      {"download failed", {"/FILE/a.hex", "/DOWNLOAD"}, true, false, kExitDownloadFailed,
+       {"load [/a.hex]", "download 524287"}},
+      {"nothing to fail", {"/RESETON"}, true, true, kExitOk, {"reset on"}},
+  };
+  std::int32_t token = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.calls.clear();
+    host.load = {c.load_ok, c.load_ok ? "" : "File not found: /a.hex"};
+    host.download = {c.download_ok, c.download_ok ? "" : "Download canceled by user"};
+    arguments.Write(c.params);
+    EXPECT_EQ(channel.HandleAppMessage(receiver, ++token, 1), c.outcome);
+    EXPECT_EQ(host.calls, c.calls);
+    // A forwarded line has no companion to tell.
+    EXPECT_TRUE(Replies().empty());
+  }
+  EXPECT_EQ(channel.HandleAppMessage(receiver, token, 1), kForwardIgnored);
+  EXPECT_EQ(channel.HandleAppMessage(receiver, -1, 1), kForwardIgnored);
+  EXPECT_EQ(channel.HandleAppMessage(receiver, ++token, 1), kForwardNotRun);  // block not ready
+  EXPECT_EQ(channel.HandleAppMessage(receiver, ++token, 0), kExitOk);
+}
+
 TEST_F(ForwardedTest, TokensAndValuesThatRunNothing) {
   struct Case {
     const char* what;
@@ -326,7 +493,8 @@ TEST_F(ForwardedTest, TokensAndValuesThatRunNothing) {
 TEST_F(ForwardedTest, LineArrivingWhileOneRunsIsOnlyLogged) {
   host.during_download = [&] {
     host.during_download = nullptr;
-    Forward({"/RESETON"}, 51);
+    arguments.Write({"/RESETON"});
+    EXPECT_EQ(channel.HandleAppMessage(receiver, 51, 1), kForwardNotRun);
     EXPECT_TRUE(receiver.pending);
   };
   Forward({"/DOWNLOAD"}, 50);

@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
   const std::uint32_t start = clock.Ticks();
   bool busy = false;
   std::string error;
-  const int turn = ks::HoldObjectLock(blocks.ObjectName("SIM_ZELKOR.client"),
+  const int turn = ks::HoldObjectLock(blocks.ClientLockObject(ks::command_channel::kName),
                                       static_cast<int>(timeout), busy, error);
   if (turn < 0) {
     std::cerr << "simctl: " << (busy ? "another simctl kept the channel for " +
