@@ -17,13 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_codes.hpp"
 #include "common/pump.hpp"
 #include "common/sinks.hpp"
 #include "common/tool_help.hpp"
-#include "ipc/companion_role.hpp"
-#include "ipc/forwarding.hpp"
 #include "common/ui/qt_text.hpp"
 #include "files/watch_mode.hpp"
+#include "ipc/companion_role.hpp"
+#include "ipc/forwarding.hpp"
 #include "platform/config_location_linux.hpp"
 #include "platform/large_pages.hpp"
 #include "platform/pc_speaker.hpp"
@@ -39,7 +40,6 @@
 #include "program/ui/watch_driver.hpp"
 #include "screenshots.hpp"
 #include "shell/command_line.hpp"
-#include "common/exit_codes.hpp"
 #include "shell/log_model.hpp"
 #include "shell/main_controller.hpp"
 #include "shell/message_services.hpp"

@@ -113,7 +113,7 @@ class DownloadProtocol {
 
   void WaitMs(std::uint32_t ms);
 
- // The English text of the last problem the protocol showed the user, taken
+  // The English text of the last problem the protocol showed the user, taken
   // once ("" when none since the last take).
   std::string TakeProblem() { return std::exchange(problem_, {}); }
 

@@ -14,10 +14,10 @@ namespace ks {
 // How a companion-side exchange ended.
 enum class ClientStatus {
   kOk,
-  kTimeout,    // the program took the command, but the replies did not come in time
-  kLocked,     // the channel's mutex stayed taken for the whole time allowed
-  kNotTaken,   // no program took the command (it was withdrawn again)
-  kFailed,     // a reply of the failure kind came before the expected ones
+  kTimeout,   // the program took the command, but the replies did not come in time
+  kLocked,    // the channel's mutex stayed taken for the whole time allowed
+  kNotTaken,  // no program took the command (it was withdrawn again)
+  kFailed,    // a reply of the failure kind came before the expected ones
 };
 
 // Replies that say the command did not do its work.

@@ -1,11 +1,10 @@
 #include "platform/shared_objects.hpp"
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <fcntl.h>
-#include <sys/mman.h>
 
 #include <cerrno>
 #include <cstring>
@@ -26,8 +25,7 @@ bool FlockWithin(int fd, int operation, int timeout_ms) {
   }
 }
 
-int HoldObjectLock(const std::string& object, int timeout_ms, bool& timed_out,
-                   std::string& error) {
+int HoldObjectLock(const std::string& object, int timeout_ms, bool& timed_out, std::string& error) {
   timed_out = false;
   const int fd = shm_open(object.c_str(), O_RDWR | O_CREAT, 0600);
   if (fd < 0) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/exit_codes.hpp"
 #include "common/replace_file.hpp"
 #include "common/version.hpp"
 #include "emu/unit_summary.hpp"
@@ -47,7 +48,6 @@
 #include "shell/command_line.hpp"
 #include "shell/command_table.hpp"
 #include "shell/companion_channel.hpp"
-#include "common/exit_codes.hpp"
 #include "shell/help_files.hpp"
 #include "shell/main_controller.hpp"
 #include "shell/manufacturer_info.hpp"

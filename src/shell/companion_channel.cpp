@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "common/strings.hpp"
 #include "common/exit_codes.hpp"
+#include "common/strings.hpp"
 #include "sim/eprom_catalogue.hpp"
 
 namespace ks {

@@ -1,7 +1,5 @@
 #include "texts/languages.hpp"
 
-#include "common/replace_file.hpp"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <fstream>
 #include <limits>
 
+#include "common/replace_file.hpp"
 #include "common/strings.hpp"
 #include "texts/code_pages.hpp"
 #include "texts/language_catalogue.hpp"

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/remote_home.hpp"
 #include "hw/protocol.hpp"
 #include "sim/eprom_catalogue.hpp"
-#include "e2e/remote_home.hpp"
 
 namespace {
 

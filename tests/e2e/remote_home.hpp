@@ -50,10 +50,12 @@ class RemoteHome {
 
   // kestrosim with `args`, its log on standard error into `log`; in the
   // folder `cwd` when one is given.
-  pid_t Start(const Strings& args, const std::string& log, const fs::path& cwd = {}) {
+  pid_t Start(const Strings& args, const std::string& log, const fs::path& cwd = {},
+              const Strings& env = {}) {
     const pid_t pid = fork();
     if (pid == 0) {
       Environment();
+      SetAll(env);
       ks::test::RedirectOutput(dir_ / log);
       if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
       Exec("kestrosim", args);
@@ -84,10 +86,7 @@ class RemoteHome {
     const pid_t pid = fork();
     if (pid == 0) {
       Environment();
-      for (const std::string& e : env) {
-        const auto eq = e.find('=');
-        setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-      }
+      SetAll(env);
       dup2(out[1], 1);
       close(out[0]);
       Exec("simctl", args);
@@ -153,6 +152,13 @@ class RemoteHome {
   }
 
  private:
+  // "NAME=VALUE" settings, after the home's own.
+  static void SetAll(const Strings& env) {
+    for (const std::string& e : env) {
+      const auto eq = e.find('=');
+      setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+  }
   void Environment() const {
     ks::test::UseProgramEnvironment(dir_, tag_);
     setenv("KESTROSIM_VIRTUAL_HW", unit_.c_str(), 1);
@@ -170,6 +176,5 @@ class RemoteHome {
   Bytes image_;
   std::vector<pid_t> started_;
 };
-
 
 }  // namespace ks::test

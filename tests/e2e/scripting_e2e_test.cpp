@@ -140,10 +140,10 @@ TEST(Scripting, ParallelClientsEachGetTheirOwnAnswer) {
   constexpr int kRounds = 20;
   int ok_a = 0, ok_b = 0;
   for (int round = 0; round < kRounds; ++round) {
-    const auto ra = home.StartSimctl({"call", "LoadFile" + a.string(), "--expect", "LF_end",
-                                      "--timeout", "60000"});
-    const auto rb = home.StartSimctl({"call", "LoadFile" + b.string(), "--expect", "LF_end",
-                                      "--timeout", "60000"});
+    const auto ra = home.StartSimctl(
+        {"call", "LoadFile" + a.string(), "--expect", "LF_end", "--timeout", "60000"});
+    const auto rb = home.StartSimctl(
+        {"call", "LoadFile" + b.string(), "--expect", "LF_end", "--timeout", "60000"});
     const Finished fa = RemoteHome::Finish(ra), fb = RemoteHome::Finish(rb);
     EXPECT_EQ(fa.out, "LF_start\nLF_end\n");
     EXPECT_EQ(fb.out, "LF_start\nLF_end\n");
@@ -216,8 +216,8 @@ TEST(Scripting, SimctlExitCodes) {
   EXPECT_TRUE(Closes(home, pid));
 
   // A channel object another process may open is refused, with its name.
-  const std::string planted = "/dev/shm/ks" + std::to_string(geteuid()) + "_" + home.Tag() +
-                              ".SIM_ZELKOR.init";
+  const std::string planted =
+      "/dev/shm/ks" + std::to_string(geteuid()) + "_" + home.Tag() + ".SIM_ZELKOR.init";
   { std::ofstream(planted) << ""; }
   chmod(planted.c_str(), 0644);
   const Finished refused = home.Simctl({"recv", "--timeout", "100"});
@@ -235,7 +235,8 @@ TEST(Scripting, FailedWorkFailsTheCall) {
     std::string error;
   };
   const Case cases[] = {
-      {"lpt:0x378=B512{silence:10}", {"/TVBLPT", "/ZELKOR"},
+      {"lpt:0x378=B512{silence:10}",
+       {"/TVBLPT", "/ZELKOR"},
        "Download_error:Communication_line_is_wrong_probably."},
       {"lpt:0x378", {"/ZELKOR"}, "Download_error:Download not allowed in demo mode"},
   };
@@ -298,7 +299,9 @@ TEST(Scripting, CompanionDrivesSavedMultiUnitSetups) {
   };
   const Case cases[] = {
       {"16-bit pair", "lpt:0x378=B512,B512", ks::slovo, {"378-1", "378-2"}},
-      {"32-bit quad", "lpt:0x378=B512,B512;lpt:0x278=B512,B512", ks::dslovo,
+      {"32-bit quad",
+       "lpt:0x378=B512,B512;lpt:0x278=B512,B512",
+       ks::dslovo,
        {"378-1", "378-2", "278-1", "278-2"}},
   };
   for (const Case& c : cases) {
@@ -344,6 +347,49 @@ TEST(Scripting, CompanionDrivesSavedMultiUnitSetups) {
           << home.Log("log.txt");
     }
   }
+}
+
+// kestrosim itself: --help and --version answer without starting anything,
+// and a registry name it cannot use ends the start instead of joining the
+// user's other programs.
+TEST(Scripting, ProgramAnswersHelpAndRefusesAnUnusableRegistry) {
+  RemoteHome home;
+  struct Case {
+    Strings args;
+    Strings env;
+    int rc;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--help"}, {}, 0, ""},
+      {{"--version"}, {}, 0, ""},
+      {{"/TVBLPT"}, {"KESTROSIM_REGISTRY=two words"}, 1, "KESTROSIM_REGISTRY may hold only"},
+      {{"/TVBLPT"}, {"KESTROSIM_REGISTRY=" + std::string(65, 'r')}, 1, "longer than 64"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const auto start = Clock::now();
+    const pid_t pid = home.Start(c.args, "out.txt", {}, c.env);
+    EXPECT_EQ(home.Wait(pid), c.rc);
+    EXPECT_LT(MsSince(start), 1500);  // no splash, no scan
+    EXPECT_NE(home.Log("out.txt").find(c.says), std::string::npos) << home.Log("out.txt");
+    EXPECT_EQ(home.Log("out.txt").find("Welcome"), std::string::npos);
+  }
+}
+
+// The dump of the virtual units replaces a link planted at its names
+// instead of writing into the file the link points to.
+TEST(Scripting, VirtualDumpDoesNotFollowPlantedLinks) {
+  RemoteHome home;
+  const fs::path victim = home.Dir() / "victim.txt";
+  { std::ofstream(victim) << "keep"; }
+  fs::create_symlink(victim, home.Dir() / "virtual.txt");
+  fs::create_symlink(victim, home.Dir() / "virtual-378-1.bin");
+  const pid_t pid = home.Start({"/TVBLPT", "/FILE" + home.Image(), "/DOWNLOAD"}, "log.txt");
+  EXPECT_EQ(home.Wait(pid), 0) << home.Log("log.txt");
+  EXPECT_EQ(ks::test::ReadText(victim), "keep");
+  EXPECT_FALSE(fs::is_symlink(home.Dir() / "virtual.txt"));
+  EXPECT_EQ(Prefix(home.Memory(), 2048), home.ImageBytes());
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ for f in /usr/bin/kestrosim /usr/bin/simconv /usr/bin/simctl /usr/bin/torvan-emu
          /usr/share/kestrosim/kestro.png /usr/share/kestrosim/kestroic.png /usr/share/kestrosim/kestrosp.png \
          /usr/share/applications/kestrosim.desktop /usr/share/icons/hicolor/scalable/apps/kestrosim.svg \
          /usr/share/man/man1/simconv.1.gz /usr/share/man/man1/torvan-emu.1.gz \
-         /usr/share/man/man1/stamp-trailer.1.gz /usr/share/man/man1/simctl.1.gz; do
+         /usr/share/man/man1/stamp-trailer.1.gz /usr/share/man/man1/simctl.1.gz \
+         /usr/share/man/man1/kestrosim.1.gz; do
   grep -qx "$f" "$tmp/contents" || fail "$f not in the package"
 done
 if grep -E '^/usr/bin/(test_|tst_|bench_)|/include/|\.a$' "$tmp/contents"; then

@@ -27,6 +27,7 @@ for f in share/kestrosim/sim.mfr share/kestrosim/siml_en.msg share/kestrosim/kes
          share/icons/hicolor/scalable/apps/kestrosim.svg \
          share/man/man1/simconv.1.gz share/man/man1/torvan-emu.1.gz \
          share/man/man1/stamp-trailer.1.gz share/man/man1/simctl.1.gz \
+         share/man/man1/kestrosim.1.gz \
          share/doc/kestrosim/examples/sample.hex; do
   [ -s "$usr/$f" ] || fail "$f missing"
 done
@@ -53,7 +54,7 @@ grep -q '<svg xmlns="http://www.w3.org/2000/svg"' "$usr/share/icons/hicolor/scal
   || fail "icon is not an SVG document"
 
 # --- manual pages render without a warning, and name every option of --help
-for tool in simconv simctl torvan-emu stamp-trailer; do
+for tool in kestrosim simconv simctl torvan-emu stamp-trailer; do
   page="$usr/share/man/man1/$tool.1.gz"
   gzip -dc "$page" | groff -man -Tutf8 -ww -z 2>"$tmp/groff.err" || fail "$tool.1 does not render"
   [ -s "$tmp/groff.err" ] && fail "$tool.1: $(cat "$tmp/groff.err")"

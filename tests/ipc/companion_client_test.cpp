@@ -23,7 +23,8 @@ using Strings = std::vector<std::string>;
 // one before was read.
 class PollingProgram {
  public:
-  PollingProgram(MemorySharedBlocks& blocks, Clock& clock) : side_(blocks, cc::kProgramSide, clock) {}
+  PollingProgram(MemorySharedBlocks& blocks, Clock& clock)
+      : side_(blocks, cc::kProgramSide, clock) {}
 
   void Tick(std::uint32_t now) {
     if (now < polls_from || now - last_poll_ < 100) return;
@@ -51,9 +52,7 @@ class PollingProgram {
   void Queue(const std::string& text) { replies_.push_back(text); }
 
   std::uint32_t polls_from = 0;
-  std::function<Strings(const std::string&)> answer = [](const std::string&) {
-    return Strings{};
-  };
+  std::function<Strings(const std::string&)> answer = [](const std::string&) { return Strings{}; };
   Strings taken;
 
  private:
@@ -99,7 +98,8 @@ struct Exchange {
 
 Strings Answers(const std::string& text) {
   if (text == "Verify communication") return {"KESTRO present"};
-  if (text == "LoadFile/gone.hex") return {"LF_start", "LF_error:File not found: /gone.hex", "LF_end"};
+  if (text == "LoadFile/gone.hex")
+    return {"LF_start", "LF_error:File not found: /gone.hex", "LF_end"};
   if (text.starts_with("LoadFile")) return {"LF_start", "LF_end"};
   if (text == "SetSize512") return {"Size - ERROR"};
   return {};
@@ -117,21 +117,70 @@ TEST(CompanionClient, OutcomeOfEachSituation) {
     Strings printed;
   };
   const Case cases[] = {
-      {"answered", "Verify communication", {}, 0, true, 5000, ClientStatus::kOk, {"KESTRO present"}},
-      {"every expected reply", "LoadFile/a.hex", {"LF_end"}, 0, true, 5000, ClientStatus::kOk,
+      {"answered",
+       "Verify communication",
+       {},
+       0,
+       true,
+       5000,
+       ClientStatus::kOk,
+       {"KESTRO present"}},
+      {"every expected reply",
+       "LoadFile/a.hex",
+       {"LF_end"},
+       0,
+       true,
+       5000,
+       ClientStatus::kOk,
        {"LF_start", "LF_end"}},
-      {"a busy program takes it late", "Verify communication", {}, 2000, true, 5000,
-       ClientStatus::kOk, {"KESTRO present"}},
-      {"no program runs", "Verify communication", {}, 1u << 30, false, 5000,
-       ClientStatus::kNotTaken, {}},
-      {"a program that never polls", "Verify communication", {}, 1u << 30, true, 800,
-       ClientStatus::kNotTaken, {}},
-      {"the failure reply before the expected one", "LoadFile/gone.hex", {"LF_end"}, 0, true, 5000,
-       ClientStatus::kFailed, {"LF_start", "LF_error:File not found: /gone.hex", "LF_end"}},
-      {"a failure that is the command's last reply", "SetSize512", {"Size is 27512"}, 0, true, 5000,
-       ClientStatus::kFailed, {"Size - ERROR"}},
-      {"the expected reply never comes", "Unknown", {"Whatever"}, 0, true, 700,
-       ClientStatus::kTimeout, {}},
+      {"a busy program takes it late",
+       "Verify communication",
+       {},
+       2000,
+       true,
+       5000,
+       ClientStatus::kOk,
+       {"KESTRO present"}},
+      {"no program runs",
+       "Verify communication",
+       {},
+       1u << 30,
+       false,
+       5000,
+       ClientStatus::kNotTaken,
+       {}},
+      {"a program that never polls",
+       "Verify communication",
+       {},
+       1u << 30,
+       true,
+       800,
+       ClientStatus::kNotTaken,
+       {}},
+      {"the failure reply before the expected one",
+       "LoadFile/gone.hex",
+       {"LF_end"},
+       0,
+       true,
+       5000,
+       ClientStatus::kFailed,
+       {"LF_start", "LF_error:File not found: /gone.hex", "LF_end"}},
+      {"a failure that is the command's last reply",
+       "SetSize512",
+       {"Size is 27512"},
+       0,
+       true,
+       5000,
+       ClientStatus::kFailed,
+       {"Size - ERROR"}},
+      {"the expected reply never comes",
+       "Unknown",
+       {"Whatever"},
+       0,
+       true,
+       700,
+       ClientStatus::kTimeout,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -183,11 +232,12 @@ TEST(CompanionClient, MutexThatStaysTakenIsLocked) {
 }
 
 TEST(CompanionClient, FailureReplies) {
-  for (const char* r : {"Download_error:Communication_line_is_wrong_probably.",
-                        "Download_error:Download not allowed in demo mode", "LF_error:x",
-                        "Size - ERROR"})
+  for (const char* r :
+       {"Download_error:Communication_line_is_wrong_probably.",
+        "Download_error:Download not allowed in demo mode", "LF_error:x", "Size - ERROR"})
     EXPECT_TRUE(IsFailureReply(r)) << r;
-  for (const char* r : {"Download_end", "LF_end", "Size is 27512", "KESTRO present", "SIM_No_Found"})
+  for (const char* r :
+       {"Download_end", "LF_end", "Size is 27512", "KESTRO present", "SIM_No_Found"})
     EXPECT_FALSE(IsFailureReply(r)) << r;
 }
 

@@ -11,20 +11,18 @@
 //                                         a starting kestrosim
 //   simctl watch [--timeout MS]           print the traffic in both directions
 #include <signal.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
-
-#include <filesystem>
 
 #include "common/tool_help.hpp"
 #include "ipc/argument_channel.hpp"
@@ -44,9 +42,10 @@ constexpr int kExitOk = 0;
 constexpr int kExitUsage = 1;    // wrong command line, text too long, bad KESTROSIM_REGISTRY
 constexpr int kExitChannel = 2;  // a shared block cannot be opened
 constexpr int kExitTimeout = 3;  // the program took the command, the (expected) reply did not come
-constexpr int kExitLocked = 4;   // another client or the channel's mutex kept it for the time allowed
-constexpr int kExitNoPeer = 5;   // no running program took the command; forward reached none
-constexpr int kExitFailed = 6;   // a reply said the command failed
+constexpr int kExitLocked =
+    4;  // another client or the channel's mutex kept it for the time allowed
+constexpr int kExitNoPeer = 5;  // no running program took the command; forward reached none
+constexpr int kExitFailed = 6;  // a reply said the command failed
 
 constexpr const char* kHelp =
     "usage: simctl send TEXT [--timeout MS]\n"
@@ -252,9 +251,9 @@ int main(int argc, char** argv) {
   const int turn = ks::HoldObjectLock(blocks.ClientLockObject(ks::command_channel::kName),
                                       static_cast<int>(timeout), busy, error);
   if (turn < 0) {
-    std::cerr << "simctl: " << (busy ? "another simctl kept the channel for " +
-                                           std::to_string(timeout) + " ms"
-                                     : error)
+    std::cerr << "simctl: "
+              << (busy ? "another simctl kept the channel for " + std::to_string(timeout) + " ms"
+                       : error)
               << "\n";
     return busy ? kExitLocked : kExitChannel;
   }
