@@ -28,7 +28,7 @@ std::string BuildFilter(const TextService& texts, bool with_all_files) {
   return f;
 }
 
-void LoadCommand(DataFiles& files, FileDialogRunner& runner) {
+bool LoadCommand(DataFiles& files, FileDialogRunner& runner) {
   FileServices& sv = files.services();
   BufferState& b = sv.buffer;
   DialogMemory& mem = files.dialog;
@@ -52,7 +52,7 @@ void LoadCommand(DataFiles& files, FileDialogRunner& runner) {
   setup.range_max = b.BSIZE - 1;
 
   FileDialogAnswer answer;
-  if (!runner.RunLoadDialog(setup, answer)) return;
+  if (!runner.RunLoadDialog(setup, answer)) return false;
   BusyScope busy(sv.messages);
   opt.ManualFormatSelect = !answer.auto_format;
   mem.last_file_name = answer.file_name;
@@ -72,7 +72,7 @@ void LoadCommand(DataFiles& files, FileDialogRunner& runner) {
     start = answer.range_start;
     end = answer.range_end;
   } else if (!files.RecognizeFileFormat(name, format)) {
-    return;
+    return false;  // not recognised (or the question cancelled): nothing loaded
   }
   files.ClearCurrentFile();
   files.LogFileAndFormat(false, name, format);
@@ -86,9 +86,10 @@ void LoadCommand(DataFiles& files, FileDialogRunner& runner) {
   if (size < 1) end = start;
   files.current.size = size;
   files.RecordTransfer(name, format, start, end, r);
+  return true;
 }
 
-void SaveCommand(DataFiles& files, FileDialogRunner& runner) {
+bool SaveCommand(DataFiles& files, FileDialogRunner& runner) {
   FileServices& sv = files.services();
   BufferState& b = sv.buffer;
   DialogMemory& mem = files.dialog;
@@ -108,7 +109,7 @@ void SaveCommand(DataFiles& files, FileDialogRunner& runner) {
   setup.range_max = b.BSIZE - 1;
 
   FileDialogAnswer answer;
-  if (!runner.RunSaveDialog(setup, answer)) return;
+  if (!runner.RunSaveDialog(setup, answer)) return false;
   BusyScope busy(sv.messages);
   mem.last_file_name = answer.file_name;
   mem.last_directory = FolderPart(answer.file_name);
@@ -128,6 +129,7 @@ void SaveCommand(DataFiles& files, FileDialogRunner& runner) {
   if (b.CURRVIEW == kViewX16) size *= 2;
   files.current.size = size;
   files.RecordTransfer(answer.file_name, format, start, end, r);
+  return true;
 }
 
 }  // namespace ks

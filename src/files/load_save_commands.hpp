@@ -40,11 +40,12 @@ class FileDialogRunner {
   virtual bool RunSaveDialog(const FileDialogSetup& setup, FileDialogAnswer& answer) = 0;
 };
 
-// The "Load file" command.
-void LoadCommand(DataFiles& files, FileDialogRunner& runner);
+// The "Load file" command; false when nothing was loaded and nothing changed
+// (the dialog cancelled, the format not recognised).
+bool LoadCommand(DataFiles& files, FileDialogRunner& runner);
 // The "Save buffer" command; the caller has set BSIZE to the active logical
-// simulator's buffer size.
-void SaveCommand(DataFiles& files, FileDialogRunner& runner);
+// simulator's buffer size. False when the user cancelled the dialog.
+bool SaveCommand(DataFiles& files, FileDialogRunner& runner);
 
 // Filter text of the dialogs: with "All files" first for loading.
 std::string BuildFilter(const TextService& texts, bool with_all_files);

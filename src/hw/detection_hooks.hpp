@@ -47,6 +47,9 @@ class DetectionShell {
   virtual void ExecuteCommand(int id) = 0;
   // Stores the current file information as logical simulator n's.
   virtual void StoreFileInfo(int lsim) = 0;
+  // Logical simulator n's file information becomes the current one (the
+  // window shows it, a reload reads it) when n became the active one.
+  virtual void UseFileInfo(int lsim) = 0;
   virtual void RefreshMainDisplay() = 0;
   virtual void CloseWithoutSave() = 0;
   virtual void Minimise() = 0;
@@ -65,6 +68,7 @@ class NullDetectionShell final : public DetectionShell, public NullRole {
   void SendToCompanion(std::string_view) override {}
   void ExecuteCommand(int) override {}
   void StoreFileInfo(int) override {}
+  void UseFileInfo(int) override {}
   void RefreshMainDisplay() override {}
   void CloseWithoutSave() override {}
   void Minimise() override {}

@@ -76,6 +76,7 @@ void Detection::OneUnitSetup(bool choose_active) {
 
 void Detection::ChooseActiveAndRefresh() {
   ChooseActive(ctx_.sims, ctx_.buffer);
+  if (ctx_.sims.Active()) shell_->UseFileInfo(ctx_.sims.ActiveLSim);
   shell_->RefreshMainDisplay();
 }
 
@@ -135,6 +136,9 @@ void Detection::RestoreSimulatorSetup() {
   }
   if (restored) {
     if (adjusted) Log("Values were adjusted.");
+    // Each simulator's file goes into its own buffer and its own file
+    // information: while it loads, it is the active one.
+    const int active = sims.ActiveLSim;
     for (int i = 1; i <= 4; ++i) {
       const logsimtype& l = sims.LSim[i];
       if (l.FileName.empty()) continue;
@@ -144,8 +148,10 @@ void Detection::RestoreSimulatorSetup() {
         // File names are compared as written: they are case-sensitive here.
         if ((*recent_)[j].Name != l.FileName) continue;
         SetDeviceRange(ctx_.progress, l);
+        sims.ActiveLSim = i;
         shell_->ExecuteCommand(16000 + static_cast<int>(j) + 1);
         shell_->StoreFileInfo(i);
+        sims.ActiveLSim = active;
       }
     }
     return;

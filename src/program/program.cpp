@@ -416,8 +416,8 @@ class Program::CommandsPart final : public CommandsRole {
     for (int id : {kCmdNotAvailable301, kCmdNotAvailable395}) simulator_.NotAvailable(id);
 
     shell_.On(kCmdLoad, [this] {
-      LoadCommand(*s_.files, s_.p.window.FileDialogs());
-      s_.files_part->StoreActiveFileInfo();
+      // A cancelled load leaves the simulator's file as it was.
+      if (LoadCommand(*s_.files, s_.p.window.FileDialogs())) s_.files_part->StoreActiveFileInfo();
     });
     shell_.On(kCmdSave, [this] {
       // Only with an active logical simulator, whose buffer the dialog offers.
@@ -425,8 +425,7 @@ class Program::CommandsPart final : public CommandsRole {
       BufferState& b = s_.controller->Buffer();
       const logsimtype& l = s_.sims.LSim[s_.sims.ActiveLSim];
       b.BSIZE = l.BufSize > 0 ? l.BufSize : b.BSIZE;
-      SaveCommand(*s_.files, s_.p.window.FileDialogs());
-      s_.files_part->StoreActiveFileInfo();
+      if (SaveCommand(*s_.files, s_.p.window.FileDialogs())) s_.files_part->StoreActiveFileInfo();
     });
     shell_.On(kCmdAbout, [this] { ShowAbout(); });
     shell_.On(kCmdSaveOptions, [this] { s_.controller->SaveOptionsCommand(); });
@@ -953,6 +952,11 @@ class Program::SimulatorsPart final : public SimulatorsRole,
   void StoreFileInfo(int lsim) override {
     if (lsim >= 1 && lsim <= 4)
       s_.lsim_files[static_cast<std::size_t>(lsim - 1)] = s_.files->current;
+  }
+
+  void UseFileInfo(int lsim) override {
+    if (lsim >= 1 && lsim <= 4)
+      s_.files->current = s_.lsim_files[static_cast<std::size_t>(lsim - 1)];
   }
 
   void RefreshMainDisplay() override { s_.controller->RefreshSimPanels(); }

@@ -199,7 +199,9 @@ TEST(Scripting, SimctlExitCodes) {
     const ks::PosixSharedBlocks blocks(home.Tag() + ".");
     const int held = ks::HoldObjectLock(blocks.ClientLockObject("SIM_ZELKOR"), 100, busy, error);
     ASSERT_GE(held, 0) << error;
+    const auto start = Clock::now();
     run({{"another client's turn", {"call", "Verify communication", "--timeout", "1000"}, {}, 4}});
+    EXPECT_LT(MsSince(start), 1500);
     close(held);
   }
 

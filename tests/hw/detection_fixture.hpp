@@ -32,8 +32,12 @@ class RecordingShell final : public DetectionShell {
   void ShowMainWindow() override { windows.emplace_back("main shown"); }
   void RefreshMainDisplay() override { ++refreshes; }
   void SendToCompanion(std::string_view text) override { companion.emplace_back(text); }
-  void ExecuteCommand(int id) override { commands.push_back(id); }
+  void ExecuteCommand(int id) override {
+    commands.push_back(id);
+    if (sims != nullptr) active_at_command.push_back(sims->ActiveLSim);
+  }
   void StoreFileInfo(int lsim) override { stored.push_back(lsim); }
+  void UseFileInfo(int lsim) override { used.push_back(lsim); }
   void CloseWithoutSave() override { ++closes; }
   void Minimise() override { ++minimised; }
   bool PortDriverMissing() override { return driver_missing; }
@@ -42,7 +46,10 @@ class RecordingShell final : public DetectionShell {
   }
 
   std::vector<std::string> companion, warnings, windows;
-  std::vector<int> commands, stored;
+  std::vector<int> commands, stored, used;
+  // The active logical simulator as each command ran (when `sims` is set).
+  const SimulatorState* sims = nullptr;
+  std::vector<int> active_at_command;
   int closes = 0, minimised = 0, refreshes = 0;
   bool driver_missing = false;
 };

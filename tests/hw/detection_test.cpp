@@ -494,6 +494,46 @@ TEST(RestoreSimulatorSetup, SavedGroupingComesBackAndItsFileIsReloadedFromTheRec
   EXPECT_EQ(rig.shell.stored, (std::vector<int>{1}));
 }
 
+// Two logical simulators, each with its own file: each file is reloaded
+// while its own simulator is the active one (the reload stores the file
+// there), and the file shown afterwards is the active simulator's.
+TEST(RestoreSimulatorSetup, EachSimulatorGetsItsOwnFileBack) {
+  StartupRig rig({});
+  rig.UnitB(0x378, 1);
+  rig.UnitB(0x378, 2);
+  rig.UnitB(0x278, 1);
+  Detection& d = rig.Begin();
+  d.ScanForSimulators(true);
+  SimulatorState saved = rig.sims;
+  logsimtype& word = saved.LSim[1];
+  word.Width = slovo;
+  word.Slots[1] = 1;
+  word.Slots[2] = 2;
+  word.Complete = true;
+  word.FileName = "/data/edited.bin";
+  word.BufSize = 524288;
+  logsimtype& byte = saved.LSim[2];
+  byte.Slots[1] = 3;
+  byte.Complete = true;
+  byte.FileName = "/data/ls2.bin";
+  byte.BufSize = 524288;
+  saved.FSim[1].ConfigIndex = 2;  // "1xWord, 1x Byte"
+  ASSERT_TRUE(SaveSimulatorConfig(rig.config, DetectionRig::kConfig, saved, rig.special));
+  const std::vector<RecentFile> recent{{"/data/ls2.bin"}, {"/data/edited.bin"}};
+  d.SetRecentFiles(&recent);
+  rig.shell.sims = &rig.sims;
+
+  d.ApplyStartupSwitches();
+  EXPECT_EQ(rig.shell.commands, (std::vector<int>{16002, 16001}));
+  EXPECT_EQ(rig.shell.active_at_command, (std::vector<int>{1, 2}));
+  EXPECT_EQ(rig.shell.stored, (std::vector<int>{1, 2}));
+  ASSERT_EQ(rig.sims.ActiveLSim, 1);
+  ASSERT_FALSE(rig.shell.used.empty());
+  EXPECT_EQ(rig.shell.used.back(), 1);
+  EXPECT_EQ(rig.sims.LSim[1].FileName, "/data/edited.bin");
+  EXPECT_EQ(rig.sims.LSim[2].FileName, "/data/ls2.bin");
+}
+
 TEST(RestoreSimulatorSetup, SavedSlotsThatDoNotFitTheUnitsFallBackToDefaults) {
   // Saved for the same two units, but each setup names a unit twice, a
   // unit beyond the simulator's width, or only what fits.

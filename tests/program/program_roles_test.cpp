@@ -419,6 +419,22 @@ TEST(CommandSelfCheck, LoadsStartInTheStartupFolderAndFeedTheDirectoryHistory) {
             (std::vector<std::string>{(dir / "images").string(), "/"}));
 }
 
+// A load whose dialog is cancelled changes nothing: the active simulator's
+// file stays its own whatever file the window showed last.
+TEST(CommandSelfCheck, CancelledLoadLeavesTheSimulatorsFileAlone) {
+  AttachedProgram w;
+  SimulatorState& sims = w.program.Simulators();
+  sims.ActiveLSim = 1;
+  sims.LSim[1].Slots[1] = 1;
+  sims.LSim[1].Complete = true;
+  sims.LSim[1].FileName = "/data/edited.bin";
+  w.program.Files().current.name = "/data/ls2.bin";
+  w.program.Files().current.buffer_file_name = "/data/ls2.bin";
+  w.program.Roles().commands.DispatchCommand(kCmdLoad);
+  EXPECT_EQ(w.window.load_dialog_dirs.size(), 1u);  // the dialog ran, and was cancelled
+  EXPECT_EQ(sims.LSim[1].FileName, "/data/edited.bin");
+}
+
 TEST(CommandSelfCheck, EditBufferOpensTheEditorOverTheBufferInItsOrganisation) {
   struct {
     std::uint8_t view;

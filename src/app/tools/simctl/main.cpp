@@ -131,16 +131,22 @@ std::int32_t SendFixed(ks::TSIM_SIM* block, const std::vector<std::string>& args
   return token;
 }
 
+// The companion's side of the command channel, or nullptr (with the reason
+// on stderr) when it cannot be opened.
+std::unique_ptr<ks::TSIM_ZELKOR> OpenChannel(ks::PosixSharedBlocks& blocks, ks::Clock& clock) {
+  try {
+    return std::make_unique<ks::TSIM_ZELKOR>(blocks, 2, clock, false);
+  } catch (const ks::SharedMemError& e) {
+    std::cerr << "simctl: " << e.what() << "\n";
+    return nullptr;
+  }
+}
+
 // Prints the texts in both slots as they change, and every message to the
 // instances, until a signal or the time-out (0: none).
 int Watch(ks::PosixSharedBlocks& blocks, ks::SystemClock& clock, std::uint32_t timeout) {
-  std::unique_ptr<ks::TSIM_ZELKOR> channel;
-  try {
-    channel = std::make_unique<ks::TSIM_ZELKOR>(blocks, 2, clock, false);
-  } catch (const ks::SharedMemError& e) {
-    std::cerr << "simctl: " << e.what() << "\n";
-    return kExitChannel;
-  }
+  const std::unique_ptr<ks::TSIM_ZELKOR> channel = OpenChannel(blocks, clock);
+  if (!channel) return kExitChannel;
   signal(SIGINT, OnSignal);
   signal(SIGTERM, OnSignal);
   ks::PosixAppMessages messages(ks::SharedObjectTag());
@@ -258,13 +264,8 @@ int main(int argc, char** argv) {
     return busy ? kExitLocked : kExitChannel;
   }
 
-  std::unique_ptr<ks::TSIM_ZELKOR> channel;
-  try {
-    channel = std::make_unique<ks::TSIM_ZELKOR>(blocks, 2, clock, false);
-  } catch (const ks::SharedMemError& e) {
-    std::cerr << "simctl: " << e.what() << "\n";
-    return kExitChannel;
-  }
+  const std::unique_ptr<ks::TSIM_ZELKOR> channel = OpenChannel(blocks, clock);
+  if (!channel) return kExitChannel;
   const std::uint32_t spent = ks::TicksSince(start, clock.Ticks());
   const std::string mark =
       ks::PosixEntryServices::MarkObjectName(ks::SharedObjectTag(), ks::kRunningSemaphore);
