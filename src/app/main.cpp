@@ -49,6 +49,7 @@
 #include "shell/ui/log_pane.hpp"
 #include "shell/ui/main_window.hpp"
 #include "shell/ui/message_window.hpp"
+#include "shell/ui/modal_windows.hpp"
 #include "shell/ui/platform_notices.hpp"
 #include "shell/ui/progress_window.hpp"
 #include "shell/unattended.hpp"
@@ -75,8 +76,9 @@ constexpr const char* kHelp =
     "/FILE load failed, 3 the /DOWNLOAD failed or was refused, 4 internal error.\n";
 
 // How long a start that forwarded a load or download waits for the running
-// instance to carry them out (a 27040 over a serial line takes a minute).
-constexpr std::uint32_t kForwardOutcomeMs = 10 * 60 * 1000;
+// instance to carry them out: longer than a line may wait for an open
+// dialog in the running instance, plus the download itself.
+constexpr std::uint32_t kForwardOutcomeMs = 15 * 60 * 1000;
 
 // Lines a script must see on standard error even when the log is not
 // mirrored there.
@@ -202,6 +204,14 @@ int main(int argc, char** argv) {
   // Messages from other instances: a forwarded command line (handled once
   // the deferred start has installed the hook) and a second instance's
   // parameters (the window comes to the front).
+  const auto report_forward = [&](std::int32_t token, int outcome) {
+    entry.Messages().Broadcast(ks::AppMessage{ks::kForwardOutcomeMessage, token, outcome});
+  };
+  QTimer deferred_forwards;
+  QObject::connect(&deferred_forwards, &QTimer::timeout, &window, [&] {
+    if (controller.ForwardsWaiting()) controller.RunDeferredForwards(report_forward);
+  });
+  deferred_forwards.start(100);
   std::unique_ptr<QSocketNotifier> message_notifier;
   if (entry.Messages().Fd() >= 0) {
     message_notifier =
@@ -211,13 +221,12 @@ int main(int argc, char** argv) {
       while (entry.Messages().Receive(m)) {
         if (m.id != 0 && m.id == entry.MessageId()) {
           // The start that sent it waits for what became of its load and
-          // download; one that came too early was not carried out.
-          const int outcome = controller.Ready() && !controller.Stopped()
-                                  ? controller.HandleAppMessage(m.first, m.second)
-                                  : ks::kForwardNotRun;
-          if (outcome != ks::kForwardIgnored && m.second != 0)
-            entry.Messages().Broadcast(
-                ks::AppMessage{ks::kForwardOutcomeMessage, m.first, outcome});
+          // download; a line that waits (the program is starting, or a
+          // dialog is open) reports when it ran.
+          const int outcome = controller.Stopped() ? ks::kForwardNotRun
+                                                   : controller.HandleAppMessage(m.first, m.second);
+          if (outcome != ks::kForwardIgnored && outcome != ks::kForwardDeferred && m.second != 0)
+            report_forward(m.first, outcome);
         } else if (m.id == ks::kOneInstanceMessage) {
           entry.TakeSecondInstance();
           if (window.isMinimized()) window.showNormal();
@@ -290,11 +299,23 @@ int main(int argc, char** argv) {
   // asks nothing, so that the close sequence runs (statistics, save on exit,
   // run marker and registry entry removed). One that came earlier waits in
   // the pipe until the event processing starts.
+  // Open modal windows (a dialog, a question, the start-up's port dialog)
+  // are closed as their Cancel would, a question answered No, until the
+  // close sequence has run: a logout or a service stop must end the
+  // program whatever window is open.
   std::unique_ptr<QSocketNotifier> signal_notifier;
+  QTimer dismiss_modal;
+  QObject::connect(&dismiss_modal, &QTimer::timeout, &window, [&] {
+    if (controller.Stopped()) dismiss_modal.stop();
+    ks::ui::DismissModalWindow();
+  });
   if (termination.Installed()) {
     signal_notifier = std::make_unique<QSocketNotifier>(termination.Fd(), QSocketNotifier::Read);
     QObject::connect(signal_notifier.get(), &QSocketNotifier::activated, &window, [&] {
-      if (termination.Take() != 0) controller.CloseWithoutQuestions();
+      if (termination.Take() == 0) return;
+      controller.CloseWithoutQuestions();
+      ks::ui::DismissModalWindow();
+      dismiss_modal.start(20);
     });
   }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/null_role.hpp"
 
@@ -13,6 +15,9 @@ inline constexpr int kForwardNotRun = -1;
 // A message that is no command line of a sender waiting for it (a token
 // already seen, or -1): nobody is told anything.
 inline constexpr int kForwardIgnored = -2;
+// A command line taken from the block that runs later (a window or an
+// operation is open); its sender is told when it ran.
+inline constexpr int kForwardDeferred = -3;
 
 // What the controller keeps for forwarded command lines.
 struct ForwardReceiver {
@@ -37,6 +42,13 @@ class CompanionRole {
   // (0 when both were done or none was asked for).
   virtual int HandleAppMessage(ForwardReceiver& receiver, std::int32_t token,
                                std::int32_t value) = 0;
+  // The two halves of HandleAppMessage, for a line that must wait: takes the
+  // parameters out of the block (kExitOk with `params`, which are empty when
+  // the message announced none; or kForwardIgnored, kForwardNotRun), and
+  // runs parameters taken before.
+  virtual int TakeForwarded(ForwardReceiver& receiver, std::int32_t token, std::int32_t value,
+                            std::vector<std::string>& params) = 0;
+  virtual int RunForwarded(ForwardReceiver& receiver, const std::vector<std::string>& params) = 0;
   // A line to the companion program ("SIM_Found", "SIM_No_Found").
   virtual void SendToCompanion(std::string_view text) = 0;
 };
@@ -49,6 +61,13 @@ class NullCompanionChannel final : public CompanionRole, public NullRole {
   void CloseChannels() override {}
   void PollCommandChannel() override {}
   int HandleAppMessage(ForwardReceiver&, std::int32_t, std::int32_t) override {
+    return kForwardNotRun;
+  }
+  int TakeForwarded(ForwardReceiver&, std::int32_t, std::int32_t,
+                    std::vector<std::string>&) override {
+    return kForwardNotRun;
+  }
+  int RunForwarded(ForwardReceiver&, const std::vector<std::string>&) override {
     return kForwardNotRun;
   }
   void SendToCompanion(std::string_view) override {}

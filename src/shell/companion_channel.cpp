@@ -175,18 +175,33 @@ void CompanionChannel::Execute(std::string_view received) {
 
 int CompanionChannel::HandleAppMessage(ForwardReceiver& receiver, std::int32_t token,
                                        std::int32_t value) {
+  std::vector<std::string> params;
+  const int taken = TakeForwarded(receiver, token, value, params);
+  if (taken != kExitOk || value == 0) return taken;
+  return RunForwarded(receiver, params);
+}
+
+int CompanionChannel::TakeForwarded(ForwardReceiver& receiver, std::int32_t token,
+                                    std::int32_t value, std::vector<std::string>& params) {
+  params.clear();
   if (token == -1 || token == receiver.last_token) return kForwardIgnored;
   receiver.last_token = token;
   if (receiver.busy) {
     receiver.pending = true;
     return kForwardNotRun;
   }
-  receiver.busy = true;
-  std::vector<std::string> params;
-  if (value == 0 || arguments_ == nullptr || !arguments_->Take(params)) {
-    receiver.busy = false;
-    return value == 0 ? kExitOk : kForwardNotRun;
+  if (value == 0) return kExitOk;
+  if (arguments_ == nullptr || !arguments_->Take(params)) return kForwardNotRun;
+  return kExitOk;
+}
+
+int CompanionChannel::RunForwarded(ForwardReceiver& receiver,
+                                   const std::vector<std::string>& params) {
+  if (receiver.busy) {
+    receiver.pending = true;
+    return kForwardNotRun;
   }
+  receiver.busy = true;
   // The parameter table holds 20; a longer forwarded line is cut there.
   const std::size_t count = std::min<std::size_t>(params.size(), CommandLine::kMaxParams);
   for (std::size_t i = 0; i < command_line_.ParamTable.size(); ++i)

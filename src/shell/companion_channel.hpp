@@ -76,6 +76,9 @@ class CompanionChannel final : public CompanionRole {
   void CloseChannels() override;
   void PollCommandChannel() override;
   int HandleAppMessage(ForwardReceiver& receiver, std::int32_t token, std::int32_t value) override;
+  int TakeForwarded(ForwardReceiver& receiver, std::int32_t token, std::int32_t value,
+                    std::vector<std::string>& params) override;
+  int RunForwarded(ForwardReceiver& receiver, const std::vector<std::string>& params) override;
   void SendToCompanion(std::string_view text) override;
 
   // One received command (trimmed, logged, executed); what the poll does.

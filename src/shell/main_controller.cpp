@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "common/exit_codes.hpp"
 #include "common/strings.hpp"
 #include "common/trailer_check.hpp"
 #include "common/version.hpp"
@@ -283,6 +284,10 @@ void MainController::LogWelcome() {
 }
 
 void MainController::CheckOtherAppTimer() {
+  // While an operation runs (a dialog is open, a download pumps messages)
+  // the companion's command waits in its slot for the next tick: it must not
+  // change what the operation works on.
+  if (Busy()) return;
   OperationScope operation(*this);
   p_.view.StopTimer(TimerId::CheckOtherApp);
   p_.roles.companion.PollCommandChannel();
@@ -315,8 +320,34 @@ void MainController::HandleMenuItemClick(int id) {
 }
 
 int MainController::HandleAppMessage(std::int32_t token, std::int32_t value) {
-  OperationScope operation(*this);
-  return p_.roles.companion.HandleAppMessage(forward_, token, value);
+  // A line that arrives while another forwarded line runs keeps the rule of
+  // the one receiver (only noted); under any other operation, or before the
+  // program is ready, it waits, so that no load changes the buffer under an
+  // open dialog.
+  if (ready_ && (!Busy() || forward_.busy)) {
+    OperationScope operation(*this);
+    return p_.roles.companion.HandleAppMessage(forward_, token, value);
+  }
+  std::vector<std::string> params;
+  const int taken = p_.roles.companion.TakeForwarded(forward_, token, value, params);
+  if (taken != kExitOk || value == 0) return taken;
+  deferred_.push_back({token, std::move(params), p_.clock.Ticks()});
+  return kForwardDeferred;
+}
+
+void MainController::RunDeferredForwards(const ForwardReport& report) {
+  while (!deferred_.empty() && ready_ && !stop_ && !Busy()) {
+    DeferredForward d = std::move(deferred_.front());
+    deferred_.pop_front();
+    if (TicksSince(d.since, p_.clock.Ticks()) >= kForwardWaitMs) {
+      p_.log.LogLine(
+          p_.texts.Translate("A forwarded command line waited too long and was dropped."));
+      report(d.token, kForwardNotRun);
+      continue;
+    }
+    OperationScope operation(*this);
+    report(d.token, p_.roles.companion.RunForwarded(forward_, d.params));
+  }
 }
 
 void MainController::HandleAppActivate() {

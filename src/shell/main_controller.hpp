@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -69,8 +70,18 @@ class MainController {
   static bool HandlesCommand(int id);
   // The id of the last dispatched command; 0 before the first.
   int LastCommand() const { return last_command_; }
-  // A forwarded command line; what became of it (see CompanionRole).
+  // A forwarded command line; what became of it (see CompanionRole). While
+  // the program is not ready yet, or an operation runs (a dialog is open),
+  // its parameters are taken from the block and it waits: kForwardDeferred.
   int HandleAppMessage(std::int32_t token, std::int32_t value);
+  // Runs the lines that waited, once nothing runs; `report` gets each
+  // one's token and outcome. Lines that waited longer than their sender
+  // waits for them are dropped (and logged) unrun.
+  using ForwardReport = std::function<void(std::int32_t token, int outcome)>;
+  void RunDeferredForwards(const ForwardReport& report);
+  bool ForwardsWaiting() const { return !deferred_.empty(); }
+  // How long a forwarded line may wait: less than its sender waits.
+  static constexpr std::uint32_t kForwardWaitMs = 5 * 60 * 1000;
   // Another event source's long work (a watch mode cycle: reload and
   // download), run as an operation so that a close request waits for it.
   void RunOperation(const std::function<void()>& work) {
@@ -178,6 +189,12 @@ class MainController {
   bool driver_active_ = false;
   bool language_test_ = false;
   ForwardReceiver forward_;
+  struct DeferredForward {
+    std::int32_t token;
+    std::vector<std::string> params;
+    std::uint32_t since;  // tick of its arrival
+  };
+  std::deque<DeferredForward> deferred_;
   bool splash_open_ = false;
   std::uint32_t splash_shown_at_ = 0;
   CloseMode close_mode_ = CloseMode::None;

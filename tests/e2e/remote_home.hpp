@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,8 +170,13 @@ class RemoteHome {
   }
 
   std::string unit_ = "lpt:0x378=B512";
-  std::string tag_ = "remote" + std::to_string(getpid()) + "-" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  // Short: the message sockets' paths carry it, and a socket's path is
+  // limited to 107 bytes.
+  std::string tag_ =
+      "r" + std::to_string(getpid()) + "-" +
+      std::to_string(std::hash<std::string>{}(
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name()) %
+                     1000000);
   ks::test::TempFolder home_{"ks-remote"};
   fs::path dir_ = home_.path();
   Bytes image_;

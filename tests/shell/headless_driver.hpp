@@ -204,7 +204,22 @@ class RecordingServices final : public CommandLineRole,
   void StoreActiveFileInfo() override {}
   void OpenCommandChannel() override { Note("OpenCommandChannel"); }
   void CloseChannels() override { Note("CloseChannels"); }
-  int HandleAppMessage(ForwardReceiver&, std::int32_t, std::int32_t) override { return 0; }
+  int HandleAppMessage(ForwardReceiver&, std::int32_t token, std::int32_t) override {
+    Note("HandleAppMessage " + std::to_string(token));
+    Operation();
+    return 0;
+  }
+  int TakeForwarded(ForwardReceiver&, std::int32_t token, std::int32_t,
+                    std::vector<std::string>& params) override {
+    Note("TakeForwarded " + std::to_string(token));
+    params = {"/FILE" + std::to_string(token)};
+    return 0;
+  }
+  int RunForwarded(ForwardReceiver&, const std::vector<std::string>& params) override {
+    Note("RunForwarded " + params.front());
+    Operation();
+    return 0;
+  }
   void SendToCompanion(std::string_view text) override {
     trace_.push_back("SendToCompanion " + std::string(text));
   }

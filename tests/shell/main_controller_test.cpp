@@ -492,6 +492,54 @@ TEST(MainController, CompanionPollRunsOnlyWithItsSwitch) {
   EXPECT_FALSE(Contains(q.trace, "StartTimer Other 100"));
 }
 
+// Nothing from outside changes the buffer under a running operation (a
+// dialog is open inside a command): the companion's poll waits for the next
+// tick, and a forwarded line is taken from the block at once but runs when
+// the operation has ended, reporting its outcome then. One that waited
+// longer than its sender waits is dropped.
+TEST(MainController, RemoteCommandsWaitForTheOperationToEnd) {
+  HeadlessProgram p;
+  p.services.companion = true;
+  p.Start();
+  auto& ctl = p.Controller();
+  std::vector<std::pair<std::int32_t, int>> reports;
+  const auto report = [&](std::int32_t token, int outcome) {
+    reports.emplace_back(token, outcome);
+  };
+  int during = 0;
+  p.services.during_operation = [&] {
+    if (during++ > 0) return;  // the dialog of the command, open
+    ctl.CheckOtherAppTimer();
+    EXPECT_EQ(ctl.HandleAppMessage(7, 1), kForwardDeferred);
+    ctl.RunDeferredForwards(report);  // still inside: nothing runs
+  };
+  ctl.HandleMenuItemClick(kCmdCopyBlock);
+  EXPECT_FALSE(Contains(p.trace, "PollCommandChannel"));
+  EXPECT_TRUE(Contains(p.trace, "TakeForwarded 7"));
+  EXPECT_FALSE(Contains(p.trace, "RunForwarded /FILE7"));
+  EXPECT_TRUE(reports.empty());
+  ASSERT_TRUE(ctl.ForwardsWaiting());
+
+  ctl.RunDeferredForwards(report);
+  EXPECT_TRUE(InOrder(p.trace, {"TakeForwarded 7", "operation ends", "RunForwarded /FILE7"}));
+  EXPECT_EQ(reports, (std::vector<std::pair<std::int32_t, int>>{{7, 0}}));
+  EXPECT_FALSE(ctl.ForwardsWaiting());
+  ctl.CheckOtherAppTimer();
+  EXPECT_TRUE(Contains(p.trace, "PollCommandChannel"));
+
+  // Idle, a line runs at once; one kept waiting too long is dropped.
+  p.services.during_operation = nullptr;
+  EXPECT_EQ(ctl.HandleAppMessage(8, 1), 0);
+  EXPECT_TRUE(Contains(p.trace, "HandleAppMessage 8"));
+  p.services.during_operation = [&] { ctl.HandleAppMessage(9, 1); };
+  ctl.HandleMenuItemClick(kCmdCopyBlock);
+  p.clock.Advance(MainController::kForwardWaitMs);
+  reports.clear();
+  ctl.RunDeferredForwards(report);
+  EXPECT_EQ(reports, (std::vector<std::pair<std::int32_t, int>>{{9, kForwardNotRun}}));
+  EXPECT_FALSE(Contains(p.trace, "RunForwarded /FILE9"));
+}
+
 TEST(MainController, AddressInfo) {
   HeadlessProgram p;
   p.Start();

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "shell/message_services.hpp"
+#include "shell/ui/modal_windows.hpp"
 
 class QLabel;
 class QListWidget;
@@ -11,13 +12,15 @@ class QPushButton;
 namespace ks::ui {
 
 // TSureWindowForm: message, question and text picture with Yes/No or OK.
-class MessageWindow : public QDialog, public MessageWindowRunner {
+class MessageWindow : public QDialog, public MessageWindowRunner, public Dismissable {
   Q_OBJECT
  public:
   // `progress` is the progress window to place it under while that is shown.
   MessageWindow(QWidget* main, QWidget* progress);
 
   int Run(const MessageWindowRequest& request) override;
+  // A question is answered No, anything else is closed as Cancel.
+  void Dismiss() override { Finish(yes_no_ ? 0 : -1); }
   // Sets the window up for a request without showing it.
   void Prepare(const MessageWindowRequest& request);
   // The result of the closed window: 1 Yes, 0 No, -1 OK or Cancel.
