@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "buffer/buffer_editor_keys.hpp"
@@ -18,8 +19,11 @@ class BufferEditorHost {
   virtual BufferState& Buffer() = 0;
   // Runs an enabled function-key action other than Close, GoTo, ToggleEdit
   // and SwitchPresentation (which the window does itself). `grid` gives the
-  // page for Print and takes the cursor of a search.
-  virtual void RunAction(EditorAction action, HexGridModel& grid) = 0;
+  // page for Print and takes the cursor of a search; `show` makes the
+  // window show the grid as it is now (cursor and scroll), for a search
+  // that asks about a match with the match in view.
+  virtual void RunAction(EditorAction action, HexGridModel& grid,
+                         const std::function<void()>& show) = 0;
   // The reset of the active logical simulator, and its download.
   virtual bool ResetOn() = 0;
   virtual void ToggleReset() = 0;

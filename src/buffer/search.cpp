@@ -210,7 +210,9 @@ void SearchAndReplace::Hladaj(bool replace, std::int32_t count, std::int32_t cur
     }
     d = FINDNEXT();
     if (d < 0) break;
+    // The match is in view, its cell under the cursor, before the prompt.
     editor.MoveCursorTo(d);
+    editor.Redraw();
     if (!REPLACESTEP()) break;
     editor.Redraw();
   }

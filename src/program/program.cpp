@@ -683,7 +683,8 @@ class Program::CommandsPart::EditorHost final : public BufferEditorHost, public 
   EditorHost(CommandsPart& c, Subsystems& s) : c_(c), s_(s) {}
 
   BufferState& Buffer() override { return s_.controller->Buffer(); }
-  void RunAction(EditorAction action, HexGridModel& grid) override {
+  void RunAction(EditorAction action, HexGridModel& grid,
+                 const std::function<void()>& show) override {
     switch (action) {
       case EditorAction::Help: c_.ShowHelpAt(32, false); break;
       case EditorAction::Fill: c_.BufferCommand(kCmdFillBlock); break;
@@ -701,9 +702,11 @@ class Program::CommandsPart::EditorHost final : public BufferEditorHost, public 
           c_.search_ =
               std::make_unique<SearchAndReplace>(Buffer(), *windows, s_.p.dialogs, s_.p.texts);
         grid_ = &grid;
+        show_ = &show;
         c_.search_->Hladaj(action == EditorAction::Replace, grid.Elements(), grid.AktualnaAdresa(),
                            *this);
         grid_ = nullptr;
+        show_ = nullptr;
         break;
       }
       case EditorAction::Print: {
@@ -733,15 +736,21 @@ class Program::CommandsPart::EditorHost final : public BufferEditorHost, public 
   }
 
   // SearchEditor
+  // The cursor goes to the match and the window scrolls to it before the
+  // search asks about it.
   void MoveCursorTo(std::int32_t element) override {
     if (grid_ != nullptr) grid_->GoToAddress(element);
+    Redraw();
   }
-  void Redraw() override {}
+  void Redraw() override {
+    if (show_ != nullptr && *show_) (*show_)();
+  }
 
  private:
   CommandsPart& c_;
   Subsystems& s_;
   HexGridModel* grid_ = nullptr;
+  const std::function<void()>* show_ = nullptr;
 };
 
 void Program::CommandsPart::GeneralOptions() {

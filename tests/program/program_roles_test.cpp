@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "buffer/hex_grid_model.hpp"
+#include "buffer/search.hpp"
 #include "files/watch_mode.hpp"
 #include "program/program.hpp"
 #include "program/program_window.hpp"
@@ -101,11 +103,15 @@ class FakeProgramWindow final : public ProgramWindow,
   bool RunBlockDialog(BlockDialogModel&, DialogService&) override { return false; }
   bool RunEraseDialog(EraseDialogModel&) override { return false; }
   void RunChecksumDialog(ChecksumDialogModel&, BufferState&, MessageSink&) override {}
-  SearchWindows* SearchDialogs() override { return nullptr; }
-  bool RunBufferEditor(const BufferEditorOpening& opening, BufferEditorHost&) override {
+  SearchWindows* SearchDialogs() override { return search_windows; }
+  SearchWindows* search_windows = nullptr;
+  bool RunBufferEditor(const BufferEditorOpening& opening, BufferEditorHost& host) override {
     editor_openings.push_back(opening);
+    if (in_editor) in_editor(host);
     return opening.n >= 10 && opening.n <= 0x1000000;
   }
+  // What the user does while the editor is open.
+  std::function<void(BufferEditorHost&)> in_editor;
   std::vector<BufferEditorOpening> editor_openings;
   // The print dialog is cancelled.
   struct CancelledPrint final : PrintDialogRunner {
@@ -433,6 +439,50 @@ TEST(CommandSelfCheck, CancelledLoadLeavesTheSimulatorsFileAlone) {
   w.program.Roles().commands.DispatchCommand(kCmdLoad);
   EXPECT_EQ(w.window.load_dialog_dirs.size(), 1u);  // the dialog ran, and was cancelled
   EXPECT_EQ(sims.LSim[1].FileName, "/data/edited.bin");
+}
+
+// A search asks about a match with the match in view: the editor's window
+// has been told to show the cursor on it before the question comes.
+TEST(CommandSelfCheck, SearchShowsEachMatchBeforeItAsks) {
+  struct Prompts final : SearchWindows {
+    bool RunParamDialog(SearchParamModel& model) override {
+      model.search.Count = 2;
+      model.search.Words[0] = 0xA5;
+      model.search.Words[1] = 0x5A;
+      return true;
+    }
+    bool OpenSearchWindow() override { return true; }
+    void CloseSearchWindow() override {}
+    void SearchCounter(std::string_view) override {}
+    void Pump() override {}
+    bool TakeSearchCancel() override { return false; }
+    PromptAnswer ReplacePrompt(bool) override {
+      asked_with_shown.push_back(shown);
+      return PromptAnswer::Yes;  // "Find next?"
+    }
+    void OpenReplaceAllWindow() override {}
+    void CloseReplaceAllWindow() override {}
+    bool TakeReplaceAllCancel() override { return false; }
+    std::vector<std::int32_t> asked_with_shown;
+    std::int32_t shown = -1;  // the cursor the window last showed
+  } prompts;
+  AttachedProgram w;
+  BufferState& b = w.controller.Buffer();
+  b.SETBUFFSIZE(0x2000);
+  b.BSIZE = 0x2000;
+  for (std::int32_t at : {0x500, 0x1800}) {
+    b.WBUFFER(at, 0xA5);
+    b.WBUFFER(at + 1, 0x5A);
+  }
+  w.window.search_windows = &prompts;
+  w.window.in_editor = [&](BufferEditorHost& host) {
+    BufferGridCells cells(b, TSirkaSlova::_8bitov);
+    HexGridModel grid(cells);
+    grid.Prepare(TSirkaSlova::_8bitov, 0x2000);
+    host.RunAction(EditorAction::Find, grid, [&] { prompts.shown = grid.AktualnaAdresa(); });
+  };
+  w.program.Roles().commands.DispatchCommand(kCmdEditBuffer);
+  EXPECT_EQ(prompts.asked_with_shown, (std::vector<std::int32_t>{0x500, 0x1800}));
 }
 
 TEST(CommandSelfCheck, EditBufferOpensTheEditorOverTheBufferInItsOrganisation) {

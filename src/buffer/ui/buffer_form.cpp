@@ -187,7 +187,10 @@ void BufferForm::RunAction(EditorAction action) {
       grid_->setFocus();
       return;
     default:
-      host_->RunAction(action, model_->grid);
+      host_->RunAction(action, model_->grid, [this] {
+        grid_->Refresh();
+        UpdateState();
+      });
       grid_->Refresh();
       UpdateState();
       return;

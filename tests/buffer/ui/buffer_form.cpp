@@ -26,7 +26,9 @@ class RecordingHost final : public BufferEditorHost {
   int closed = 0, downloads = 0;
   bool reset = false;
   BufferState& Buffer() override { return buffer; }
-  void RunAction(EditorAction a, HexGridModel&) override { actions.push_back(a); }
+  void RunAction(EditorAction a, HexGridModel&, const std::function<void()>&) override {
+    actions.push_back(a);
+  }
   bool ResetOn() override { return reset; }
   void ToggleReset() override { reset = !reset; }
   void Download() override { ++downloads; }
