@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "common/exit_codes.hpp"
+#include "common/help_contexts.hpp"
 #include "common/replace_file.hpp"
 #include "common/version.hpp"
 #include "emu/unit_summary.hpp"
@@ -686,7 +687,7 @@ class Program::CommandsPart::EditorHost final : public BufferEditorHost, public 
   void RunAction(EditorAction action, HexGridModel& grid,
                  const std::function<void()>& show) override {
     switch (action) {
-      case EditorAction::Help: c_.ShowHelpAt(32, false); break;
+      case EditorAction::Help: c_.ShowHelpAt(kHelpEditor, false); break;
       case EditorAction::Fill: c_.BufferCommand(kCmdFillBlock); break;
       case EditorAction::Copy: c_.BufferCommand(kCmdCopyBlock); break;
       case EditorAction::Move: c_.BufferCommand(kCmdMoveBlock); break;

@@ -9,6 +9,7 @@
 
 #include "buffer/buffer_state.hpp"
 #include "common/clock.hpp"
+#include "common/help_contexts.hpp"
 #include "common/progress.hpp"
 #include "common/pump.hpp"
 #include "common/sinks.hpp"
@@ -48,7 +49,6 @@ struct ShellParts {
 
 enum class CloseMode { None, WithoutSave, WithSave };
 
-inline constexpr int kHelpOnLastCommand = 99999;
 inline constexpr const char* kRunMarkerName = "simu$$0~.tmp";
 
 // The main window's controller: start-up, the deferred start, commands it

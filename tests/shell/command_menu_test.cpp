@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <set>
 
+#include "common/help_contexts.hpp"
 #include "headless_driver.hpp"
 #include "platform/posix_config_file_io.hpp"
 #include "settings/config_store.hpp"
@@ -277,16 +279,30 @@ TEST(ViewMarks, FollowTheToolBars) {
 namespace ks {
 namespace {
 
-// The shipped help set has a place for every command of the table, and the
-// search finds sections by words of their titles.
-TEST(HelpSet, CoversEveryCommandAndSearches) {
+// Every help set shipped has a place for every command of the table and
+// every window that asks for a context of its own; the search finds sections
+// by words of their titles.
+TEST(HelpSet, CoversEveryCommandAndWindowAndSearches) {
+  int sets = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(KS_BIN_DIR "/help")) {
+    if (entry.path().extension() != ".html") continue;
+    SCOPED_TRACE(entry.path().string());
+    ++sets;
+    std::ifstream set(entry.path());
+    const HelpIndex set_index = ReadHelpIndex(
+        std::string((std::istreambuf_iterator<char>(set)), std::istreambuf_iterator<char>()));
+    EXPECT_TRUE(set_index.anchors.count("contents"));
+    for (const CommandInfo& c : CommandTable())
+      EXPECT_EQ(ResolveHelpContext(set_index, c.id), HelpAnchor(c.id)) << c.id;
+    for (int context : kWindowHelpContexts)
+      EXPECT_EQ(ResolveHelpContext(set_index, context), HelpAnchor(context)) << context;
+  }
+  EXPECT_GE(sets, 1);
+
   std::ifstream in(KS_BIN_DIR "/help/kestrosim_en.html");
   const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(html.empty());
   const HelpIndex index = ReadHelpIndex(html);
-  EXPECT_TRUE(index.anchors.count("contents"));
-  for (const CommandInfo& c : CommandTable())
-    EXPECT_EQ(ResolveHelpContext(index, c.id), HelpAnchor(c.id)) << c.id;
   EXPECT_EQ(ResolveHelpContext(index, 4242), "");  // no page: the contents
   std::vector<std::string> titles;
   for (const HelpSection& s : SearchHelp(index, "reset o")) titles.push_back(s.title);

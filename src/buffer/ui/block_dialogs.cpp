@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "common/help_contexts.hpp"
+#include "common/ui/help_context.hpp"
 #include "common/ui/qt_text.hpp"
 #include "texts/ui/qt_translate.hpp"
 
@@ -39,6 +41,7 @@ HexEdit* AddressRow(QGridLayout* grid, int row, const QString& label, const char
 
 BlockDialog::BlockDialog(BlockDialogKind kind, const TextService& texts, QWidget* parent)
     : QDialog(parent), kind_(kind), texts_(texts) {
+  SetHelpContext(this, kHelpOnLastCommand);
   setObjectName(kind == BlockDialogKind::Fill ? "FillBlockForm" : "CopyBlockForm");
   setWindowTitle(Tr(texts, Caption(kind)));
   auto* col = new QVBoxLayout(this);
@@ -121,6 +124,7 @@ void BlockDialog::accept() {
 }
 
 EraseDialog::EraseDialog(const TextService& texts, QWidget* parent) : QDialog(parent) {
+  SetHelpContext(this, kHelpOnLastCommand);
   setObjectName("EraseBufferForm");
   setWindowTitle(Tr(texts, "Erase buffer"));
   auto* col = new QVBoxLayout(this);

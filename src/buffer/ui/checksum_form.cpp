@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "common/help_contexts.hpp"
+#include "common/ui/help_context.hpp"
 #include "common/ui/qt_text.hpp"
 #include "texts/ui/qt_translate.hpp"
 
@@ -29,6 +31,7 @@ constexpr std::array<const char*, kChecksumForms> kFormNames = {"Sum", "Neg", "S
 
 ChecksumForm::ChecksumForm(const TextService& texts, QWidget* parent)
     : QDialog(parent), texts_(texts) {
+  SetHelpContext(this, kHelpOnLastCommand);
   setObjectName("ChecksumForm");
   setWindowTitle(Tr(texts, "Checksum"));
   auto* col = new QVBoxLayout(this);

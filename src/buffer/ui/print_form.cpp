@@ -6,9 +6,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 
+#include "common/help_contexts.hpp"
+#include "common/ui/help_context.hpp"
+
 namespace ks::ui {
 
 PrintForm::PrintForm(const TextService& texts, QWidget* parent) : QDialog(parent) {
+  SetHelpContext(this, kHelpPrint);
   const auto tr = [&texts](const char* s) { return QString::fromStdString(texts.Translate(s)); };
   setWindowTitle(tr("Print Buffer"));
   auto* grid = new QGridLayout(this);

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "common/help_contexts.hpp"
+#include "common/ui/help_context.hpp"
 #include "common/ui/qt_text.hpp"
 #include "texts/ui/qt_translate.hpp"
 
@@ -81,6 +83,7 @@ void SearchParamDialog::Load(SearchParamModel& model) {
   model_ = &model;
   const bool replace = model.ReplaceMode();
   setWindowTitle(Tr(texts_, replace ? "Replace text" : "Find text"));
+  SetHelpContext(this, replace ? kHelpReplace : kHelpFind);
   ok_->setText(Tr(texts_, replace ? "&Replace" : "&Find"));
   replace_group_->setVisible(replace);
   options_group_->setVisible(replace);
@@ -117,6 +120,7 @@ void SearchParamDialog::accept() {
 WaitWindow::WaitWindow(const QString& caption, const QString& text, const QString& cancel,
                        QWidget* parent)
     : QDialog(parent) {
+  SetHelpContext(this, kHelpSearchWindow);
   setWindowTitle(caption);
   setWindowModality(Qt::ApplicationModal);
   auto* col = new QVBoxLayout(this);

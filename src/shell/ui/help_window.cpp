@@ -1,5 +1,6 @@
 #include "shell/ui/help_window.hpp"
 
+#include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,6 +68,15 @@ void HelpWindow::Open(const QString& file, const QString& anchor, bool search) {
     browser_->scrollToAnchor("contents");
   else
     browser_->scrollToAnchor(anchor);
+  // Asked for from a dialog that holds the program modal, the help must
+  // take input above it.
+  const QWidget* modal = QApplication::activeModalWidget();
+  const Qt::WindowModality wanted =
+      modal != nullptr && modal != this ? Qt::ApplicationModal : Qt::NonModal;
+  if (windowModality() != wanted) {
+    hide();
+    setWindowModality(wanted);
+  }
   show();
   raise();
   activateWindow();

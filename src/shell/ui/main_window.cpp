@@ -27,6 +27,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "common/ui/help_context.hpp"
 #include "common/ui/qt_text.hpp"
 #include "shell/address_info.hpp"
 #include "shell/command_table.hpp"
@@ -509,7 +510,20 @@ bool MainWindow::event(QEvent* e) {
   return QMainWindow::event(e);
 }
 
+void MainWindow::AttachController(MainController* controller) {
+  controller_ = controller;
+  qApp->installEventFilter(this);
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+  // F1 in a window that carries a help context (a dialog): the help there.
+  if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1 &&
+      controller_ != nullptr && watched->isWidgetType()) {
+    if (const int context = HelpContextOf(static_cast<QWidget*>(watched)); context != 0) {
+      controller_->HelpRequest(context);
+      return true;
+    }
+  }
   // A tool button's hint: after the configured delay, or never.
   if (auto* button = qobject_cast<QToolButton*>(watched);
       button != nullptr && hint_timer_ != nullptr) {

@@ -47,7 +47,8 @@ class MainWindow : public QMainWindow, public View, public MenuWindows, private 
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  void AttachController(MainController* controller) { controller_ = controller; }
+  // Also watches every window of the program for F1 (see eventFilter).
+  void AttachController(MainController* controller);
   // Message boxes go here instead of to a modal QMessageBox (tests).
   void SetBoxRunner(BoxRunner* boxes) { boxes_ = boxes; }
 

@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include "buffer/ui/hex_edit.hpp"
+#include "common/help_contexts.hpp"
+#include "common/ui/help_context.hpp"
 #include "common/ui/qt_text.hpp"
 #include "shell/ui/range_bar.hpp"
 #include "sim/eprom_catalogue.hpp"
@@ -49,6 +51,7 @@ QString Hex5(std::int32_t v) {
 LogicalSetupDialog::LogicalSetupDialog(const TextService& texts, QWidget* parent)
     : QDialog(parent), texts_(texts) {
   setObjectName("DLGLPresent");
+  SetHelpContext(this, kHelpOnLastCommand);
   setWindowTitle(Tr(texts, "Configuration of logical simulators"));
   inform_ = [this](const QString& text) { DefaultInform(this, text); };
   TextHook hook = [&texts](std::string_view english) { return texts.Translate(english); };

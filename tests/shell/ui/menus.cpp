@@ -17,6 +17,11 @@
 #include <QtTest>
 #include <set>
 
+#include "buffer/search.hpp"
+#include "buffer/ui/block_dialogs.hpp"
+#include "buffer/ui/checksum_form.hpp"
+#include "buffer/ui/print_form.hpp"
+#include "buffer/ui/search_dialogs.hpp"
 #include "shell/address_info.hpp"
 #include "shell/command_ids.hpp"
 #include "shell/command_table.hpp"
@@ -25,6 +30,7 @@
 #include "shell/ui/help_window.hpp"
 #include "shell/ui/main_window.hpp"
 #include "shell/ui/pinout_window.hpp"
+#include "sim/ui/sim_dialogs.hpp"
 
 using namespace ks;
 using namespace ks::test;
@@ -152,6 +158,39 @@ class MenusTest : public QObject {
     p.window.MenuAction(kCmdSave)->trigger();
     p.controller->HelpRequest(kHelpOnLastCommand);
     QCOMPARE(QString::fromStdString(p.trace.back()), QString("ShowHelp 4"));
+  }
+
+  // F1 in a dialog opens the help at the dialog's context: its own for the
+  // search and print windows, the command that opened it (99999) for the
+  // block, checksum and configuration dialogs.
+  void f1InADialogOpensItsHelp() {
+    MenuProgram p;
+    p.window.MenuAction(kCmdCopyBlock)->trigger();
+    const TextService& t = p.texts;
+    ui::BlockDialog copy(BlockDialogKind::Copy, t, &p.window);
+    ui::EraseDialog erase(t, &p.window);
+    ui::ChecksumForm checksum(t, &p.window);
+    ui::LogicalSetupDialog logical(t, &p.window);
+    ui::PrintForm print(t, &p.window);
+    ui::WaitWindow wait("Search", "Searching in progress...", "Cancel", &p.window);
+    ui::SearchParamDialog find(t, &p.window), replace(t, &p.window);
+    for (std::uint8_t mode : {0, 1}) {
+      TSearchParams params;
+      params.Mode = mode;
+      SearchParamModel model;
+      model.Open(params, kViewX8);
+      (mode == 0 ? find : replace).Load(model);
+    }
+    const std::pair<QDialog*, const char*> cases[] = {
+        {&copy, "ShowHelp 62"},    {&erase, "ShowHelp 62"},    {&checksum, "ShowHelp 62"},
+        {&logical, "ShowHelp 62"}, {&print, "ShowHelp 431"},   {&wait, "ShowHelp 342"},
+        {&find, "ShowHelp 433"},   {&replace, "ShowHelp 432"},
+    };
+    for (const auto& [dialog, help] : cases) {
+      p.trace.clear();
+      QTest::keyClick(dialog, Qt::Key_F1);
+      QVERIFY2(!p.trace.empty() && p.trace.back() == help, help);
+    }
   }
 
   void noTwoActionsShareAShortcutAndItemsHaveHints() {
