@@ -181,6 +181,9 @@ int main(int argc, char** argv) {
   messages.SetProgress(&progress);
   messages.SetLog(&log);
   ks::ui::QtProgramWindow program_window(window, texts);
+  // The scanning window's Cancel and break key stop a scan as the progress
+  // window's Cancel stops an operation.
+  program_window.SetScanCancel([&] { progress.UserChcePrerusitCinnost(); });
   StderrLines stderr_lines;
   ks::Program program(ks::ProgramParts{texts, clock, pump, log, messages, messages, progress,
                                        program_window, config_location.program_folder, info.args,

@@ -259,6 +259,7 @@ bool Detection::ProbeAll(bool startup) {
   ctx_.messages.BusyCursor(true);
   restriction_.reset();
   cancelled_ = false;
+  broken_ = false;
   exchanged_ = false;
 
   if (startup) {
@@ -297,6 +298,17 @@ bool Detection::ProbeAll(bool startup) {
   return found;
 }
 
+bool Detection::ScanBroken() {
+  // The Cancel of the scanning window (or its break key) stops the scan
+  // before the next port; what was found so far stays.
+  if (!broken_ && ctx_.progress.PollCancel() && ctx_.progress.TakeCancel()) {
+    broken_ = true;
+    LogText(" ");
+    Log("Scanning cancelled by user.");
+  }
+  return broken_;
+}
+
 // --- the parallel ports -----------------------------------------------------
 
 bool Detection::ScanLptForA(fsimtype& result) {
@@ -311,6 +323,7 @@ bool Detection::ScanLpt(fsimtype& result, bool first_generation) {
   Log(first_generation ? "TORVAN-A on LPT ......." : "TORVAN-B(L) on LPT ...");
   bool any = false;
   for (const LptTarget& t : targets_) {
+    if (ScanBroken()) break;
     if (LptScanSet.count(t.entry) == 0) continue;  // a unit of the other model is there
     LogText(ctx_.texts.Translate(" Scaning at LPT") + std::to_string(t.entry) + " " +
                 HexText(t.address) + "h",
@@ -356,6 +369,7 @@ bool Detection::ScanCom(fsimtype& result) {
   bool any = false;
   const std::vector<std::string> system_ports = ctx_.serial_names.Ports();
   for (std::size_t i = 0; i < system_ports.size(); ++i) {
+    if (ScanBroken()) break;
     const std::string& name = system_ports[i];
     if (!ComAllowed(name)) continue;
     if (s.Connected()) s.Close();

@@ -122,6 +122,8 @@ class Detection {
   void TakeDialogResult(bool scan);
   void BuildTargets();
   bool ScanLpt(fsimtype& result, bool first_generation);
+  // The user broke the scan off (checked before each port).
+  bool ScanBroken();
   bool ComAllowed(const std::string& name) const;
   std::string LocationText(const presenttype& unit) const;
   void EnterDemoMode();
@@ -150,6 +152,7 @@ class Detection {
   std::vector<LptTarget> targets_;
   bool special_known_ = false;
   bool cancelled_ = false;
+  bool broken_ = false;
   bool exchanged_ = false;
   SwitchOutcome outcome_;
   bool switches_applied_ = false;

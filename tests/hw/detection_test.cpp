@@ -60,6 +60,24 @@ TEST(Detection, TwoFirstGenerationUnitsOnOnePortAreNotProbedAgainForSecondGenera
   EXPECT_TRUE(rig.dialogs.windows.empty());
 }
 
+// Cancel in the scanning window (or its break key) stops the scan before the
+// next port: the log says so, and no further port is probed.
+TEST(Detection, CancelInTheScanningWindowStopsTheScan) {
+  for (int cancel_at : {1, 2}) {
+    SCOPED_TRACE(cancel_at);
+    DetectionRig rig;
+    rig.UnitB(0x378, 1);
+    rig.UnitB(0x278, 1);
+    Detection& d = rig.Start();
+    rig.progress.cancel_at_poll = cancel_at;
+    d.ScanForSimulators(true);
+    EXPECT_TRUE(rig.Logged("Scanning cancelled by user."));
+    EXPECT_EQ(rig.CountLogged(" Scaning at LPT"), cancel_at - 1);
+    EXPECT_EQ(rig.CountLogged("Scanning cancelled by user."), 1);
+    EXPECT_FALSE(rig.progress.TakeCancel());  // taken by the scan
+  }
+}
+
 TEST(Detection, SpecialAddressIsProbedAfterTheSystemPortsAndListedByAddress) {
   DetectionRig rig;
   rig.Port(0x378);

@@ -1,6 +1,8 @@
 #include "program/ui/qt_program_window.hpp"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "buffer/ui/block_dialogs.hpp"
@@ -40,6 +42,30 @@ void QtProgramWindow::ShowWatchState(bool on, std::string_view text) {
   window_.SetWatchState(on, text);
 }
 
+namespace {
+
+// The scanning window: Escape and the break key cancel the scan, as its
+// Cancel button does.
+class ScanningWindowWidget final : public QWidget {
+ public:
+  explicit ScanningWindowWidget(std::function<void()> cancel)
+      : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), cancel_(std::move(cancel)) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Pause) {
+      cancel_();
+      return;
+    }
+    QWidget::keyPressEvent(e);
+  }
+
+ private:
+  std::function<void()> cancel_;
+};
+
+}  // namespace
+
 void QtProgramWindow::ShowScanningWindow(bool visible) {
   if (!visible) {
     if (scanning_window_) scanning_window_->hide();
@@ -49,13 +75,21 @@ void QtProgramWindow::ShowScanningWindow(bool visible) {
     // A small tool window of its own: the main window is not shown yet at
     // start-up.
     const QString caption = Tr(texts_, "Scanning ports for simulators...");
-    scanning_window_ = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+    scanning_window_ = std::make_unique<ScanningWindowWidget>([this] {
+      if (scan_cancel_) scan_cancel_();
+    });
     scanning_window_->setObjectName("scanningWindow");
     scanning_window_->setWindowTitle(caption);
     auto* layout = new QVBoxLayout(scanning_window_.get());
     auto* label = new QLabel(caption, scanning_window_.get());
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
+    auto* cancel = new QPushButton(Tr(texts_, "Cancel"), scanning_window_.get());
+    cancel->setObjectName("scanCancel");
+    QObject::connect(cancel, &QPushButton::clicked, scanning_window_.get(), [this] {
+      if (scan_cancel_) scan_cancel_();
+    });
+    layout->addWidget(cancel, 0, Qt::AlignHCenter);
     layout->setContentsMargins(24, 16, 24, 16);
     scanning_window_->adjustSize();
   }

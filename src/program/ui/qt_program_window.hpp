@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "program/program_window.hpp"
@@ -38,6 +39,9 @@ class QtProgramWindow final : public ProgramWindow {
   void SetResetButtonState(bool on) override;
   void ShowWatchState(bool on, std::string_view text) override;
   void ShowScanningWindow(bool visible) override;
+  // What the scanning window's Cancel (or Escape, or the break key) does.
+  void SetScanCancel(std::function<void()> cancel) { scan_cancel_ = std::move(cancel); }
+  QWidget* ScanningWindow() const { return scanning_window_.get(); }
   FileDialogRunner& FileDialogs() override;
   void SetFileDialogHost(FileDialogHost& host) override;
   SegmentPrompt& SegmentQuestion() override;
@@ -68,6 +72,7 @@ class QtProgramWindow final : public ProgramWindow {
   FileDialogHost* file_dialog_host_ = nullptr;
   std::unique_ptr<ScanPortsDialog> scan_dialog_;
   std::unique_ptr<QWidget> scanning_window_;
+  std::function<void()> scan_cancel_;
   std::unique_ptr<LogicalSetupDialog> logical_dialog_;
   std::unique_ptr<PhysicalSetupDialog> physical_dialog_;
   std::unique_ptr<AdvancedOptionsDialog> advanced_dialog_;
