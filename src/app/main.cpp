@@ -122,11 +122,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestrosim: %s\n", problem.c_str());
     return ks::kExitStartFailed;
   }
+  // First of all: a signal that comes while the program is still starting
+  // waits in the pipe and closes it through the close sequence, so that the
+  // exit code tells what the switches did not get to do.
+  ks::TerminationSignals termination;
   ks::ui::InstallPlatformNoticeFilter();
   QApplication app(argc, argv);
   QApplication::setApplicationName("kestrosim");
   QApplication::setQuitOnLastWindowClosed(true);
-  ks::TerminationSignals termination;
 
   ks::StartupInfo info;
   info.program_path = ProgramPath();

@@ -47,8 +47,15 @@ std::int64_t MsSince(Clock::time_point start) {
 }
 
 // Waits (up to a minute) until the program started by `home` takes commands.
+// Until the starting process has announced itself, simctl finds no program
+// (5) and is asked again, as a script does.
 ::testing::AssertionResult Polls(RemoteHome& home) {
-  const Finished f = home.Simctl({"call", "Verify communication", "--timeout", "60000"});
+  Finished f{5, ""};
+  const auto start = Clock::now();
+  while (f.rc == 5 && MsSince(start) < 60000) {
+    f = home.Simctl({"call", "Verify communication", "--timeout", "60000"});
+    if (f.rc == 5) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   if (f.rc == 0 && f.out == "KESTRO present\n") return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "rc " << f.rc << ": " << f.out << home.Log("log.txt");
 }
