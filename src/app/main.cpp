@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   info.program_path = ProgramPath();
   for (int i = 1; i < argc; ++i) info.args.emplace_back(argv[i]);
   ks::WriteBeginRunRecord(info.args, info.program_path);
-  info.temp_dir = ks::PerUserRuntimeDir();
+  info.temp_dir = ks::RunMarkerFolder(ks::PerUserRuntimeDir(), ks::SharedObjectTag());
   const ks::ConfigLocation config_location = ks::CurrentConfigLocation();
   info.config_file = config_location.file;
 

@@ -50,7 +50,9 @@ ChecksumDialogModel::InsertOutcome ChecksumDialogModel::CalculateAndInsert(
     messages.ErrorBox(texts.Translate("Error"), texts.Translate(kInsertInsideRange));
     return InsertOutcome::Overlap;
   }
+  messages.BusyCursor(true);
   Calculate(buffer);
+  messages.BusyCursor(false);
   const std::uint16_t v = Selected();
   if (size == 1)
     buffer.WBUFFER(insert, static_cast<std::uint8_t>(v));

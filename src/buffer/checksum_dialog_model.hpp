@@ -32,14 +32,16 @@ class ChecksumDialogModel {
   bool ResultsEnabled() const { return calculated_; }
   // The value shown in a result field.
   std::uint16_t Result(int k, int f) const {
-    return ChecksumInForm(values_[static_cast<std::size_t>(k)], f);
+    // Before a calculation every field reads 0000 (the Neg. of nothing
+    // would read FFFF).
+    return calculated_ ? ChecksumInForm(values_[static_cast<std::size_t>(k)], f) : 0;
   }
   std::uint16_t Selected() const { return Result(kind, form); }
   // Lanes shown per lane (0: none) and the value of kind `k`, form `f` in
   // lane `lane` (0000 before a calculation).
   int LanesShown() const { return lanes == 2 || lanes == 4 ? lanes : 0; }
   std::uint16_t LaneResult(int lane, int k, int f) const {
-    if (lane < 0 || static_cast<std::size_t>(lane) >= lane_values_.size()) return 0;
+    if (!calculated_ || lane < 0 || static_cast<std::size_t>(lane) >= lane_values_.size()) return 0;
     return ChecksumInForm(lane_values_[static_cast<std::size_t>(lane)][static_cast<std::size_t>(k)],
                           f);
   }

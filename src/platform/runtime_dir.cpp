@@ -45,6 +45,13 @@ std::string RuntimeDirectory(std::string& error) {
   return EnsurePrivateDirectory(path, error) ? path : std::string();
 }
 
+std::string RunMarkerFolder(const std::string& runtime_dir, const std::string& tag) {
+  if (runtime_dir.empty() || tag.empty()) return runtime_dir;
+  std::string name = tag;
+  if (name.back() == '.') name.pop_back();
+  return EnsurePrivateDir(runtime_dir + "/" + name);
+}
+
 int CreateExclusiveFile(const std::string& path) {
   constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   int fd = open(path.c_str(), kFlags, 0600);
@@ -73,7 +80,8 @@ bool PosixRunMarker::CloseAndDelete() {
   if (fd_ < 0) return false;
   bool ok = close(fd_) == 0;
   fd_ = -1;
-  ok = unlink(path_.c_str()) == 0 && ok;
+  // A marker someone else removed is gone as it should be.
+  ok = (unlink(path_.c_str()) == 0 || errno == ENOENT) && ok;
   return ok;
 }
 

@@ -24,6 +24,12 @@ inline std::string EnsurePrivateDir(const std::string& path) {
   return EnsurePrivateDirectory(path, error) ? path : std::string();
 }
 
+// Where the run marker of the programs of the shared-object tag `tag`
+// (SharedObjectTag(), "" for the user's one registry) goes: a folder of its
+// own under the runtime folder, so that programs kept apart do not share
+// (and remove) one marker. Empty when it cannot be made.
+std::string RunMarkerFolder(const std::string& runtime_dir, const std::string& tag);
+
 // Creates `path` as a new empty file, exclusively and without following a
 // symbolic link. A stale regular file of this user left at the path (a run
 // that did not end cleanly) is replaced. Returns the open descriptor or -1.

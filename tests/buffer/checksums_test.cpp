@@ -348,8 +348,13 @@ TEST_F(ChecksumTest, DialogInsertsOutsideTheRangeOnly) {
     m.size_index = c.size_index;
     m.form = kFormNeg;  // FFFF for the zero sum
     messages.boxes.clear();
+    messages.cursor_changes.clear();
     EXPECT_EQ(m.CalculateAndInsert(buf, messages, texts), c.outcome);
     const bool written = c.outcome == ChecksumDialogModel::InsertOutcome::Written;
+    // The hourglass while it calculates (not over the refusal's box).
+    const std::vector<bool> hourglass =
+        written ? std::vector<bool>{true, false} : std::vector<bool>{};
+    EXPECT_EQ(messages.cursor_changes, hourglass);
     EXPECT_EQ(buf.RBUFFER(c.insert), written ? 0xFF : 0x00);
     if (c.outcome == ChecksumDialogModel::InsertOutcome::Overlap) {
       ASSERT_EQ(messages.boxes.size(), 1u);
@@ -399,7 +404,9 @@ TEST_F(ChecksumTest, DialogKeepsItsInputsAndWrapsTheSelection) {
   EXPECT_EQ(m.start, 2);
   EXPECT_EQ(m.end, 5);
   EXPECT_FALSE(m.ResultsEnabled());
-  EXPECT_EQ(m.Result(kSumByte, kFormSum), 0);
+  // All 18 fields read 0000, Neg. and Suppl. included.
+  for (int k = 0; k < kChecksumKinds; ++k)
+    for (int f = 0; f < kChecksumForms; ++f) EXPECT_EQ(m.Result(k, f), 0) << k << " " << f;
   // Values beyond the buffer are clamped before anything is read.
   m.end = 5000;
   m.Calculate(buf);

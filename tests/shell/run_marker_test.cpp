@@ -23,6 +23,23 @@ TEST(RunMarker, CreatedExclusivelyAndRemoved) {
   EXPECT_FALSE(marker.CloseAndDelete());
 }
 
+// Programs kept apart (another registry) have markers of their own; a
+// marker another program removed is no error at close.
+TEST(RunMarker, OnePerRegistryAndGoneIsFine) {
+  TempFolder dir;
+  EXPECT_EQ(RunMarkerFolder(dir.path(), ""), dir.path());
+  const std::string a = RunMarkerFolder(dir.path(), "labA."),
+                    b = RunMarkerFolder(dir.path(), "labB.");
+  EXPECT_EQ(a, dir.File("labA"));
+  EXPECT_NE(a, b);
+  PosixRunMarker first, second;
+  ASSERT_TRUE(first.Create(a + "/simu$$0~.tmp"));
+  ASSERT_TRUE(second.Create(b + "/simu$$0~.tmp"));
+  EXPECT_TRUE(second.CloseAndDelete());
+  std::filesystem::remove(a + "/simu$$0~.tmp");
+  EXPECT_TRUE(first.CloseAndDelete());
+}
+
 TEST(RunMarker, ReplacesAStaleFileButNeverFollowsALink) {
   TempFolder dir;
   const auto path = dir / "marker";

@@ -250,19 +250,22 @@ void ChecksumForm::ShowSelection() {
 void ChecksumForm::Calculate(bool insert) {
   if (model_ == nullptr) return;
   TakeInputs();
+  // Both kinds of calculation show the hourglass and take no second click
+  // while they work.
+  for (QPushButton* b : {calc_, insert_btn_, close_}) b->setEnabled(false);
+  auto outcome = ChecksumDialogModel::InsertOutcome::Written;
   if (insert) {
-    const auto outcome = model_->CalculateAndInsert(*buffer_, *messages_, texts_);
-    if (outcome != ChecksumDialogModel::InsertOutcome::Written) {
-      insert_->setFocus(Qt::OtherFocusReason);
-      insert_->selectAll();
-      return;
-    }
+    outcome = model_->CalculateAndInsert(*buffer_, *messages_, texts_);
   } else {
-    for (QPushButton* b : {calc_, insert_btn_, close_}) b->setEnabled(false);
     messages_->BusyCursor(true);
     model_->Calculate(*buffer_);
     messages_->BusyCursor(false);
-    for (QPushButton* b : {calc_, insert_btn_, close_}) b->setEnabled(true);
+  }
+  for (QPushButton* b : {calc_, insert_btn_, close_}) b->setEnabled(true);
+  if (outcome != ChecksumDialogModel::InsertOutcome::Written) {
+    insert_->setFocus(Qt::OtherFocusReason);
+    insert_->selectAll();
+    return;
   }
   start_->SetValue(model_->start);
   end_->SetValue(model_->end);
