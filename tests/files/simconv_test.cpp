@@ -45,6 +45,14 @@ TEST_F(SimconvTest, ConvertsAndSavesTheLoadedRange) {
             0);
   EXPECT_EQ(Read(Path("a.asc")).substr(0, 28), "0000 FF FF FF FF FF FF FF FF");
   EXPECT_NE(Read(Path("a.asc")).find("0020 53 32"), std::string::npos);
+  // An end past the data but within the largest buffer: the bytes the file
+  // did not set are saved as FF, as the checksums count them.
+  Write("s.hex", ":0400000001020304F2\r\n:00000001FF\r\n");
+  ASSERT_EQ(Simconv(Path("s.hex") + " --to binary --end 800 " + Path("s.bin")), 0);
+  const std::string padded = Read(Path("s.bin"));
+  ASSERT_EQ(padded.size(), 0x801u);
+  EXPECT_EQ(padded.substr(0, 4), "\x01\x02\x03\x04");
+  EXPECT_EQ(padded.substr(4), std::string(0x7FD, '\xFF'));
 }
 
 TEST_F(SimconvTest, DataLeftOutOfTheLoadIsADistinctExit) {

@@ -158,11 +158,10 @@ std::string Help() {
          "3 internal error, 4 data of IN left out (OUT holds what was loaded).\n";
 }
 
-// The six checksums of [first, last], one line per kind in the dialog's row
-// order: label, Sum, Neg., Suppl. Bytes beyond the loaded data are 0xFF.
-int PrintChecksums(BufferState& buffer, std::int32_t first, std::int64_t last, int lanes,
-                   bool partial, const std::string& in) {
-  if (last < first) last = first - 1;
+// Grows the buffer to hold [0, last] (the bytes the file did not set read
+// 0xFF): 0, or the exit code when `last` lies beyond the largest buffer or
+// there is no memory for it.
+int CoverRange(BufferState& buffer, std::int64_t last) {
   if (last > kMaxBufferSize - 16) {
     std::fprintf(stderr, "simconv: --end %llX lies beyond the largest buffer (%X)\n",
                  static_cast<unsigned long long>(last), kMaxBufferSize - 16);
@@ -175,7 +174,18 @@ int PrintChecksums(BufferState& buffer, std::int32_t first, std::int64_t last, i
                    static_cast<unsigned long long>(last));
       return kExitFailed;
     }
+    buffer.BSIZE = buffer.CBSIZE;
+    buffer.BEND = buffer.CBSIZE - 1;
   }
+  return 0;
+}
+
+// The six checksums of [first, last], one line per kind in the dialog's row
+// order: label, Sum, Neg., Suppl. Bytes beyond the loaded data are 0xFF.
+int PrintChecksums(BufferState& buffer, std::int32_t first, std::int64_t last, int lanes,
+                   bool partial, const std::string& in) {
+  if (last < first) last = first - 1;
+  if (const int rc = CoverRange(buffer, last); rc != 0) return rc;
   auto print = [](const std::string& prefix, const ChecksumValues& v) {
     for (int k = 0; k < kChecksumKinds; ++k) {
       std::string line = prefix + kChecksumRowLabels[static_cast<std::size_t>(k)];
@@ -309,6 +319,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "simconv: nothing to save\n");
     return kExitFailed;
   }
+  // An end past the loaded data saves the bytes in between as FF, as the
+  // checksums count them.
+  if (const int rc = CoverRange(buffer, last); rc != 0) return rc;
   const TransferResult saved =
       files.SaveBufferToFile(out, *to, first, static_cast<std::int32_t>(last));
   if (saved != kTransferDone) {
