@@ -33,7 +33,9 @@ AddressDisplay ComputeAddressDisplay(const ActiveSimulatorInfo& sim, std::int32_
   add(kBuffEnd, Hex5(static_cast<std::int64_t>(buffer_size) - 1));
   add(kFileStart, Hex5(file.start));
   add(kFileEnd, Hex5(file.end));
-  add(kFileName, file.name + (buffer_changed ? "**" : ""));
+  // The mark of a changed buffer goes with a file; without one there is
+  // nothing to mark.
+  add(kFileName, file.name + (buffer_changed && !file.name.empty() ? "**" : ""));
 
   // Device words become buffer bytes with the width factor.
   const std::int64_t f = BytesPerWord(sim.width);

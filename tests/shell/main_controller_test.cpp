@@ -560,6 +560,11 @@ TEST(MainController, AddressInfo) {
   EXPECT_EQ(p.view.labels["LSimStart"], "00010");
   EXPECT_EQ(p.view.labels["LFileEnd"], "001FF");
   EXPECT_EQ(p.view.labels["FileInfoFilename"], "/data/rom.hex**");
+  p.services.file = {};  // no file loaded: no mark of a change either
+  p.Controller().RefreshAddressInfo();
+  EXPECT_EQ(p.view.labels["FileInfoFilename"], "");
+  p.services.file = {"/data/rom.hex", 0, 0x1FF, 0x200};
+  p.Controller().RefreshAddressInfo();
   const RangeBarValues& buff = p.view.bars["BuffBar"];
   EXPECT_EQ(buff.whole, 0x800);
   EXPECT_EQ(buff.begin[1], 0x200);  // buffer window in bytes: words × 2

@@ -147,6 +147,15 @@ void MessageWindow::keyPressEvent(QKeyEvent* e) {
     Finish(-1);
     return;
   }
+  // A notice without a question ("... press any key ...") goes with any
+  // key; Shift, Ctrl and Alt alone are no keys of their own.
+  const bool modifier_only = e->key() == Qt::Key_Shift || e->key() == Qt::Key_Control ||
+                             e->key() == Qt::Key_Alt || e->key() == Qt::Key_Meta ||
+                             e->key() == Qt::Key_AltGr;
+  if (!yes_no_ && !modifier_only) {
+    Finish(-1);
+    return;
+  }
   if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
     if (list_->hasFocus() || !yes_no_) {
       Finish(-1);

@@ -115,6 +115,35 @@ class DialogsTest : public QObject {
     QCOMPARE(ok_text, QString("OK"));
   }
 
+  // A notice without a question closes on any key ("press any key"); a
+  // modifier alone does not close it, and a question waits for its answer.
+  void messageWindowNoticeClosesOnAnyKey() {
+    ui::MessageWindow w(nullptr, nullptr);
+    MessageWindowRequest r;
+    r.message = "Addresses out of range ( press any key... )";
+    r.ok = "OK";
+    bool open_after_shift = false;
+    QTimer::singleShot(0, &w, [&] {
+      QTest::keyClick(&w, Qt::Key_Shift);
+      open_after_shift = w.isVisible();
+      QTest::keyClick(&w, Qt::Key_X);
+    });
+    QCOMPARE(w.Run(r), -1);
+    QVERIFY(open_after_shift);
+    QVERIFY(!w.isVisible());
+
+    r.question = "Continue?";
+    r.yes_no = true;
+    bool open_after_x = false;
+    QTimer::singleShot(0, &w, [&] {
+      QTest::keyClick(&w, Qt::Key_X);
+      open_after_x = w.isVisible();
+      w.NoButton()->click();
+    });
+    QCOMPARE(w.Run(r), 0);
+    QVERIFY(open_after_x);
+  }
+
   void messageWindowQuestionAnswers() {
     ui::MessageWindow w(nullptr, nullptr);
     MessageWindowRequest r;
