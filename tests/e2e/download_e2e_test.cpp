@@ -312,8 +312,11 @@ TEST(EndToEnd, TerminationSignalRunsTheCloseSequence) {
     }
     const pid_t pid = home.Start({}, {"KESTROSIM_VIRTUAL_HW=lpt:0x378=B512"});
     ASSERT_TRUE(home.WaitForLog(pid, "Program found following simulators:")) << home.Log();
-    const fs::path marker = home.Dir() / "runtime" / "kestrosim" / "simu$$0~.tmp";
-    EXPECT_TRUE(fs::exists(marker));
+    // The run marker sits in the runtime folder of the program's registry.
+    fs::path marker;
+    for (const auto& e : fs::recursive_directory_iterator(home.Dir() / "runtime" / "kestrosim"))
+      if (e.path().filename() == "simu$$0~.tmp") marker = e.path();
+    ASSERT_FALSE(marker.empty());
     // The liveness mark in the registry: the shared-memory object the
     // process holds open.
     fs::path alive;

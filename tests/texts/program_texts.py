@@ -150,6 +150,7 @@ class Sources:
     def __init__(self, src_dir):
         self.src_dir = src_dir
         self.files = {}
+        self.includes = {}
         for root, _, names in os.walk(src_dir):
             rel_root = os.path.relpath(root, src_dir)
             if any(rel_root == d or rel_root.startswith(d + os.sep) for d in SKIPPED_DIRS):
@@ -158,7 +159,12 @@ class Sources:
                 if name.endswith((".cpp", ".hpp")):
                     path = os.path.join(root, name)
                     with open(path, encoding="utf-8") as f:
-                        self.files[os.path.relpath(path, src_dir)] = tokenize(f.read())
+                        text = f.read()
+                    rel = os.path.relpath(path, src_dir)
+                    self.files[rel] = tokenize(text)
+                    # The helpers of the headers a file includes are its too.
+                    self.includes[rel] = re.findall(r'^\s*#\s*include\s+"([^"]+)"', text, re.M)
+        self.header_helpers = {}  # per file: the helpers it declares itself
         self.helpers = self._helpers()
         self.constants = self._constants()
 
@@ -181,10 +187,21 @@ class Sources:
                                 break
                             depth -= 1
                         j -= 1
+                    name = None
                     if j > 0 and toks[j - 1][0] == "i":
+                        name = toks[j - 1][1]
+                    elif j > 0 and toks[j - 1] == ("p", "]"):
+                        # A lambda given a name: `auto name = [...](... english ...)`.
+                        k = j - 1
+                        while k > 0 and toks[k] != ("p", "["):
+                            k -= 1
+                        if k > 1 and toks[k - 1] == ("p", "=") and toks[k - 2][0] == "i":
+                            name = toks[k - 2][1]
+                    if name is not None:
                         params, _ = split_args(toks, j)
                         index = next(k for k, a in enumerate(params) if ("i", "english") in a)
-                        helpers.setdefault(stem(path), {})[toks[j - 1][1]] = index
+                        helpers.setdefault(stem(path), {})[name] = index
+                        self.header_helpers.setdefault(path, {})[name] = index
         return helpers
 
     def _constants(self):
@@ -336,6 +353,10 @@ def collect(src_dir):
     for path, toks in s.files.items():
         functions = dict.fromkeys(BASE_FUNCTIONS, 0)
         functions["Tr"] = 1
+        # The helpers declared in the headers the file (or its own header)
+        # includes.
+        for header in s.includes.get(path, []) + s.includes.get(stem(path) + ".hpp", []):
+            functions.update(s.header_helpers.get(header, {}))
         functions.update(s.helpers.get(stem(path), {}))
         for i in range(len(toks) - 1):
             kind, v = toks[i]

@@ -186,7 +186,9 @@ ExtendedFileDialog::ExtendedFileDialog(FileDialogMode mode, const FileDialogSetu
     selectNameFilter(filters_[setup.filter_index - 1]);
   if (!setup.file_name.empty()) selectFile(FromCore(setup.file_name));
   const std::string type_label = texts.Translate("Files of &type:");
-  if (type_label != "Files of &type:") setLabelText(QFileDialog::FileType, FromCore(type_label));
+  // The dialog's own label shows no mnemonic: an "&" would stand there as is.
+  if (type_label != "Files of &type:")
+    setLabelText(QFileDialog::FileType, FromCore(type_label).remove('&'));
 
   top_ = new FileDialogTopPanel(texts, this);
   if (mode != kDialogPlainOpen) bottom_ = new FileExtensionPanel(setup, save, texts, this);

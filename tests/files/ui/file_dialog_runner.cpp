@@ -20,6 +20,7 @@
 
 #include "files/directory_history.hpp"
 #include "support/temp_folder.hpp"
+#include "texts/language_catalogue.hpp"
 
 using namespace ks;
 using namespace ks::ui;
@@ -198,6 +199,23 @@ class TestFileDialogRunner : public QObject {
 
     WhenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     QVERIFY(!runner.RunLoadDialog(setup, a));
+  }
+
+  // A translated "Files of &type:" shows without its "&": the dialog's own
+  // label has no mnemonic.
+  void translatedTypeLabelShowsNoAmpersand() {
+    TextService german;
+    german.SetLanguage(FindLanguage("de"));
+    german.SetTable({{"Files of &type:", "Datei&typ:"}});
+    QString label;
+    WhenModal([&label](QWidget* w) {
+      label = qobject_cast<QFileDialog*>(w)->labelText(QFileDialog::FileType);
+      qobject_cast<QDialog*>(w)->reject();
+    });
+    QtFileDialogRunner runner(nullptr, german);
+    FileDialogAnswer a;
+    QVERIFY(!runner.RunLoadDialog(LoadSetup(), a));
+    QCOMPARE(label, QString("Dateityp:"));
   }
 
   // Keyboard only: Down in the type list changes the typed name's
