@@ -46,4 +46,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # named here because without them Qt draws boxes and says nothing.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+# Qt's own dialogs in the program's language where Qt has a translation.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)

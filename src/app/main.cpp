@@ -52,6 +52,7 @@
 #include "shell/ui/modal_windows.hpp"
 #include "shell/ui/platform_notices.hpp"
 #include "shell/ui/progress_window.hpp"
+#include "shell/ui/qt_translations.hpp"
 #include "shell/unattended.hpp"
 #include "texts/text_service.hpp"
 
@@ -327,6 +328,10 @@ int main(int argc, char** argv) {
 
   int rc = ks::kExitOk;
   controller.FormCreate();
+  // The language is chosen now: Qt's own windows (the file dialogs) speak it
+  // too.
+  QTranslator qt_texts;
+  ks::ui::InstallQtTranslations(qt_texts, texts.LanguageCode());
   if (!controller.Stopped() && first_instance) {
     // The window appears once it is initialised and back in its saved place:
     // shown before, it would stand in a corner of the screen behind the

@@ -15,6 +15,7 @@
 #include "shell/ui/main_window.hpp"
 #include "shell/ui/message_window.hpp"
 #include "shell/ui/progress_window.hpp"
+#include "shell/ui/qt_translations.hpp"
 
 using namespace ks;
 using namespace ks::test;
@@ -142,6 +143,20 @@ class DialogsTest : public QObject {
     });
     QCOMPARE(w.Run(r), 0);
     QVERIFY(open_after_x);
+  }
+
+  // Qt's own texts follow the program's language where the system has
+  // Qt's translation; English needs none.
+  void qtTextsFollowTheLanguage() {
+    QTranslator none;
+    QVERIFY(!ui::InstallQtTranslations(none, "en"));
+    for (const char* code : {"de", "fr"}) {
+      QTranslator translator;
+      QVERIFY2(ui::InstallQtTranslations(translator, code), code);
+      QVERIFY(QCoreApplication::translate("QFileDialog", "Look in:") != QString("Look in:"));
+      QCoreApplication::removeTranslator(&translator);
+    }
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QString("Look in:"));
   }
 
   void messageWindowQuestionAnswers() {
