@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -59,11 +60,30 @@ void RemoveDumpFile(const std::string& folder) {
   if (!folder.empty()) ::unlink(DumpFile::PathIn(folder).c_str());
 }
 
-std::string ChooseEditor(const std::string& configured, const char* visual, const char* editor) {
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr || program.empty() || program.find('/') != std::string::npos) return false;
+  const std::string folders = path;
+  for (std::size_t at = 0; at <= folders.size();) {
+    std::size_t end = folders.find(':', at);
+    if (end == std::string::npos) end = folders.size();
+    const std::string dir = end > at ? folders.substr(at, end - at) : ".";
+    if (::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+std::string ChooseEditor(const std::string& configured, const char* visual, const char* editor,
+                         const std::function<bool(const std::string&)>& installed) {
   const bool blank = configured.find_first_not_of(' ') == std::string::npos;
   if (!blank && configured != "notepad.exe") return configured;
   if (visual != nullptr && *visual != '\0') return visual;
   if (editor != nullptr && *editor != '\0') return editor;
+  // The desktop's opener first, then text editors of the common desktops.
+  for (const char* program : {"xdg-open", "gnome-text-editor", "gedit", "kate", "kwrite",
+                              "mousepad", "pluma", "xed", "leafpad"})
+    if (installed(program)) return program;
   return "xdg-open";
 }
 

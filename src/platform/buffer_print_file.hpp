@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,15 @@ void RemoveDumpFile(const std::string& folder);
 
 // The program to open the dump with: the configured one unless it is empty
 // or the default of the options ("notepad.exe"), then $VISUAL, $EDITOR, and
-// last the desktop's opener.
-std::string ChooseEditor(const std::string& configured, const char* visual, const char* editor);
+// last the first of the desktop's opener and the usual text editors that
+// `installed` finds (by default: on PATH). With none installed it is the
+// opener, kNoEditorFound says what to install.
+bool OnPath(const std::string& program);  // an executable in a folder of PATH
+std::string ChooseEditor(const std::string& configured, const char* visual, const char* editor,
+                         const std::function<bool(const std::string&)>& installed = OnPath);
+inline constexpr const char* kNoEditorFound =
+    "no editor found: install xdg-utils (or a text editor), or choose an editor in the general "
+    "options";
 
 // Starts `program` (looked up in PATH when it has no "/") with `file` as
 // its only argument, in the file's folder, without a shell; the process is

@@ -669,6 +669,8 @@ class Program::CommandsPart::PrintFiles final : public PrintTarget {
     shown = ChooseEditor(option, std::getenv("VISUAL"), std::getenv("EDITOR"));
     std::string error;
     if (ks::StartEditor(shown, path_, error)) return true;
+    // Nothing chosen and nothing found: say what would help.
+    if (shown == "xdg-open" && !OnPath(shown)) error = kNoEditorFound;
     s_.p.log.LogLine("Editor " + shown + ": " + error);
     return false;
   }

@@ -37,8 +37,21 @@ TEST(BufferPrintFile, ChoosesTheConfiguredEditorThenVisualThenEditor) {
       {"   ", "", "", "xdg-open"},
       {"notepad.exe", nullptr, nullptr, "xdg-open"},
   };
+  const auto everything = [](const std::string&) { return true; };
   for (const auto& c : cases)
-    EXPECT_EQ(ChooseEditor(c.configured, c.visual, c.editor), c.want) << c.configured;
+    EXPECT_EQ(ChooseEditor(c.configured, c.visual, c.editor, everything), c.want) << c.configured;
+  // Without the opener, the first editor that is installed; with none, the
+  // opener, whose failure names what to install.
+  const auto only = [](std::string program) {
+    return [program](const std::string& p) { return p == program; };
+  };
+  EXPECT_EQ(ChooseEditor("", nullptr, nullptr, only("mousepad")), "mousepad");
+  EXPECT_EQ(ChooseEditor("", nullptr, nullptr, only("kate")), "kate");
+  EXPECT_EQ(ChooseEditor("", nullptr, nullptr, [](const std::string&) { return false; }),
+            "xdg-open");
+  EXPECT_TRUE(OnPath("sh"));
+  EXPECT_FALSE(OnPath("no-such-program-here"));
+  EXPECT_FALSE(OnPath("/bin/sh"));  // a path is no name to look up
 }
 
 // The dump written into a folder whose name holds spaces and shell
