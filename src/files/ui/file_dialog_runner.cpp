@@ -1,5 +1,6 @@
 #include "files/ui/file_dialog_runner.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -311,8 +312,16 @@ bool QtFileDialogRunner::Run(FileDialogMode mode, const FileDialogSetup& setup,
     ~ModeScope() { mode = kDialogNone; }
   } scope{mode_};
   mode_ = mode;
-  ExtendedFileDialog dialog(mode, setup, *host_, texts_, parent != nullptr ? parent : parent_);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  QWidget* over = parent != nullptr ? parent : parent_;
+  ExtendedFileDialog dialog(mode, setup, *host_, texts_, over);
+  const int result = dialog.exec();
+  // The window the dialog stood over gets the keyboard back: closed from a
+  // field of its own panels (Enter in the range's end), the dialog left no
+  // window active, and the main window's shortcuts stayed dead until a click.
+  dialog.hide();
+  if (over != nullptr && over->window()->isVisible() && QApplication::activeWindow() == nullptr)
+    over->window()->activateWindow();
+  if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   answer.file_name = ToCore(dialog.selectedFiles().first());
   answer.filter_index = static_cast<int>(dialog.Filters().indexOf(dialog.selectedNameFilter())) + 1;
   if (answer.filter_index < 1) answer.filter_index = 1;

@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
@@ -24,6 +26,8 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include "files/load_save_commands.hpp"
+#include "files/ui/file_dialog_runner.hpp"
 #include "shell/command_ids.hpp"
 #include "shell/command_line.hpp"
 #include "shell/headless_driver.hpp"
@@ -439,6 +443,60 @@ class MainWindowTest : public QObject {
     auto* file_menu = p.window.findChild<QMenu*>("FileMenu");
     QVERIFY(file_menu->isVisible());
     file_menu->close();
+  }
+
+  // Saving with the cursor in the range's end field, confirmed with Enter:
+  // the main window has the keyboard again and its shortcuts work at once.
+  void shortcutsWorkAfterSavingFromTheEndField() {
+    WindowProgram p;
+    p.Start();
+    QVERIFY(QTest::qWaitForWindowActive(&p.window));
+    const TempFolder out("ks-save-keys");
+    TextService texts;
+    ui::QtFileDialogRunner runner(&p.window, texts);
+    bool saved = false;
+    p.services.on_dispatch = [&](int id) {
+      if (id != kCmdSave) return;
+      FileDialogSetup setup;
+      setup.title = "Save buffer";
+      setup.filter = "Binary (*.BIN)|*.BIN";
+      setup.initial_dir = out.path();
+      setup.range_end = 0x100;
+      setup.range_max = 0xFFFF;
+      QTimer::singleShot(100, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (d == nullptr) return;
+        if (auto* name = d->findChild<QLineEdit*>("fileNameEdit")) name->setText("image.bin");
+        auto* panel = d->findChild<ui::FileExtensionPanel*>();
+        if (panel == nullptr) return;
+        QTest::mouseClick(panel->End(), Qt::LeftButton);
+        panel->End()->selectAll();
+        QTest::keyClicks(panel->End(), "FF");
+        QTest::keyClick(panel->End(), Qt::Key_Return);
+      });
+      FileDialogAnswer answer;
+      saved = runner.RunSaveDialog(setup, answer);
+    };
+    QTest::keyClick(&p.window, Qt::Key_F2);
+    QVERIFY(saved);
+    QCoreApplication::processEvents();
+    QWidget* active = QApplication::activeWindow();
+    QVERIFY2(active == &p.window,
+             qPrintable(active == nullptr ? QString("none")
+                                          : active->metaObject()->className() + QString(" ") +
+                                                active->objectName() + " " +
+                                                QString::number(active->isVisible())));
+    for (const auto& [key, mods, id] :
+         {std::tuple{Qt::Key_F3, Qt::NoModifier, 3}, std::tuple{Qt::Key_F5, Qt::NoModifier, 271},
+          std::tuple{Qt::Key_F2, Qt::ControlModifier, 64}}) {
+      p.trace.clear();
+      QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget()
+                                                               : static_cast<QWidget*>(&p.window);
+      QTest::keyClick(target, key, mods);
+      QVERIFY2(std::find(p.trace.begin(), p.trace.end(), "DispatchCommand " + std::to_string(id)) !=
+                   p.trace.end(),
+               std::to_string(id).c_str());
+    }
   }
 
   // A long path in "File name:" is shortened in the middle, the whole path in
