@@ -1,6 +1,5 @@
 #include "files/ui/file_dialog_runner.hpp"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -319,8 +318,7 @@ bool QtFileDialogRunner::Run(FileDialogMode mode, const FileDialogSetup& setup,
   // field of its own panels (Enter in the range's end), the dialog left no
   // window active, and the main window's shortcuts stayed dead until a click.
   dialog.hide();
-  if (over != nullptr && over->window()->isVisible() && QApplication::activeWindow() == nullptr)
-    over->window()->activateWindow();
+  if (over != nullptr && over->window()->isVisible()) over->window()->activateWindow();
   if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   answer.file_name = ToCore(dialog.selectedFiles().first());
   answer.filter_index = static_cast<int>(dialog.Filters().indexOf(dialog.selectedNameFilter())) + 1;

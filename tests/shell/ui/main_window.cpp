@@ -479,13 +479,7 @@ class MainWindowTest : public QObject {
     };
     QTest::keyClick(&p.window, Qt::Key_F2);
     QVERIFY(saved);
-    QCoreApplication::processEvents();
-    QWidget* active = QApplication::activeWindow();
-    QVERIFY2(active == &p.window,
-             qPrintable(active == nullptr ? QString("none")
-                                          : active->metaObject()->className() + QString(" ") +
-                                                active->objectName() + " " +
-                                                QString::number(active->isVisible())));
+    QVERIFY(QTest::qWaitForWindowActive(&p.window));
     for (const auto& [key, mods, id] :
          {std::tuple{Qt::Key_F3, Qt::NoModifier, 3}, std::tuple{Qt::Key_F5, Qt::NoModifier, 271},
           std::tuple{Qt::Key_F2, Qt::ControlModifier, 64}}) {
