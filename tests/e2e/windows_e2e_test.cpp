@@ -54,7 +54,9 @@ TEST(Windows, ForwardedLoadWaitsWhileABufferDialogIsOpen) {
                    {"KESTROSIM_UNATTENDED=0", std::string("KESTROSIM_COMMANDS=") + command});
     ASSERT_TRUE(home.WaitForLog(first, "log.txt", "Logic simulator 1 is activated"))
         << home.Log("log.txt");
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // the dialog is up
+    // The command runs 100 ms after the start is done; a loaded machine
+    // (the sanitizer build beside other tests) may need longer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));  // the dialog is up
     const pid_t second = home.Start({"/FILE" + home.Image()}, "second.txt");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(home.Log("log.txt").find("Loading file"), std::string::npos) << home.Log("log.txt");
