@@ -146,14 +146,18 @@ void DataFiles::LogFileAndFormat(bool save, const std::string& name, FileFormat 
   log_.LogLine(T("File format: ") + FormatDisplayName(sv_.texts, format));
 }
 
-void DataFiles::LogResult(bool save, TransferResult r) {
+std::string_view DataFiles::ResultText(bool save, TransferResult r) {
   static constexpr std::string_view kLoad[] = {
       "File loading successful!", "File loading error! File not loaded.",
       "File loading cancelled by user! File was not loaded all."};
   static constexpr std::string_view kSave[] = {
       "Save file successful!", "Save file error! File not saved.",
       "Saving file cancelled by user!. File was not saved all."};
-  log_.LogLine(T(save ? kSave[r] : kLoad[r]));
+  return save ? kSave[r] : kLoad[r];
+}
+
+void DataFiles::LogResult(bool save, TransferResult r) {
+  log_.LogLine(T(ResultText(save, r)));
 }
 
 void DataFiles::LogChecksum() {

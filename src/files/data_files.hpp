@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/null_role.hpp"
 #include "common/sinks.hpp"
@@ -79,6 +80,8 @@ class DataFiles {
                       std::int32_t end, TransferResult result);
   void ClearCurrentFile();
   void LogResult(bool save, TransferResult result);
+  // The English text of a load's or save's result, as the log line says it.
+  static std::string_view ResultText(bool save, TransferResult result);
   void LogChecksum();
   void LogFileAndFormat(bool save, const std::string& name, FileFormat format);
 

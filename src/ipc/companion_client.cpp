@@ -46,11 +46,8 @@ ClientStatus CompanionClient::Withdraw() {
   // A command left in the slot would run in whatever program polls next, so
   // the mutex is worth a short wait beyond the budget.
   if (!channel_.Lock(kWithdrawLockMs)) return ClientStatus::kLocked;
-  const bool still_there = channel_.Data()[SendSlot(kCompanionSide) + kFullFlag] != 0;
-  if (still_there) {
-    channel_.Data()[SendSlot(kCompanionSide)] = 0;
-    channel_.Data()[SendSlot(kCompanionSide) + kFullFlag] = 0;
-  }
+  std::string withdrawn;
+  const bool still_there = TakeSlot(channel_.Data(), SendSlot(kCompanionSide), withdrawn);
   channel_.Unlock();
   return still_there ? ClientStatus::kNotTaken : ClientStatus::kOk;
 }

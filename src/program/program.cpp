@@ -1050,10 +1050,9 @@ class Program::CompanionPart final : public CompanionHost {
     s_.lsim_files[static_cast<std::size_t>(s_.sims.ActiveLSim - 1)] = s_.files->current;
     RefreshPanels();
     if (result == kTransferDone) return {};
-    if (result == kTransferCancelled)
-      return {false, "File loading cancelled by user! File was not loaded all."};
-    if (s_.fs.FileSize(name) < 0) return {false, "File not found: " + name};
-    return {false, "File loading error! File not loaded."};
+    if (result != kTransferCancelled && s_.fs.FileSize(name) < 0)
+      return {false, "File not found: " + name};
+    return {false, std::string(DataFiles::ResultText(false, static_cast<TransferResult>(result)))};
   }
 
   void CloseWithoutSave() override { s_.controller->CloseWithoutSave(); }
