@@ -26,6 +26,9 @@ class ProgressService {
   virtual ProgressPointers& Pointers() = 0;
   virtual void OpenProgress() = 0;
   virtual void CloseProgress() = 0;
+  // Closes it without bringing the main window forward: the operation was
+  // started from another window (the editor) or by no window at all.
+  virtual void CloseProgressInPlace() { CloseProgress(); }
   virtual void UpdateProgress() = 0;  // refresh the pointers now
   virtual void ProgressMessage(std::string_view text) = 0;
   virtual void SetPointerLabel(int n, std::string_view name) = 0;  // n = 1..3

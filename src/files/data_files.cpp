@@ -129,7 +129,24 @@ TransferResult DataFiles::SaveBufferToFile(const std::string& name, FileFormat f
 }
 
 bool DataFiles::RecognizeFileFormat(const std::string& name, FileFormat& format) {
-  return ks::RecognizeFileFormat(sv_.fs, name, format);
+  // Most files show their format in the first line. The progress window,
+  // where the user can break recognition off, opens only for a file that
+  // keeps it reading.
+  recognition_cancelled_ = false;
+  bool opened = false;
+  const auto cancelled = [&] {
+    if (!opened) {
+      opened = true;
+      sv_.progress.Pointers().file_operation = true;
+      sv_.progress.OpenProgress();
+      sv_.progress.ProgressMessage(T("Loading data from disk to buffer"));
+    }
+    recognition_cancelled_ = sv_.progress.PollCancel();
+    return recognition_cancelled_;
+  };
+  const bool ok = ks::RecognizeFileFormat(sv_.fs, name, format, cancelled);
+  if (opened) sv_.progress.CloseProgress();
+  return ok;
 }
 
 void DataFiles::ClearCurrentFile() {
@@ -201,7 +218,11 @@ void DataFiles::ReloadFile(int index) {
     start /= 2;
     end /= 2;
   }
-  const std::int32_t last = b.BSIZE - 1;
+  // The range reaches no further than the last address the active logical
+  // simulator downloads (nor the buffer's end).
+  std::int32_t last = b.BSIZE - 1;
+  if (const DeviceWindow device = host_.ActiveDevice(); device.active)
+    last = std::min(last, device.last_device_address);
   if (start > last) start = 0;
   if (end > last) end = last;
   const std::string found = sv_.fs.Resolve(e.name);
@@ -248,7 +269,15 @@ void DataFiles::LoadNamedFile(const std::string& name) {
   const bool manual = options_.ManualFormatSelect;
   options_.ManualFormatSelect = false;
   FileFormat f = kFormatBinary;
-  if (RecognizeFileFormat(name, f)) current.format = f;
+  if (RecognizeFileFormat(name, f)) {
+    current.format = f;
+  } else if (recognition_cancelled_) {
+    // Broken off by the user: nothing is loaded, as after a cancelled load.
+    options_.ManualFormatSelect = manual;
+    result = kTransferCancelled;
+    LogResult(false, result);
+    return;
+  }
   ReloadFile(-1);
   options_.ManualFormatSelect = manual;
 }

@@ -12,12 +12,15 @@
 namespace ks {
 
 // The active logical simulator's device window in buffer units (BufStart and
-// BufStart + EPROM size - 1), for the checksum log line; `active` false when
-// no logical simulator is active (the line is then left out).
+// BufStart + EPROM size - 1), for the checksum log line, and the last device
+// address it downloads (DevEnd), which bounds a reload's range; `active`
+// false when no logical simulator is active (the line is then left out and
+// reloads reach to the buffer's end).
 struct DeviceWindow {
   bool active = false;
   std::int32_t first = 0;
   std::int32_t last = 0;
+  std::int32_t last_device_address = 0;
 };
 
 // A recent-file entry.
@@ -70,7 +73,9 @@ class DataFiles {
   // `ask_overwrite` false when the save dialog has already confirmed it.
   TransferResult SaveBufferToFile(const std::string& name, FileFormat format, std::int32_t start,
                                   std::int32_t end, bool ask_overwrite = true);
+  // False also when the user broke it off (RecognitionCancelled()).
   bool RecognizeFileFormat(const std::string& name, FileFormat& format);
+  bool RecognitionCancelled() const { return recognition_cancelled_; }
   void ReloadFile(int index);
   void LoadNamedFile(const std::string& name);
   void RefreshCurrentFileInfo();
@@ -89,6 +94,10 @@ class DataFiles {
   LogSink& log() { return log_; }
   FileHost& host() { return host_; }
   FileLoadOptions& options() { return options_; }
+  // The file masks of the options: the dialogs' filters follow them. The
+  // format table's own masks while none are set.
+  void UseMasks(const FileMasks* masks) { masks_ = masks; }
+  const FileMasks& masks() const { return masks_ != nullptr ? *masks_ : kDefaultMasks; }
 
   TransferResult result = kTransferFailed;  // of the last load or save
   TransferState state;
@@ -103,6 +112,9 @@ class DataFiles {
   LogSink& log_;
   FileHost& host_;
   FileLoadOptions& options_;
+  const FileMasks* masks_ = nullptr;
+  bool recognition_cancelled_ = false;
+  static inline const FileMasks kDefaultMasks{};
 };
 
 }  // namespace ks

@@ -78,9 +78,9 @@ struct DialogMemory {
   int last_format_choice = 0;  // list entry confirmed last time
 };
 
-// Untranslated name and default file mask of a format code, from the format
-// table (files/format_table.hpp, where FormatDisplayName translates).
+// Untranslated name of a format code, from the format table
+// (files/format_table.hpp, where FormatDisplayName translates). Its file
+// masks are options (FileMasks).
 std::string_view FileFormatName(int code);
-std::string_view FileFormatMask(int code);
 
 }  // namespace ks

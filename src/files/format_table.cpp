@@ -26,14 +26,12 @@ constexpr FileFormatRow kRows[] = {
     {.code = kFormatBinary,
      .name = "Binary",
      .cli_name = "binary",
-     .mask = "*.*",
      .translated_name = true,
      .load_image = &LoadBinary,
      .save = &SaveBinary},
     {.code = kFormatIntelHex,
      .name = "IntelHEX",
      .cli_name = "intelhex",
-     .mask = "*.HEX",
      .validate = &ValidateIntelHexLine,
      .text = {.decode = &DecodeIntelHexLine,
               .placement = Placement::kClipAndGrow,
@@ -46,7 +44,6 @@ constexpr FileFormatRow kRows[] = {
     {.code = kFormatTektronix,
      .name = "Tektronix",
      .cli_name = "tektronix",
-     .mask = "*.TEK",
      .validate = &ValidateTektronixLine,
      .text = {.decode = &DecodeTektronixLine,
               .placement = Placement::kFixed16,
@@ -57,7 +54,6 @@ constexpr FileFormatRow kRows[] = {
     {.code = kFormatMotorola,
      .name = "Motorola",
      .cli_name = "motorola",
-     .mask = "*.MOT",
      .validate = &ValidateMotorolaLine,
      .text = SRecordRules(nullptr),
      .save = &SaveMotorola,
@@ -65,14 +61,12 @@ constexpr FileFormatRow kRows[] = {
     {.code = kFormatExormax,
      .name = "Exormax",
      .cli_name = "exormax",
-     .mask = "*.MOX",
      .text = SRecordRules(&SwapLoadedWords),
      .save = &SaveExormax,
      .tracks_addresses = true},
     {.code = kFormatMos,
      .name = "MOS technology",
      .cli_name = "mos",
-     .mask = "*.MOS",
      .validate = &ValidateMosLine,
      .text = {.decode = &DecodeMosLine,
               .placement = Placement::kFixed16,
@@ -85,7 +79,6 @@ constexpr FileFormatRow kRows[] = {
     {.code = kFormatAsciiSpace,
      .name = "ASCII SPACE",
      .cli_name = "asciispace",
-     .mask = "*.ASC",
      .validate = &ValidateAsciiSpaceLine,
      .text = {.decode = &DecodeAsciiSpaceLine,
               .max_line = 255,
@@ -95,8 +88,8 @@ constexpr FileFormatRow kRows[] = {
               .done_when = DoneWhen::kAtEndOfFile},
      .save = &SaveAsciiSpace,
      .address_space_16 = true},
-    {.code = kFormatJedec, .name = "JEDEC", .mask = "*.JED", .extension = "JED"},
-    {.code = kFormatPof, .name = "POF", .mask = "*.POF", .extension = "POF"},
+    {.code = kFormatJedec, .name = "JEDEC", .extension = "JED"},
+    {.code = kFormatPof, .name = "POF", .extension = "POF"},
 };
 
 constexpr bool RowsInCodeOrder() {
@@ -142,11 +135,6 @@ std::string FormatDisplayName(const TextService& texts, int code) {
 std::string_view FileFormatName(int code) {
   const FileFormatRow* row = FindFileFormat(code);
   return row != nullptr ? row->name : std::string_view{};
-}
-
-std::string_view FileFormatMask(int code) {
-  const FileFormatRow* row = FindFileFormat(code);
-  return row != nullptr ? row->mask : std::string_view{};
 }
 
 }  // namespace ks

@@ -18,7 +18,6 @@ struct FileFormatRow {
   FileFormat code = kFormatBinary;
   std::string_view name = {};      // as shown; translated when `translated_name`
   std::string_view cli_name = {};  // simconv's name; empty: not converted
-  std::string_view mask = {};      // file dialog filter
   // Recognised by this file name extension alone (device-programmer types).
   std::string_view extension = {};
   bool translated_name = false;

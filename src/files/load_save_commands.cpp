@@ -18,11 +18,11 @@ class BusyScope {
 
 }  // namespace
 
-std::string BuildFilter(const TextService& texts, bool with_all_files) {
+std::string BuildFilter(const TextService& texts, const FileMasks& masks, bool with_all_files) {
   std::string f;
   if (with_all_files) f = texts.Translate("All files") + " (*.*)|*.*|";
   for (int code = 0; code < kWorkingFormats; ++code) {
-    const std::string mask(FileFormatMask(code));
+    const std::string& mask = masks.Save[static_cast<std::size_t>(code)];
     f += FormatText("%s (%s)|%s|", FormatDisplayName(texts, code), mask, mask);
   }
   return f;
@@ -38,7 +38,7 @@ bool LoadCommand(DataFiles& files, FileDialogRunner& runner) {
 
   FileDialogSetup setup;
   setup.title = texts.Translate("Load file");
-  setup.filter = BuildFilter(texts, true);
+  setup.filter = BuildFilter(texts, files.masks(), true);
   setup.filter_index = mem.filter_index + (mem.last_was_save ? 1 : 0);
   setup.initial_dir = mem.last_directory;
   setup.file_name = FileNamePart(mem.last_file_name);
@@ -72,7 +72,9 @@ bool LoadCommand(DataFiles& files, FileDialogRunner& runner) {
     start = answer.range_start;
     end = answer.range_end;
   } else if (!files.RecognizeFileFormat(name, format)) {
-    return false;  // not recognised (or the question cancelled): nothing loaded
+    // Not recognised, or broken off by the user: nothing loaded.
+    if (files.RecognitionCancelled()) files.LogResult(false, kTransferCancelled);
+    return false;
   }
   files.ClearCurrentFile();
   files.LogFileAndFormat(false, name, format);
@@ -98,7 +100,7 @@ bool SaveCommand(DataFiles& files, FileDialogRunner& runner) {
 
   FileDialogSetup setup;
   setup.title = texts.Translate("Save buffer");
-  setup.filter = BuildFilter(texts, false);
+  setup.filter = BuildFilter(texts, files.masks(), false);
   setup.filter_index =
       (!mem.last_was_save && mem.filter_index > 1) ? mem.filter_index - 1 : mem.filter_index;
   setup.initial_dir = mem.last_directory;

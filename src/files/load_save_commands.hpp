@@ -48,6 +48,7 @@ bool LoadCommand(DataFiles& files, FileDialogRunner& runner);
 bool SaveCommand(DataFiles& files, FileDialogRunner& runner);
 
 // Filter text of the dialogs: with "All files" first for loading.
-std::string BuildFilter(const TextService& texts, bool with_all_files);
+// Filter masks are the save masks of the options.
+std::string BuildFilter(const TextService& texts, const FileMasks& masks, bool with_all_files);
 
 }  // namespace ks

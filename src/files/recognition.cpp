@@ -19,7 +19,8 @@ std::string UpperExtension(const std::string& name) {
 
 }  // namespace
 
-bool RecognizeFileFormat(FileSystem& fs, const std::string& name, FileFormat& format) {
+bool RecognizeFileFormat(FileSystem& fs, const std::string& name, FileFormat& format,
+                         const std::function<bool()>& cancelled) {
   const std::string ext = UpperExtension(name);
   for (const FileFormatRow& row : FileFormats()) {
     if (!row.extension.empty() && ext == row.extension) {
@@ -37,7 +38,10 @@ bool RecognizeFileFormat(FileSystem& fs, const std::string& name, FileFormat& fo
   reader.KeepRestOfCutLine();
   std::string_view line;
   format = kFormatBinary;
-  for (;;) {
+  // A file of nothing but line ends can be long (or endless): the user may
+  // break it off.
+  for (int lines = 1;; ++lines) {
+    if (lines % kRecognitionPollLines == 0 && cancelled && cancelled()) return false;
     if (!reader.NextLine(line)) {
       if (reader.Error() != 0) return false;
       return true;  // no non-empty line: Binary

@@ -144,9 +144,9 @@ void DownloadSequence::ApplyReset(bool enabled, bool on, std::int32_t delay) {
   p_.WaitMs(static_cast<std::uint32_t>(delay < 0 ? 0 : delay));
 }
 
-bool DownloadSequence::Download() {
+bool DownloadSequence::Download(DownloadKind kind) {
   SimulatorState& s = ctx_.sims;
-  const bool full = std::exchange(FullDownload, false);
+  const bool full = kind == DownloadKind::Full;
   failure_.clear();
   p_.TakeProblem();
   if (s.DemoMode) {
@@ -232,7 +232,10 @@ bool DownloadSequence::Download() {
     ctx_.progress.UpdateProgress();
     p_.WaitMs(800);
   }
-  ctx_.progress.CloseProgress();
+  if (kind == DownloadKind::Editor)
+    ctx_.progress.CloseProgressInPlace();
+  else
+    ctx_.progress.CloseProgress();
 
   // What the units of this logical simulator hold now. Only a download that
   // went through without a single packet sent again is trusted block by

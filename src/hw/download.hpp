@@ -10,16 +10,19 @@ namespace ks {
 
 class LptArbiter;
 
+// What a download sends and where it leaves the windows.
+enum class DownloadKind {
+  Normal,  // the incremental setting decides which blocks go
+  Full,    // every block, whatever the units hold
+  Editor,  // started from the editor or by watch mode: the main window stays behind
+};
+
 // Reset switching of the active logical simulator and its download sequence.
 class DownloadSequence {
  public:
   DownloadSequence(ProtocolContext ctx, DownloadProtocol& protocol, LptArbiter* arbiter);
 
   bool DownloadOk = false;
-  bool EditorDownload = false;
-  // The next download sends every block, whatever the units hold; cleared
-  // by it.
-  bool FullDownload = false;
 
   // Incremental download follows the setting `on` points to (off while
   // null). The log line after a download with it on counts the blocks sent.
@@ -34,7 +37,7 @@ class DownloadSequence {
   void ResetLinesA(bool on, int channel, std::uint16_t lpt);
   // Runs the download of the active logical simulator; true when every unit
   // was loaded (also when the user cancelled).
-  bool Download();
+  bool Download(DownloadKind kind = DownloadKind::Normal);
   // Why the last download did not load every unit (refused, cancelled,
   // failed), in English; "" when it did.
   const std::string& Failure() const { return failure_; }

@@ -324,6 +324,7 @@ class Program::FilesPart final : public FilesRole,
     w.active = true;
     w.first = l.BufStart;
     w.last = l.BufStart + EpromSize(l.EpromType) - 1;
+    w.last_device_address = l.DevEnd;
     return w;
   }
 
@@ -402,17 +403,8 @@ class Program::CommandsPart final : public CommandsRole {
         s_.sequence->SetReset(id == kCmdResetOn);
         s_.controller->RefreshSimPanels();
       });
-    const auto download = [this] {
-      s_.sequence->Download();
-      DumpVirtualUnits(s_.virtual_bus);
-      s_.controller->RefreshSimPanels();
-      UpdateLogSimItems();
-    };
-    simulator_.On(kCmdDownload, download);
-    simulator_.On(kCmdFullDownload, [this, download] {
-      s_.sequence->FullDownload = true;
-      download();
-    });
+    simulator_.On(kCmdDownload, [this] { RunDownload(DownloadKind::Normal); });
+    simulator_.On(kCmdFullDownload, [this] { RunDownload(DownloadKind::Full); });
     simulator_.On(kCmdWatchMode, [this] { ToggleWatchMode(); });
     for (int id : {kCmdNotAvailable301, kCmdNotAvailable395}) simulator_.NotAvailable(id);
 
@@ -453,6 +445,13 @@ class Program::CommandsPart final : public CommandsRole {
   }
 
   CommandRoute DispatchCommand(int id) override { return RouteCommand(simulator_, shell_, id); }
+
+  void RunDownload(DownloadKind kind) {
+    s_.sequence->Download(kind);
+    DumpVirtualUnits(s_.virtual_bus);
+    s_.controller->RefreshSimPanels();
+    UpdateLogSimItems();
+  }
 
   const CommandHandlers& Simulator() const { return simulator_; }
   const CommandHandlers& Shell() const { return shell_; }
@@ -727,11 +726,7 @@ class Program::CommandsPart::EditorHost final : public BufferEditorHost, public 
     if (!s_.sims.Active()) return;
     c_.DispatchCommand(ResetOn() ? kCmdResetOff : kCmdResetOn);
   }
-  void Download() override {
-    s_.sequence->EditorDownload = true;
-    c_.DispatchCommand(kCmdDownload);
-    s_.sequence->EditorDownload = false;
-  }
+  void Download() override { c_.RunDownload(DownloadKind::Editor); }
   void EnablePump(bool on) override { s_.p.progress.EnableMessagePump(on); }
   void Closed() override {
     RemoveDumpFile(PerUserRuntimeDir());
@@ -1128,9 +1123,7 @@ class Program::WatchPart final : public WatchHost {
 
   bool DownloadActive() override {
     DownloadSequence& seq = *s_.sequence;
-    const bool editor = std::exchange(seq.EditorDownload, true);
-    const bool ok = seq.Download() && !s_.p.progress.Pointers().cancel;
-    seq.EditorDownload = editor;
+    const bool ok = seq.Download(DownloadKind::Editor) && !s_.p.progress.Pointers().cancel;
     DumpVirtualUnits(s_.virtual_bus);
     s_.controller->RefreshSimPanels();
     return ok && seq.DownloadOk;
@@ -1226,6 +1219,7 @@ void Program::Attach(MainController& controller) {
       new FileServices{controller.Buffer(), p.progress, p.dialogs, p.messages, p.texts, p.clock,
                        p.pump, s.fs, &p.window.SegmentQuestion(), nullptr});
   s.files = std::make_unique<DataFiles>(*s.file_services, p.log, *files_, s.options->Load);
+  s.files->UseMasks(&s.options->Masks);
   ProtocolContext ctx{s.ports->Io(),       s.serial,   p.clock, p.pump, p.log, p.dialogs, p.texts,
                       controller.Buffer(), p.progress, s.sims};
   s.protocol = std::make_unique<DownloadProtocol>(ctx);

@@ -62,6 +62,14 @@ void ProgressCore::OnShow() {
 }
 
 void ProgressCore::CloseProgress() {
+  Close(true);
+}
+
+void ProgressCore::CloseProgressInPlace() {
+  Close(false);
+}
+
+void ProgressCore::Close(bool raise_main) {
   close_allowed_ = true;
   if (visible_) {
     OnClose();
@@ -72,8 +80,7 @@ void ProgressCore::CloseProgress() {
   if (view_ != nullptr) {
     view_->SetLines("", "");
     view_->EnableMainWindow(true);
-    if (raise_main_ && (switches_ == nullptr || switches_->AllScanKinds()))
-      view_->RaiseMainWindow();
+    if (raise_main && (switches_ == nullptr || switches_->AllScanKinds())) view_->RaiseMainWindow();
   }
 }
 

@@ -64,18 +64,16 @@ class ProgressCore final : public ProgressService, public OperationCancel {
   // The 16-bit buffer organisation halves the percentage of buffer-range
   // file operations.
   void SetWordOrganisation(const std::uint8_t* currview) { currview_ = currview; }
-  // Whether CloseProgress brings the main window to the front: not during a
-  // download started from the buffer editor (which clears this while it
-  // runs), nor when the start-up switches restrict the scan to some kinds of
-  // simulator (read from `switches` at each close, as forwarded command lines
-  // change them).
-  void SetRaiseMainOnClose(bool on) { raise_main_ = on; }
+  // CloseProgress brings the main window to the front, except when the
+  // start-up switches restrict the scan to some kinds of simulator (read
+  // from `switches` at each close, as forwarded command lines change them).
   void SetScanSwitches(const StartupSwitches* switches) { switches_ = switches; }
 
   // --- ProgressService
   ProgressPointers& Pointers() override { return p_; }
   void OpenProgress() override;
   void CloseProgress() override;
+  void CloseProgressInPlace() override;
   void UpdateProgress() override;
   void ProgressMessage(std::string_view text) override;
   void SetPointerLabel(int n, std::string_view name) override;
@@ -120,6 +118,7 @@ class ProgressCore final : public ProgressService, public OperationCancel {
 
  private:
   void OnShow();
+  void Close(bool raise_main);
   void OnClose();
   void ShowPointers();
   void SetGauge(int percent, bool text);
@@ -158,7 +157,6 @@ class ProgressCore final : public ProgressService, public OperationCancel {
   bool pumping_ = true;
   bool visible_ = false;
   bool close_allowed_ = true;
-  bool raise_main_ = true;
   std::string overrides_[3];
   bool override_set_[3] = {false, false, false};
   std::string shown_[3];

@@ -125,6 +125,23 @@ TEST_F(CommandsTest, FilterIndexFollowsTheFormatBetweenLoadAndSave) {
   EXPECT_TRUE(dialogs.asked.empty());  // the dialog confirmed the overwrite
 }
 
+// The save masks of the options are the masks both dialogs filter with.
+TEST_F(CommandsTest, BothDialogsFilterWithTheOptionsSaveMasks) {
+  FileMasks masks;
+  masks.Save[1] = "*.IHX";
+  masks.Save[6] = "*.TXT";
+  files.UseMasks(&masks);
+  runner.ok = false;
+  LoadCommand(files, runner);
+  SaveCommand(files, runner);
+  for (const std::string& filter : {runner.load_setups[0].filter, runner.save_setups[0].filter}) {
+    SCOPED_TRACE(filter);
+    EXPECT_NE(filter.find("|IntelHEX (*.IHX)|*.IHX|"), std::string::npos);
+    EXPECT_NE(filter.find("|ASCII SPACE (*.TXT)|*.TXT|"), std::string::npos);
+    EXPECT_EQ(filter.find("*.HEX"), std::string::npos);
+  }
+}
+
 TEST_F(CommandsTest, SaveCommandCancelledMidwayIsLoggedAsCancelled) {
   Fill(0, std::vector<std::uint8_t>(10000, 7));
   runner.answer = {Path("c.bin"), 1, true, 0, 0, 9999};
@@ -153,6 +170,33 @@ TEST_F(CommandsTest, LoadNamedFileAndReloads) {
   dialogs.informs.clear();
   files.ReloadFile(-1);
   EXPECT_EQ(dialogs.informs, (std::vector<std::string>{"File access error. (Press any key...)"}));
+}
+
+// A reload's range reaches no further than the active logical simulator's
+// last device address: a start beyond it loads at 0. Without an active
+// logical simulator the buffer's end is the bound.
+TEST_F(CommandsTest, ReloadStartsAtZeroBeyondTheLastDeviceAddress) {
+  const std::string path = Write("w.bin", std::vector<std::uint8_t>(16, 0xA5));
+  struct Case {
+    DeviceWindow device;
+    std::int32_t start;
+    std::int32_t loaded_at;
+  };
+  const Case cases[] = {
+      {{true, 0, 0x7FF, 0x3FF}, 0x500, 0},
+      {{true, 0, 0x7FF, 0x3FF}, 0x100, 0x100},
+      {{}, 0x500, 0x500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    ASSERT_GT(buffer.BSIZE, 0x500 + 16);
+    buffer.FILLBUFFER(0);
+    host.device = c.device;
+    host.recent = {{path, kFormatBinary, c.start, c.start + 15}};
+    files.ReloadFile(1);
+    EXPECT_EQ(buffer.RBUFFER(c.loaded_at), 0xA5);
+    EXPECT_EQ(buffer.RBUFFER(c.loaded_at + 15), 0xA5);
+  }
 }
 
 // A recent-file entry without a stored range loads into the whole buffer and

@@ -60,7 +60,7 @@ TEST(FileDialogModel, PreviewWarnsAboutAMissingFile) {
 
 TEST(FileDialogModel, FilterMaskIsTheSecondFieldOfAnEntry) {
   const TextService texts;
-  const std::string load = BuildFilter(texts, true);
+  const std::string load = BuildFilter(texts, FileMasks{}, true);
   EXPECT_EQ(FilterMask(load, 1), "*.*");
   EXPECT_EQ(FilterMask(load, 3), "*.HEX");
   EXPECT_EQ(FilterMask(load, 8), "*.ASC");
@@ -71,7 +71,8 @@ TEST(FileDialogModel, FilterMaskIsTheSecondFieldOfAnEntry) {
 
 TEST(FileDialogModel, TypeChangeReplacesTheExtension) {
   const TextService texts;
-  const std::string save = BuildFilter(texts, false);  // 1 Binary *.*, 2 IntelHEX *.HEX
+  const std::string save =
+      BuildFilter(texts, FileMasks{}, false);  // 1 Binary *.*, 2 IntelHEX *.HEX
   struct Case {
     const char* what;
     const char* field;

@@ -166,6 +166,34 @@ TEST_F(FilesTest, RecognitionStopsInAFileWithoutLineEnds) {
   }
 }
 
+// A file of line ends keeps recognition reading: the progress window opens
+// and its Cancel ends recognition; a load by name then loads nothing. A
+// short file never shows the window.
+TEST_F(FilesTest, RecognitionOfALongRunOfEmptyLinesCanBeCancelled) {
+  const std::string blank = Write("blank.hex", std::string(200000, '\n') + ":00000001FF\n");
+  FileFormat f = kFormatBinary;
+  ASSERT_TRUE(files.RecognizeFileFormat(blank, f));  // read to its record when nobody cancels
+  EXPECT_EQ(f, kFormatIntelHex);
+  EXPECT_EQ(progress.opened, 1);
+  EXPECT_FALSE(progress.IsOpen());
+
+  progress.cancel_at_poll = progress.polls + 2;
+  EXPECT_FALSE(files.RecognizeFileFormat(blank, f));
+  EXPECT_TRUE(files.RecognitionCancelled());
+  EXPECT_FALSE(progress.IsOpen());
+
+  buffer.FILLBUFFER(0x11);
+  progress.cancel_at_poll = progress.polls + 1;
+  files.LoadNamedFile(blank);
+  EXPECT_EQ(files.result, kTransferCancelled);
+  EXPECT_EQ(buffer.RBUFFER(0), 0x11);
+
+  const int opened = progress.opened;
+  ASSERT_TRUE(files.RecognizeFileFormat(Write("short.hex", "\n\n:00000001FF\n"), f));
+  EXPECT_EQ(progress.opened, opened);
+  EXPECT_FALSE(files.RecognitionCancelled());
+}
+
 TEST_F(FilesTest, RecognitionByExtensionAndFailures) {
   FileFormat f = kFormatBinary;
   EXPECT_TRUE(files.RecognizeFileFormat(Path("missing.JeD"), f));  // never opened

@@ -69,6 +69,19 @@ TEST_P(DownloadOverEitherLine, WindowAcrossA64KBoundaryArrivesWithTypeAndConfigu
   EXPECT_EQ(rig.progress.messages.back(), "DOWNLOAD O.K.");
 }
 
+// A download from the editor (or watch mode) loads the same and leaves the
+// main window behind; the others bring it forward.
+TEST_P(DownloadOverEitherLine, OnlyTheEditorsDownloadLeavesTheMainWindowBehind) {
+  logsimtype& l = rig.Setup({}, 0, 0x3FF);
+  for (DownloadKind kind : {DownloadKind::Normal, DownloadKind::Full, DownloadKind::Editor}) {
+    const int before = rig.progress.closed_in_place;
+    ASSERT_TRUE(rig.sequence.Download(kind));
+    EXPECT_EQ(rig.progress.closed_in_place - before, kind == DownloadKind::Editor ? 1 : 0);
+  }
+  for (std::int32_t a = l.DevStart; a <= l.DevEnd; ++a)
+    ASSERT_EQ(rig.Memory()[static_cast<std::size_t>(a)], rig.buffer.RBUFFER(a)) << a;
+}
+
 // Packets of the download: 1 reset on, 2 EPROM type, 3 configuration,
 // 4 segment, 5 the first block. A parallel unit is identified before the
 // reset command and again when it is opened, so its count is two ahead.

@@ -115,11 +115,12 @@ TEST(IncrementalDownload, EachFallbackSendsEveryBlock) {
   struct Case {
     const char* event;
     std::function<void(IncrementalRig&)> happen;
-    const char* why;  // the log line's reason
+    const char* why;                           // the log line's reason
+    DownloadKind kind = DownloadKind::Normal;  // of the download after it
   };
   const Case cases[] = {
-      {"the user asks for it", [](IncrementalRig& r) { r.sequence.FullDownload = true; },
-       "full download asked for"},
+      {"the user asks for it", [](IncrementalRig&) {}, "full download asked for",
+       DownloadKind::Full},
       {"a scan", [](IncrementalRig& r) { r.sequence.Memos().ForgetAll(FullReason::Scan); },
        "simulators scanned"},
       {"another device behind the port name",
@@ -138,8 +139,7 @@ TEST(IncrementalDownload, EachFallbackSendsEveryBlock) {
        [](IncrementalRig& r) {
          r.Touch(IncrementalRig::kStart);
          r.progress.cancel_after_updates = r.progress.updates + 2;
-         r.sequence.FullDownload = true;
-         r.sequence.Download();
+         r.sequence.Download(DownloadKind::Full);
          r.progress.cancel_after_updates = 0;
          r.Touch(IncrementalRig::kStart);  // what the record says, not what the unit holds
        },
@@ -197,7 +197,7 @@ TEST(IncrementalDownload, EachFallbackSendsEveryBlock) {
     ASSERT_TRUE(rig.sequence.Download());
     c.happen(rig);
     rig.Touch(IncrementalRig::kStart + 70);
-    ASSERT_TRUE(rig.sequence.Download());
+    ASSERT_TRUE(rig.sequence.Download(c.kind));
     EXPECT_EQ(rig.LastLogLine(), Full(c.why));
     EXPECT_TRUE(rig.HoldsWindow());
     // And the full download is a record again.

@@ -136,11 +136,13 @@ TEST_F(ProgressFixture, RaisesTheMainWindowOnlyWithAFullScan) {
     CommandLine line(c.args);
     line.ParseCommandLine();
     progress.SetScanSwitches(&line.Switches);
-    progress.SetRaiseMainOnClose(!c.editor_download);
     view.raises = 0;
     progress.Pointers().file_operation = true;
     progress.OpenProgress();
-    progress.CloseProgress();
+    if (c.editor_download)
+      progress.CloseProgressInPlace();
+    else
+      progress.CloseProgress();
     EXPECT_EQ(view.raises, c.raises);
     progress.SetScanSwitches(nullptr);
   }

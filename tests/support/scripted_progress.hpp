@@ -28,6 +28,7 @@ class ScriptedProgress final : public ProgressService {
   std::vector<std::string> messages;  // ProgressMessage texts
   std::vector<std::string> labels;    // SetPointerLabel as "n:name"
   int opened = 0, closed = 0, updates = 0, polls = 0;
+  int closed_in_place = 0;  // closes that left the main window behind
 
   // The Cancel button.
   void Cancel() {
@@ -48,6 +49,10 @@ class ScriptedProgress final : public ProgressService {
     ++closed;
     if (open_ && !pointers.file_operation && !pointers.device_ok) pointers.cancel = true;
     open_ = false;
+  }
+  void CloseProgressInPlace() override {
+    ++closed_in_place;
+    CloseProgress();
   }
   void UpdateProgress() override {
     ++updates;

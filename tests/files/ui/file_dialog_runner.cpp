@@ -82,7 +82,7 @@ class TestFileDialogRunner : public QObject {
   FileDialogSetup LoadSetup() const {
     FileDialogSetup s;
     s.title = "Load file";
-    s.filter = BuildFilter(texts_, true);
+    s.filter = BuildFilter(texts_, FileMasks{}, true);
     s.filter_index = 3;
     s.panel_caption = "Selected file format";
     s.auto_format = true;
@@ -118,7 +118,7 @@ class TestFileDialogRunner : public QObject {
   FileDialogSetup SaveSetup(const std::string& dir) const {
     FileDialogSetup s;
     s.title = "Save buffer";
-    s.filter = BuildFilter(texts_, false);
+    s.filter = BuildFilter(texts_, FileMasks{}, false);
     s.filter_index = 1;  // Binary
     s.initial_dir = dir;
     s.file_name = "DATA.BIN";
@@ -160,7 +160,7 @@ class TestFileDialogRunner : public QObject {
   }
 
   void nameFiltersComeFromTheFilterText() {
-    const QStringList f = QtFileDialogRunner::NameFilters(BuildFilter(texts_, true));
+    const QStringList f = QtFileDialogRunner::NameFilters(BuildFilter(texts_, FileMasks{}, true));
     QCOMPARE(f.size(), 8);
     QCOMPARE(f[0], QString("All files (*.*)"));
     QCOMPARE(f[2], QString("IntelHEX (*.HEX)"));
