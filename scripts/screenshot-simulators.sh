@@ -7,6 +7,9 @@
 #                               unit is being placed
 #   advanced-options.png        "Advanced options"
 #   select-eprom.png            "Select EPROM"
+#   first-start.png             the main window as the first start opens it
+#                               (no saved window size) with that grouping
+#   *-de.png, *-fr.png          the dialogs in German and French
 # Runs offscreen in a program folder of its own with three virtual units and
 # a saved grouping; the dialogs come from tst_sim_dialog_pictures, which
 # grabs them when KS_PICTURES_DIR names a folder.
@@ -28,7 +31,6 @@ mkdir -m 700 "$home/runtime"
 # (low) with the sample file, active after the start; logical simulator 2 a
 # byte over unit 3.
 {
-  printf '[Window size]\r\nLeft=20\r\nTop=20\r\nWidth=900\r\nHeight=720\r\n'
   printf '[Files]\r\nFile1=%s\r\nFile format1=1\r\n' "$home/sample.hex"
   for n in 0 1 2 3; do
     present=N size=524288 port=Demo config=0
@@ -47,14 +49,18 @@ mkdir -m 700 "$home/runtime"
   printf '[LogSIM options2]\r\nPresent=Y\r\nBWD=Byte\r\nSize=8\r\nE_OE=L\r\nE_CE=H\r\n'
   printf 'Pos1=3\r\nPos2=0\r\nPos3=0\r\nPos4=0\r\nSeqD1=Y\r\nSeqR1=Y\r\nSeqD2=N\r\nSeqR2=N\r\n'
   printf 'Delay=500\r\nFile=\r\nSimSize=262144\r\nBuffStart=0\r\nDevStart=0\r\nDevEnd=262143\r\n'
-} >"$home/kestrosim.INI"
+} >"$home/grouping.INI"
 
-QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$home/runtime" KESTROSIM_HOME="$home" \
-  KESTROSIM_UNATTENDED=1 KESTROSIM_VIRTUAL_HW="lpt:0x378=B512,B512;lpt:0x278=B256" \
-  KESTROSIM_SCREENSHOT="$out/main-window-simulators.png" \
-  timeout 120 "$build/bin/kestrosim" >/dev/null
-echo "saved $out/main-window-simulators.png"
+shoot() {  # shoot PICTURE [WINDOW-SIZE-SECTION]
+  { printf '%s' "${2:-}"; cat "$home/grouping.INI"; } >"$home/kestrosim.INI"
+  QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$home/runtime" KESTROSIM_HOME="$home" \
+    KESTROSIM_UNATTENDED=1 KESTROSIM_VIRTUAL_HW="lpt:0x378=B512,B512;lpt:0x278=B256" \
+    KESTROSIM_SCREENSHOT="$out/$1" timeout 120 "$build/bin/kestrosim" >/dev/null
+  echo "saved $out/$1"
+}
+shoot main-window-simulators.png "$(printf '[Window size]\r\nLeft=20\r\nTop=20\r\nWidth=900\r\nHeight=720\r\n')"
+shoot first-start.png
 
 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$home/runtime" KS_PICTURES_DIR="$out" \
   timeout 60 "$build/bin/tst_sim_dialog_pictures" >/dev/null
-echo "saved $out/logical-configuration.png $out/advanced-options.png $out/select-eprom.png"
+echo "saved $out/logical-configuration.png $out/advanced-options.png $out/select-eprom.png (and -de, -fr)"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "buffer/buffer_state.hpp"
 
@@ -245,6 +246,13 @@ bool HexGridModel::SwitchPresentation() {
   const bool editing = editing_;
   const GridColumn column = column_;
   Prepare(to16 ? TSirkaSlova::_16bitov : TSirkaSlova::_8bitov, static_cast<std::int32_t>(n));
+  // The marked ranges cover the same bytes: a word holds bytes 2a and 2a + 1.
+  for (auto [start, end] :
+       {std::pair{&dev_start_, &dev_end_}, std::pair{&down_start_, &down_end_}}) {
+    if (*start < 0 || *end < 0) continue;
+    *start = to16 ? *start / 2 : *start * 2;
+    *end = to16 ? *end / 2 : *end * 2 + 1;
+  }
   editing_ = editing;
   column_ = column;
   current_ = std::min(a, n_ - 1);

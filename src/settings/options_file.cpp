@@ -82,6 +82,7 @@ void LoadOptions(ConfigStore& store, const std::string& file, const std::string&
   o.Window.Top = IntOr(read(kWindow, "Top"), INT32_MIN, INT32_MAX, def_window.Top);
   o.Window.Width = IntOr(read(kWindow, "Width"), 1, INT32_MAX, def_window.Width);
   o.Window.Height = IntOr(read(kWindow, "Height"), 1, INT32_MAX, def_window.Height);
+  o.WindowSaved = !read(kWindow, "Height").empty();
 
   o.SaveOptionsOnExit = IntOr(read(kOther, "Save options on exit"), 0, 2, 2);
   o.SaveBufferContent = false;

@@ -81,6 +81,8 @@ inline constexpr const char* kDefaultProjectExtension = "prj";
 // the parts of the program that use them.
 struct ProgramOptions {
   WindowGeometry Window;  // pending geometry after loading; current one before saving
+  // The configuration gave the window's height: not the program's first start.
+  bool WindowSaved = false;
 
   int SaveOptionsOnExit = 2;  // 0 don't save, 1 save, 2 ask
   bool SaveBufferContent = false;

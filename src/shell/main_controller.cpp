@@ -263,10 +263,22 @@ void MainController::HandleTimer() {
   busy_ = false;
   ready_ = true;
   RefreshSimPanels();
+  FitFirstStartWindow();
   p_.roles.menus.UpdateLogSimMenuItems();
   p_.view.Refresh();
   // Application hooks (hints, help, activation) once everything is ready.
   p_.view.InstallApplicationHooks();
+}
+
+void MainController::FitFirstStartWindow() {
+  // The first start opens high enough to show two simulators (one when only
+  // one is configured), as far as the screen allows; a saved height stays.
+  if (options_.WindowSaved) return;
+  WindowGeometry g = p_.view.Geometry();
+  const int fit = std::min(p_.view.HeightShowingPanels(2), p_.view.Screen().height - g.Top);
+  if (fit <= g.Height) return;
+  g.Height = fit;
+  p_.view.SetGeometry(g);
 }
 
 void MainController::LogWelcome() {

@@ -152,6 +152,7 @@ class MainController {
   // Language report, then the close mode or the save-on-exit option
   // decides whether settings are saved and whether the close goes on.
   bool CloseQuery();
+  void FitFirstStartWindow();
   void LogWelcome();
   std::string InDir(std::string_view name) const;
   // Information or error notice: a message box, or a log line when nobody

@@ -59,6 +59,9 @@ class View : public BoxRunner {
   virtual void SetGeometry(const WindowGeometry& geometry) = 0;
   virtual WindowGeometry Geometry() const = 0;
   virtual void SetSizeLimits(int min_width, int min_height, int max_width, int max_height) = 0;
+  // The window height at which the first `count` configured simulator
+  // panels show whole; 0 when the view cannot tell.
+  virtual int HeightShowingPanels(int /*count*/) { return 0; }
   virtual ScreenSize Screen() const = 0;
   // Width in pixels of `text` in the window's font.
   virtual int TextWidth(std::string_view text) const = 0;

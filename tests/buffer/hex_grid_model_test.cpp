@@ -325,6 +325,25 @@ TEST(HexGridModel, RangesMarkDownloadInsideDevice) {
   EXPECT_EQ(g.model.RangeOf(0x20), CellRange::Outside);
 }
 
+// The ranges cover the same bytes in either presentation: word 0x40 is
+// bytes 0x80 and 0x81.
+TEST(HexGridModel, RangesFollowThePresentation) {
+  Grid g(k16, 0x100);
+  g.model.SetRanges(0x10, 0x8F, 0x40, 0x4F);
+  ASSERT_TRUE(g.model.SwitchPresentation());
+  const std::pair<std::int32_t, CellRange> bytes[] = {
+      {0x1F, CellRange::Outside},  {0x20, CellRange::Device},   {0x7F, CellRange::Device},
+      {0x80, CellRange::Download}, {0x9F, CellRange::Download}, {0xA0, CellRange::Device},
+      {0x11F, CellRange::Device},  {0x120, CellRange::Outside}};
+  for (auto [a, want] : bytes) EXPECT_EQ(g.model.RangeOf(a), want) << a;
+  ASSERT_TRUE(g.model.SwitchPresentation());
+  EXPECT_EQ(g.model.RangeOf(0x3F), CellRange::Device);
+  EXPECT_EQ(g.model.RangeOf(0x40), CellRange::Download);
+  EXPECT_EQ(g.model.RangeOf(0x4F), CellRange::Download);
+  EXPECT_EQ(g.model.RangeOf(0x50), CellRange::Device);
+  EXPECT_EQ(g.model.RangeOf(0x90), CellRange::Outside);
+}
+
 TEST(HexGridModel, PrintPageFromTheTopRow) {
   Grid g8(k8, 0x400), g16(k16, 0x400);
   EXPECT_EQ(g8.model.PrintStart(), 0);

@@ -67,6 +67,7 @@ class RecordingView final : public View {
     max_size = {max_w, max_h};
   }
   ScreenSize Screen() const override { return {1920, 1080}; }
+  int HeightShowingPanels(int) override { return panels_height; }
   int TextWidth(std::string_view text) const override {
     return static_cast<int>(text.size()) * char_width;
   }
@@ -121,6 +122,7 @@ class RecordingView final : public View {
   int char_width = 9;
   WindowGeometry geometry;
   std::pair<int, int> min_size{0, 0}, max_size{0, 0};
+  int panels_height = 0;  // what HeightShowingPanels answers
 
  private:
   Trace& trace_;

@@ -219,6 +219,31 @@ TEST(MainController, GeometryIsRestoredOnScreen) {
   }
 }
 
+// Without a saved window size (the first start) the window grows to show
+// two simulators, within the screen; a saved size is kept.
+TEST(MainController, FirstStartShowsTwoSimulators) {
+  struct Case {
+    bool saved;
+    int panels_height;
+    int height;
+  };
+  const Case cases[] = {
+      {false, 640, 640},
+      {false, 5000, 1080 - 20},  // as far as the screen reaches
+      {false, 300, 468},         // never below the saved or least height
+      {true, 640, 468},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.panels_height);
+    HeadlessProgram p;
+    p.services.options.Window = {20, 20, 600, 450};
+    p.services.options.WindowSaved = c.saved;
+    p.view.panels_height = c.panels_height;
+    p.Start();
+    EXPECT_EQ(p.view.geometry, (WindowGeometry{20, 20, 670, c.height}));
+  }
+}
+
 TEST(MainController, MinimumSizeFollowsTheFont) {
   struct Case {
     int char_width;

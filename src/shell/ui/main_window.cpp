@@ -86,6 +86,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   splitter_ = splitter;
   splitter->setObjectName("MainSplitter");
   auto* upper = new QWidget(splitter);
+  upper_ = upper;
   // The simulators above the address information, each as wide as the
   // window: a logical simulator panel needs the whole width.
   auto* upper_row = new QVBoxLayout(upper);
@@ -191,6 +192,8 @@ QWidget* MainWindow::BuildAddressPanel() {
   auto* box = new QFrame(this);
   box->setObjectName("FileInfoPanel");
   box->setFrameShape(QFrame::StyledPanel);
+  // As high as its lines: the room left over goes to the simulators.
+  box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* grid = new QGridLayout(box);
   grid->setHorizontalSpacing(10);
   const char* heads[] = {"Size", "Org.", "Start", "End"};
@@ -339,22 +342,73 @@ void MainWindow::ArrangeSimPanels() {
   for (std::size_t i = 0; i < 4; ++i) heights[i] = sim_panels_[i]->height();
   const PanelArrangement a = ks::ArrangeSimPanels(sim_area_->viewport()->width(), height(),
                                                   configured_, heights, LogicalPanel::kShowWidth);
+  int least = 0;  // the lowest configured panel's height
   for (std::size_t i = 0; i < 4; ++i) {
     LogicalPanel* panel = sim_panels_[i];
     panel->setVisible(configured_[i]);
     if (configured_[i]) panel->move(std::max(a.panels[i].x, 0), a.panels[i].y);
+    if (configured_[i] && (least == 0 || heights[i] < least)) least = heights[i];
   }
   panels_box_->setMinimumSize(LogicalPanel::kShowWidth, a.total_height + 3);
-  // The area shows every configured panel without scrolling.
-  sim_area_->setMinimumHeight(
-      std::min(a.total_height + 3 + 2 * sim_area_->frameWidth(), 4 * (2 * 70 + 12)));
-  // The log takes what the panels leave of the window.
+  // The area keeps room for a byte simulator's panel and scrolls to the
+  // others when the window is too low for all of them.
+  const int frames = 2 * sim_area_->frameWidth();
+  sim_area_->setMinimumHeight(std::min(a.total_height, 3 + least) + 3 + frames);
+  // The log takes what the panels leave of the window, never less than its
+  // least height, and never room the panels need.
   const QList<int> sizes = splitter_->sizes();
   if (sizes.size() == 2 && sizes[0] + sizes[1] > 0) {
     const int total = sizes[0] + sizes[1];
-    const int log = std::min(a.log_height, total - 1);
+    const int upper_need = UpperHeightFor(a.total_height + 3 + frames);
+    const int log =
+        std::min({a.log_height, std::max(kLeastLogHeight, total - upper_need), total - 1});
     splitter_->setSizes({total - log, log});
   }
+}
+
+int MainWindow::UpperHeightFor(int sim_area_height) const {
+  // The upper part's least height holds the area at its least height.
+  const int area_least = sim_area_->minimumHeight() > 0 ? sim_area_->minimumHeight()
+                                                        : sim_area_->minimumSizeHint().height();
+  return upper_->minimumSizeHint().height() - area_least + std::max(sim_area_height, area_least);
+}
+
+void MainWindow::RelayoutUpper() {
+  // The boxes between the area and the window cache their least sizes.
+  for (QWidget* w : {sim_area_->parentWidget(), upper_, static_cast<QWidget*>(splitter_)}) {
+    w->updateGeometry();
+    if (QLayout* l = w->layout()) l->invalidate();
+  }
+}
+
+int MainWindow::HeightShowingPanels(int count) {
+  int panels = 3;
+  for (std::size_t i = 0; i < 4 && count > 0; ++i) {
+    if (!configured_[i]) continue;
+    panels += sim_panels_[i]->height();
+    --count;
+  }
+  // The window's least height with the area that high and the log at its
+  // least height, from the layouts (the window may not be laid out yet).
+  const int least = sim_area_->minimumHeight();
+  sim_area_->setMinimumHeight(panels + 3 + 2 * sim_area_->frameWidth());
+  QWidget* log_box = splitter_->widget(1);
+  const int log_least = log_box->minimumHeight();
+  log_box->setMinimumHeight(kLeastLogHeight);
+  RelayoutUpper();
+  // Around the splitter: the menu bar, the tool row, the status bar and the
+  // margins, as laid out (estimated from their hints before the first show).
+  layout()->activate();
+  const int around = isVisible()
+                         ? height() - splitter_->height()
+                         : menuBar()->sizeHint().height() + statusBar()->sizeHint().height() +
+                               centralWidget()->minimumSizeHint().height() -
+                               splitter_->minimumSizeHint().height();
+  const int h = around + splitter_->minimumSizeHint().height();
+  sim_area_->setMinimumHeight(least);
+  log_box->setMinimumHeight(log_least);
+  RelayoutUpper();
+  return h;
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

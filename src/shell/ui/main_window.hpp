@@ -69,6 +69,8 @@ class MainWindow : public QMainWindow, public View, public MenuWindows, private 
   LogicalPanel* SimPanel(int lsim) const { return sim_panels_[static_cast<std::size_t>(lsim - 1)]; }
   // Places the panels and sizes the log ("ArrangeSimPanels").
   void ArrangeSimPanels();
+  // The least height of the log pane under the simulators.
+  static constexpr int kLeastLogHeight = 140;
   // The menu item or tool button of a command id (the first one found).
   QAction* CommandAction(int id) const;
   // The menu item of a command id in the menu bar or the pop-up menus.
@@ -108,6 +110,7 @@ class MainWindow : public QMainWindow, public View, public MenuWindows, private 
   void SetGeometry(const WindowGeometry& geometry) override;
   WindowGeometry Geometry() const override;
   void SetSizeLimits(int min_width, int min_height, int max_width, int max_height) override;
+  int HeightShowingPanels(int count) override;
   ScreenSize Screen() const override;
   int TextWidth(std::string_view text) const override;
   bool LoadIcon(const std::string& path) override;
@@ -202,6 +205,10 @@ class MainWindow : public QMainWindow, public View, public MenuWindows, private 
   std::array<bool, 4> configured_{};
   QWidget* panels_box_ = nullptr;
   QSplitter* splitter_ = nullptr;
+  QWidget* upper_ = nullptr;
+  // The upper part's height with the simulator area `sim_area_height` high.
+  int UpperHeightFor(int sim_area_height) const;
+  void RelayoutUpper();  // the splitter's upper part: simulators and addresses
 };
 
 }  // namespace ks::ui

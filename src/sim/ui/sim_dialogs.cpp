@@ -59,13 +59,14 @@ LogicalSetupDialog::LogicalSetupDialog(const TextService& texts, QWidget* parent
   auto* row = new QHBoxLayout(this);
   // Unassigned units.
   auto* left = new QGroupBox(Tr(texts, "Unassigned simulators"), this);
+  left->setProperty(kReleasesUnits, true);
   auto* left_col = new QVBoxLayout(left);
   unassigned_ = new SlotListWidget(UnitPanelType::FyzPanel, 0, 155, 72, left);
   unassigned_->SetMode(PanelMode::EnableSetings);
   unassigned_->SetTextHook(hook);
   unassigned_->setMinimumHeight(4 * 72);
-  left_col->addWidget(unassigned_);
-  left_col->addStretch(1);
+  // The list fills its box: a unit dropped anywhere in it is released.
+  left_col->addWidget(unassigned_, 1);
   row->addWidget(left);
 
   // Configuration list and tool buttons.

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
+#include <algorithm>
 
 #include "common/ui/qt_text.hpp"
 #include "sim/eprom_catalogue.hpp"
@@ -197,6 +198,11 @@ bool UnitPanel::PlaceAt(const QPoint& pos, SlotPlace& place) const {
       place = {0, 0};
       return true;
     }
+    // The box around the unassigned units takes a drop anywhere in it.
+    if (w->property(kReleasesUnits).toBool()) {
+      place = {0, 0};
+      return true;
+    }
   }
   return false;
 }
@@ -375,11 +381,16 @@ void LogicalPanel::Layout() {
   list_->SetReset(record_.ResetOn);
   list_->SetTextColour(TextColour());
   const int list_right = kPanelBorder + list_->width();
-  if (mode_ == PanelMode::EnableSetings)
-    caption_->setGeometry(180, 26, 140, 20);
-  else
-    caption_->setGeometry(list_right, kPanelBorder, width() - list_right - kPanelBorder, 18);
   caption_->setText(T("Logic simulator ") + QString::number(lsim_));
+  if (mode_ == PanelMode::EnableSetings) {
+    // A longer translation grows the caption leftwards, into the room
+    // beside the unit list.
+    const int w = std::max(140, caption_->sizeHint().width());
+    caption_->setGeometry(std::max(list_right, std::min(180, width() - kPanelBorder - w)), 26, w,
+                          20);
+  } else {
+    caption_->setGeometry(list_right, kPanelBorder, width() - list_right - kPanelBorder, 18);
+  }
   QPalette pal = caption_->palette();
   pal.setColor(QPalette::Window,
                active_ ? QColor(0x00, 0xFF, 0x00) : palette().color(QPalette::Button));

@@ -18,6 +18,10 @@ class QLabel;
 
 namespace ks::ui {
 
+// A widget with this property set to true releases a unit dropped on it
+// (the box around the unassigned units).
+inline constexpr char kReleasesUnits[] = "ksReleasesUnits";
+
 // Where a unit panel is used: a slot of a logical simulator, the list of
 // unassigned units, the physical simulators dialog.
 enum class UnitPanelType { LogPanel, FyzPanel, SetPanel };

@@ -15,10 +15,13 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 #include <QtTest>
 #include <filesystem>
 
 #include "files/directory_history.hpp"
+#include "shell/ui/qt_translations.hpp"
+#include "support/language_texts.hpp"
 #include "support/temp_folder.hpp"
 #include "texts/language_catalogue.hpp"
 
@@ -81,10 +84,10 @@ class TestFileDialogRunner : public QObject {
 
   FileDialogSetup LoadSetup() const {
     FileDialogSetup s;
-    s.title = "Load file";
+    s.title = texts_.Translate("Load file");
     s.filter = BuildFilter(texts_, FileMasks{}, true);
     s.filter_index = 3;
-    s.panel_caption = "Selected file format";
+    s.panel_caption = texts_.Translate("Selected file format");
     s.auto_format = true;
     for (int i = 0; i < kWorkingFormats; ++i) s.formats.emplace_back(FileFormatName(i));
     s.range_start = 0;
@@ -117,12 +120,12 @@ class TestFileDialogRunner : public QObject {
 
   FileDialogSetup SaveSetup(const std::string& dir) const {
     FileDialogSetup s;
-    s.title = "Save buffer";
+    s.title = texts_.Translate("Save buffer");
     s.filter = BuildFilter(texts_, FileMasks{}, false);
     s.filter_index = 1;  // Binary
     s.initial_dir = dir;
     s.file_name = "DATA.BIN";
-    s.panel_caption = "Advanced save options";
+    s.panel_caption = texts_.Translate("Advanced save options");
     s.range_start = 0;
     s.range_end = 0x7FF;
     s.range_max = 0x7FF;
@@ -389,7 +392,22 @@ class TestFileDialogRunner : public QObject {
   // Both dialogs at their opening size: the top panel above the file list,
   // the extension panel below it, no caption or field cut off. With
   // KS_SCREENSHOT_DIR set the pictures are saved there.
+  void panelsAreInPlaceAndNotClipped_data() {
+    QTest::addColumn<QString>("code");
+    QTest::newRow("English") << QString();
+    QTest::newRow("German") << QString("de");
+  }
   void panelsAreInPlaceAndNotClipped() {
+    QFETCH(QString, code);
+    // The program's texts and Qt's own (the file list, its buttons) in the
+    // language.
+    texts_ = ks::test::LanguageTexts(code.toStdString());
+    QTranslator qt_texts;
+    if (!code.isEmpty()) ks::ui::InstallQtTranslations(qt_texts, code.toStdString());
+    const auto english = qScopeGuard([this, &qt_texts] {
+      QCoreApplication::removeTranslator(&qt_texts);
+      texts_ = TextService();
+    });
     const ks::test::TempFolder dir("ks-pictures");
     dir.Write("DEMO.HEX", ":00000001FF\r\n");
     dir.Write("PROG.BIN", "\x01\x02");
@@ -424,7 +442,9 @@ class TestFileDialogRunner : public QObject {
         auto* files = d.findChild<QAbstractItemView*>("treeView");
         QVERIFY(files != nullptr);
         QTRY_VERIFY(files->model()->rowCount(files->rootIndex()) == 2);
-        QVERIFY(d.grab().save(pictures + "/" + file));
+        QString name = file;
+        if (!code.isEmpty()) name.replace(".png", "-" + code + ".png");
+        QVERIFY(d.grab().save(pictures + "/" + name));
       }
     }
   }

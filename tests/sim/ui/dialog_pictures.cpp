@@ -8,6 +8,7 @@
 
 #include "sim/eprom_catalogue.hpp"
 #include "sim/ui/sim_dialogs.hpp"
+#include "support/language_texts.hpp"
 #include "texts/text_service.hpp"
 
 using namespace ks;
@@ -38,7 +39,14 @@ QStringList Clipped(QWidget& dialog) {
   return out;
 }
 
-void Check(QWidget& dialog, const char* file) {
+// The picture's file name in a language: "name.png", "name-de.png".
+QString InLanguage(const char* file, const QString& code) {
+  QString name = file;
+  if (!code.isEmpty()) name.replace(".png", "-" + code + ".png");
+  return name;
+}
+
+void Check(QWidget& dialog, const QString& file) {
   dialog.adjustSize();
   dialog.show();
   QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -67,8 +75,20 @@ class DialogPicturesTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // Each dialog in each language the program comes with: a translation may
+  // be longer than its English text.
+  static void Languages() {
+    QTest::addColumn<QString>("code");
+    QTest::newRow("English") << QString();
+    QTest::newRow("German") << QString("de");
+    QTest::newRow("French") << QString("fr");
+  }
+
+  void logicalConfigurationWhileAUnitIsPlaced_data() { Languages(); }
   void logicalConfigurationWhileAUnitIsPlaced() {
-    TextService texts;
+    QFETCH(QString, code);
+    TextService texts = test::LanguageTexts(code.toStdString());
+    QVERIFY(code.isEmpty() || texts.Translate("Logic simulator ") != "Logic simulator ");
     SimulatorState sims = ThreeUnits();
     NullHost host;
     LogicalSetupModel model;
@@ -78,11 +98,13 @@ class DialogPicturesTest : public QObject {
     QVERIFY(model.Drop({0, 3}, {2, 1}));
     ui::LogicalSetupDialog dialog(texts);
     dialog.Load(model, sims, host);
-    Check(dialog, "logical-configuration.png");
+    Check(dialog, InLanguage("logical-configuration.png", code));
   }
 
+  void advancedOptions_data() { Languages(); }
   void advancedOptions() {
-    TextService texts;
+    QFETCH(QString, code);
+    TextService texts = test::LanguageTexts(code.toStdString());
     logsimtype l;
     l.Width = slovo;
     SetEpromType(l, 4);  // 27256
@@ -94,29 +116,33 @@ class DialogPicturesTest : public QObject {
     model.Load(l, false);
     ui::AdvancedOptionsDialog dialog(texts);
     dialog.Load(model, 1, l);
-    Check(dialog, "advanced-options.png");
+    Check(dialog, InLanguage("advanced-options.png", code));
   }
 
+  void selectEprom_data() { Languages(); }
   void selectEprom() {
-    TextService texts;
+    QFETCH(QString, code);
+    TextService texts = test::LanguageTexts(code.toStdString());
     logsimtype l;
     l.Width = slovo;
     SetEpromType(l, 5);
     ui::SelectEpromDialog dialog(texts);
     dialog.Load(l, 524288);
     QCOMPARE(dialog.List()->count(), 10);
-    Check(dialog, "select-eprom.png");
+    Check(dialog, InLanguage("select-eprom.png", code));
     // Every name shows whole.
     QVERIFY(dialog.List()->viewport()->width() >= dialog.List()->sizeHintForColumn(0));
   }
 
+  void physicalSimulators_data() { Languages(); }
   void physicalSimulators() {
-    TextService texts;
+    QFETCH(QString, code);
+    TextService texts = test::LanguageTexts(code.toStdString());
     PhysicalSetupModel model;
     model.Open(ThreeUnits());
     ui::PhysicalSetupDialog dialog(texts);
     dialog.Load(model, [&] { return model.units; });
-    Check(dialog, "physical-simulators.png");
+    Check(dialog, InLanguage("physical-simulators.png", code));
   }
 };
 

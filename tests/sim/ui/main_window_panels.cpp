@@ -1,6 +1,9 @@
 // The main window's logical simulator panels: one per configured
 // simulator, the active one marked, its buttons live, double clicks passed on.
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QToolButton>
 #include <QtTest>
 
@@ -87,6 +90,42 @@ class MainWindowPanelsTest : public QObject {
     window.ShowSimPanels(s);
     QVERIFY(l1->Active() && !l2->Active());
     QVERIFY(l1->AdvancedButton()->isEnabled());
+  }
+
+  // At the least window size the area keeps room for a byte simulator and
+  // scrolls (bar and wheel) to the rest; at the height the window asks
+  // for two simulators, both show without scrolling and the log keeps its
+  // least height.
+  void lowWindowScrollsToEverySimulator() {
+    ui::MainWindow window;
+    window.SetSizeLimits(670, 468, 1920, 1080);
+    window.resize(670, 468);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.ShowSimPanels(WordAndByte());
+    QCoreApplication::processEvents();
+    auto* area = window.findChild<QScrollArea*>("ScrollBox");
+    QVERIFY(area != nullptr);
+    ui::LogicalPanel* l2 = window.SimPanel(2);
+    QVERIFY(area->viewport()->height() >= l2->height() + 3);
+    QScrollBar* bar = area->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QVERIFY(bar->isVisible());
+    QWheelEvent wheel(QPointF(50, 50), area->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area->viewport(), &wheel);
+    QVERIFY(bar->value() > 0);
+
+    const int fit = window.HeightShowingPanels(2);
+    QVERIFY(fit > 468);
+    window.resize(670, fit);
+    QTRY_COMPARE(bar->maximum(), 0);
+    const QPoint bottom = l2->mapTo(area->viewport(), QPoint(0, l2->height()));
+    QVERIFY(bottom.y() <= area->viewport()->height());
+    auto* splitter = window.findChild<QSplitter*>("MainSplitter");
+    QVERIFY(splitter != nullptr);
+    QVERIFY2(splitter->sizes().at(1) >= ui::MainWindow::kLeastLogHeight,
+             qPrintable(QString::number(splitter->sizes().at(1))));
   }
 
   void sequenceBoxAndEpromFollowTheRecord() {

@@ -42,11 +42,11 @@ SimulatorState TwoUnits() {
 
 // Presses on `from`, moves past the drag distance and releases over `to`,
 // all as mouse events to the pressed widget, as a real drag delivers them.
-void Drag(QWidget* from, QWidget* to) {
+void Drag(QWidget* from, QWidget* to, QPoint at = QPoint(100, 30)) {
   const QPoint start(100, 30);
   QTest::mousePress(from, Qt::LeftButton, {}, start);
   QTest::mouseMove(from, start + QPoint(8, 8));
-  const QPoint target = from->mapFromGlobal(to->mapToGlobal(QPoint(100, 30)));
+  const QPoint target = from->mapFromGlobal(to->mapToGlobal(at));
   QTest::mouseMove(from, target);
   QTest::mouseRelease(from, Qt::LeftButton, {}, target);
 }
@@ -98,6 +98,13 @@ class SimDialogsTest : public QObject {
     QCOMPARE(int(model.Board().units[2].LogicalSim), 0);
     QVERIFY(dialog.Unassigned()->Unit(2)->isVisible());
     QCOMPARE(l1->Slots()->Unit(2)->Tag(), 0);
+    // Anywhere in the "Unassigned simulators" box, down to its bottom.
+    QWidget* box = dialog.Unassigned()->parentWidget();
+    QVERIFY(box->height() > 3 * 72);
+    Drag(l1->Slots()->Unit(1), box, QPoint(box->width() / 2, box->height() - 4));
+    QCOMPARE(int(model.Board().lsims[1].Slots[1]), 0);
+    Drag(dialog.Unassigned()->Unit(1), l1->Slots()->Unit(1));
+    QCOMPARE(int(model.Board().lsims[1].Slots[1]), 1);
 
     // A click that does not move is no drag.
     QTest::mouseClick(l1->Slots()->Unit(1), Qt::LeftButton, {}, QPoint(100, 30));
