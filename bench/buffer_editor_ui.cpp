@@ -2,7 +2,11 @@
 // viewport rendered into an image of its size and the backing store's
 // format) at the first and at the last page, in 8-bit and 16-bit
 // presentation; and PageDown held from the first to the last page, each
-// key press followed by the repaint it causes (pages per second).
+// key press followed by the repaint it causes (pages per second). And a
+// search for a pattern that is not there through the search window (its
+// counter and the event loop at every look the search takes), against the
+// checksum pass over the same buffer: the window should cost the search
+// next to nothing.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,7 +18,11 @@
 
 #include "buffer/buffer_editor.hpp"
 #include "buffer/buffer_state.hpp"
+#include "buffer/checksums.hpp"
+#include "buffer/search.hpp"
 #include "buffer/ui/hex_grid_view.hpp"
+#include "buffer/ui/search_dialogs.hpp"
+#include "support/recording_dialogs.hpp"
 #include "support/recording_sinks.hpp"
 
 namespace {
@@ -107,6 +115,52 @@ void BM_PageDownHeld(benchmark::State& state) {
   state.counters["slowest_page_cpu_ms"] = slowest_cpu_s * 1e3;
 }
 BENCHMARK(BM_PageDownHeld)->Arg(8)->Arg(16)->ArgName("bits")->Unit(benchmark::kMicrosecond);
+
+// The largest buffer without the byte 0xA5, so a search for it runs to the end.
+struct SearchBuffer {
+  ks::test::RecordingHalt halt;
+  ks::test::RecordingLog log;
+  ks::test::RecordingMessages messages;
+  ks::TextService texts;
+  ks::test::RecordingDialogs dialogs;
+  ks::BufferState buf{halt, log, messages, texts};
+  SearchBuffer() {
+    buf.SETBUFFSIZE(ks::kMaxBufferSize & ~15);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(buf.CBSIZE));
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      bytes[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+      if (bytes[i] == 0xA5) bytes[i] = 0x5A;
+    }
+    buf.WBUFFERBLOCK(0, bytes.data(), buf.CBSIZE);
+  }
+};
+
+void BM_ChecksumPass(benchmark::State& state) {
+  SearchBuffer b;
+  for (auto _ : state) benchmark::DoNotOptimize(ks::ComputeChecksums(b.buf, 0, b.buf.CBSIZE - 1));
+  state.SetBytesProcessed(state.iterations() * b.buf.CBSIZE);
+}
+BENCHMARK(BM_ChecksumPass)->Unit(benchmark::kMillisecond);
+
+void BM_SearchInTheWindow(benchmark::State& state) {
+  SearchBuffer b;
+  QWidget owner;
+  owner.resize(400, 300);
+  owner.show();
+  ks::ui::QtSearchWindows windows(b.texts, &owner);
+  ks::SearchAndReplace search(b.buf, windows, b.dialogs, b.texts);
+  for (int i = 0; i < 4; ++i) search.params.SearchPattern.Words[i] = 0xA5;
+  search.params.SearchPattern.Count = 4;
+  search.params.RangeStart = 0;
+  search.params.RangeEnd = b.buf.CBSIZE - 1;
+  for (auto _ : state) {
+    search.params.Finished = false;
+    search.params.Position = 0;
+    if (search.FINDNEXT() != ks::kSearchExhausted) state.SkipWithError("found a match");
+  }
+  state.SetBytesProcessed(state.iterations() * b.buf.CBSIZE);
+}
+BENCHMARK(BM_SearchInTheWindow)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -213,6 +213,7 @@ bool QtSearchWindows::OpenSearchWindow() {
   search_window_->SetCounter("");
   search_window_->TakeCancel();
   search_window_->show();
+  last_look_.invalidate();
   return true;
 }
 
@@ -221,10 +222,15 @@ void QtSearchWindows::CloseSearchWindow() {
 }
 
 void QtSearchWindows::SearchCounter(std::string_view text) {
-  if (search_window_ && search_window_->isVisible()) search_window_->SetCounter(FromCore(text));
+  look_due_ = !last_look_.isValid() || last_look_.elapsed() >= kLookIntervalMs;
+  if (look_due_ && search_window_ && search_window_->isVisible())
+    search_window_->SetCounter(FromCore(text));
 }
 
 void QtSearchWindows::Pump() {
+  if (!look_due_) return;
+  look_due_ = false;
+  last_look_.start();
   QCoreApplication::processEvents();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -84,6 +85,13 @@ class QtSearchWindows final : public SearchWindows {
   QWidget* parent_;
   std::unique_ptr<SearchParamDialog> params_;
   std::unique_ptr<class WaitWindow> search_window_;
+  // The search looks at the windows every few thousand positions; the
+  // counter is redrawn and the events processed at most every
+  // kLookInterval ms of them (and at the first look after the window
+  // opened), so that drawing does not cost the search its speed.
+  static constexpr int kLookIntervalMs = 20;
+  QElapsedTimer last_look_;
+  bool look_due_ = true;
   std::unique_ptr<class WaitWindow> replace_all_window_;
   std::unique_ptr<class ReplacePromptWindow> prompt_;
 };

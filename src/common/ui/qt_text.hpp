@@ -19,4 +19,10 @@ inline std::string ToCore(const QString& text) {
   return text.toLocal8Bit().toStdString();
 }
 
+// A message box's window title: an empty caption stays blank, where the
+// window system would otherwise put the program's name.
+inline QString BoxTitle(const QString& caption) {
+  return caption.isEmpty() ? QStringLiteral(" ") : caption;
+}
+
 }  // namespace ks::ui

@@ -264,7 +264,7 @@ void ExtendedFileDialog::PreviewFile() {
 }
 
 void ExtendedFileDialog::Warn(const QString& caption, const QString& text) {
-  QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Warning, BoxTitle(caption), text, QMessageBox::Ok, this);
   box.setObjectName("fileDialogWarning");
   box.exec();
 }

@@ -265,7 +265,7 @@ int MainWindow::MessageBox(BoxIcon icon, std::string_view caption, std::string_v
   // Over the window when it is shown; otherwise (while starting, parked)
   // centred on the screen.
   QMessageBox box(isVisible() ? this : nullptr);
-  box.setWindowTitle(FromCore(caption));
+  box.setWindowTitle(BoxTitle(FromCore(caption)));
   QString body = FromCore(text);
   body.replace("\r\n", "\n");
   box.setText(body);

@@ -36,7 +36,7 @@ QString Tr(const TextService& texts, std::string_view english) {
 }
 
 void DefaultInform(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok, parent);
+  QMessageBox box(QMessageBox::Information, BoxTitle(QString()), text, QMessageBox::Ok, parent);
   box.exec();
 }
 

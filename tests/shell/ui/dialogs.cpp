@@ -288,6 +288,22 @@ class DialogsTest : public QObject {
     box_owner.MessageBox(BoxIcon::Information, "KESTROSIM", "Can't open " + name, BoxButtons::Ok);
     QCOMPARE(box_text, "Can't open " + shown);
   }
+
+  // A box with an empty caption has a blank title: an empty one would show
+  // the program's name in the title bar.
+  void emptyCaptionGivesABlankTitle() {
+    ui::MainWindow box_owner;
+    QString title = "not shown";
+    QTimer::singleShot(0, &box_owner, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        title = box->windowTitle();
+        box->close();
+      }
+    });
+    box_owner.MessageBox(BoxIcon::Information, "", "Values were adjusted.", BoxButtons::Ok);
+    QVERIFY(!title.isEmpty());
+    QCOMPARE(title.trimmed(), QString());
+  }
 };
 
 QTEST_MAIN(DialogsTest)
