@@ -19,17 +19,38 @@ declare -A allowed=(
   [shell]="common texts buffer sim settings files hw ipc shell"
   [platform]="common texts buffer sim settings files hw ipc shell platform"
   [program]="common texts buffer sim settings files hw ipc shell emu platform program"
-  [ui]="common texts buffer sim settings files hw ipc shell platform program ui"
-  [app]="common texts buffer sim settings files hw ipc shell emu platform program ui app"
+  [app]="common texts buffer sim settings files hw ipc shell emu platform program app"
 )
 
-# The layer of a path below src/: ui folders form one layer above the core.
+# The layer of a path below src/. The ui folder of a subsystem is a layer of
+# its own, "<subsystem>/ui": it may include what its subsystem may include,
+# and the ui folders of those subsystems (common/ui holds the widgets that
+# several subsystems' windows share).
 layer_of() {
   local p="$1"
   case "$p" in
     app/*) echo app ;;
-    */ui/*) echo ui ;;
+    */ui/*) echo "${p%%/*}/ui" ;;
     *) echo "${p%%/*}" ;;
+  esac
+}
+
+# What a layer may include: its table entry, or for "<subsystem>/ui" (and
+# app, which puts the windows together) its subsystem's entry with each of
+# those subsystems' ui folders beside it.
+reach_of() {
+  local layer="$1"
+  case "$layer" in
+    */ui | app)
+      local sub="${layer%/ui}" out="" l
+      [ -n "${allowed[$sub]+x}" ] || return 1
+      for l in ${allowed[$sub]}; do out+="$l $l/ui "; done
+      echo "$out"
+      ;;
+    *)
+      [ -n "${allowed[$layer]+x}" ] || return 1
+      echo "${allowed[$layer]}"
+      ;;
   esac
 }
 
@@ -37,7 +58,7 @@ bad=0
 while IFS= read -r -d '' file; do
   rel="${file#"$root/src/"}"
   from="$(layer_of "$rel")"
-  if [ -z "${allowed[$from]+x}" ]; then
+  if ! reach="$(reach_of "$from")"; then
     echo "check-layers: $rel: folder '$from' is not in the layer table" >&2
     bad=1
     continue
@@ -47,8 +68,8 @@ while IFS= read -r -d '' file; do
     inc="${inc%%\"*}"
     [[ "$inc" == */* ]] || continue
     to="$(layer_of "$inc")"
-    [ -n "${allowed[$to]+x}" ] || continue  # not one of ours (a generated or system header)
-    case " ${allowed[$from]} " in
+    [ -n "${allowed[${to%/ui}]+x}" ] || continue  # not one of ours (a generated or system header)
+    case " $reach " in
       *" $to "*) ;;
       *)
         echo "check-layers: src/$rel includes \"$inc\": $from may not reach $to" >&2

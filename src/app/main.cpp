@@ -139,6 +139,10 @@ int main(int argc, char** argv) {
   info.temp_dir = ks::RunMarkerFolder(ks::PerUserRuntimeDir(), ks::SharedObjectTag());
   const ks::ConfigLocation config_location = ks::CurrentConfigLocation();
   info.config_file = config_location.file;
+  // KESTROSIM_QUICK_START=1 (tests, scripts): no splash minimum and no
+  // measurement of the processor's clock.
+  const char* quick_env = std::getenv("KESTROSIM_QUICK_START");
+  info.quick_start = quick_env != nullptr && quick_env[0] != '\0' && std::string(quick_env) != "0";
 
   ks::TextService texts = ks::TextService::Program();
   ks::SystemClock clock;
@@ -189,9 +193,12 @@ int main(int argc, char** argv) {
   // window's Cancel stops an operation.
   program_window.SetScanCancel([&] { progress.UserChcePrerusitCinnost(); });
   StderrLines stderr_lines;
-  ks::Program program(ks::ProgramParts{texts, clock, pump, log, messages, messages, progress,
-                                       program_window, config_location.program_folder, info.args,
-                                       unattended, log_on_stderr ? nullptr : &stderr_lines});
+  ks::ProgramParts parts{texts,     clock,          pump,
+                         log,       messages,       messages,
+                         progress,  program_window, config_location.program_folder,
+                         info.args, unattended,     log_on_stderr ? nullptr : &stderr_lines};
+  if (info.quick_start) parts.processor_measure_ms = 0;
+  ks::Program program(std::move(parts));
   ks::PosixRunMarker marker;
   // Nobody would click the halt's error box away: the text goes to the log
   // (and to stderr unless the log goes there already) and the program ends.

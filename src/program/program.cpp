@@ -1008,12 +1008,13 @@ void Program::CommandsPart::SimulatorCommand(int id) {
 
 class Program::SystemPart final : public SystemDescription {
  public:
-  explicit SystemPart(const TextService& texts) : texts_(texts) {}
-  std::string ProcessorText() override { return ks::ProcessorText(texts_); }
+  SystemPart(const TextService& texts, int measure_ms) : texts_(texts), measure_ms_(measure_ms) {}
+  std::string ProcessorText() override { return ks::ProcessorText(texts_, measure_ms_); }
   std::string SystemText() override { return ks::SystemText(); }
 
  private:
   const TextService& texts_;
+  int measure_ms_;
 };
 
 // --- companion ------------------------------------------------------------------------
@@ -1165,7 +1166,7 @@ Program::Program(ProgramParts parts)
       files_(std::make_unique<FilesPart>(*s_)),
       simulators_(std::make_unique<SimulatorsPart>(*s_)),
       watch_(std::make_unique<WatchPart>(*s_)),
-      system_(std::make_unique<SystemPart>(s_->p.texts)),
+      system_(std::make_unique<SystemPart>(s_->p.texts, s_->p.processor_measure_ms)),
       menus_(std::make_unique<MenusPart>(*s_)) {
   s_->files_part = files_.get();
   s_->p.window.SetFileDialogHost(*files_);

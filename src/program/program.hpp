@@ -49,6 +49,9 @@ struct ProgramParts {
   // Where lines go that a script starting the program must see even when
   // the log is not mirrored (standard error); may be null.
   LogSink* diagnostics = nullptr;
+  // How long the processor's clock is measured for the welcome block; 0
+  // leaves the frequency out (quick starts of tests and scripts).
+  int processor_measure_ms = 500;
 };
 
 // Subsystems not plugged into the program yet, each standing in with its

@@ -210,7 +210,8 @@ bool MainController::InitialiseSteps() {
   p_.roles.command_line.ReadAutoSwitches();
   if (splash_open_) {
     const std::uint32_t shown = TicksSince(splash_shown_at_, p_.clock.Ticks());
-    if (shown < kSplashMinimumMs) WaitMs(p_.clock, p_.pump, kSplashMinimumMs - shown);
+    if (shown < kSplashMinimumMs && !info_.quick_start)
+      WaitMs(p_.clock, p_.pump, kSplashMinimumMs - shown);
     p_.view.CloseSplash();
     splash_open_ = false;
   }

@@ -30,6 +30,9 @@ struct StartupInfo {
   std::string temp_dir;           // where the run marker goes; empty: the program directory
   bool terminated = false;        // the framework already asked to terminate
   std::string config_file;        // the configuration file; empty: the program path with ".INI"
+  // Tests and scripts that start the program many times: the splash is not
+  // held for its minimum time.
+  bool quick_start = false;
 };
 
 // Everything the controller talks to.

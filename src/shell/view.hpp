@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/range_bar_values.hpp"
 #include "settings/program_options.hpp"
 
 namespace ks {
@@ -29,16 +30,6 @@ class BoxRunner {
 
 struct ScreenSize {
   int width = 1024, height = 768;
-};
-
-// One range bar of the address display: the whole length and up to three
-// ranges drawn over each other in order (a range whose end lies before its
-// begin is not drawn).
-struct RangeBarValues {
-  std::int32_t whole = 0;
-  std::int32_t begin[3] = {0, 0, 0};
-  std::int32_t end[3] = {-1, -1, -1};
-  bool operator==(const RangeBarValues&) const = default;
 };
 
 // The timers of the main window.

@@ -1,4 +1,4 @@
-#include "buffer/hex_edit_value.hpp"
+#include "common/hex_edit_value.hpp"
 
 #include <gtest/gtest.h>
 

@@ -72,7 +72,7 @@ mkdir -m 700 "$tmp/runtime" "$tmp/home"
 set +e
 env -u KESTROSIM_HOME -u KESTROSIM_SERIAL_PORTS -u DISPLAY -u WAYLAND_DISPLAY \
   HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_RUNTIME_DIR="$tmp/runtime" \
-  QT_QPA_PLATFORM=offscreen KESTROSIM_LOG=stderr KESTROSIM_UNATTENDED=1 \
+  QT_QPA_PLATFORM=offscreen KESTROSIM_LOG=stderr KESTROSIM_UNATTENDED=1 KESTROSIM_QUICK_START=1 \
   KESTROSIM_VIRTUAL_HW="lpt:0x378=B512" KESTROSIM_VIRTUAL_DUMP="$tmp/unit" \
   timeout 120 "$usr/bin/kestrosim" /TVBLPT "/FILE$usr/share/doc/kestrosim/examples/sample.hex" /DOWNLOAD \
   >"$tmp/out.txt" 2>"$tmp/err.txt"

@@ -333,12 +333,15 @@ class HeadlessProgram {
     WriteFile(dir / "siml_en.msg", Stamped("[_HEADER_]\r\nfile=siml_en.msg\r\n"));
   }
 
+  bool quick_start = false;  // set before the controller is made
+
   MainController& Controller() {
     if (!controller) {
       StartupInfo info;
       info.program_path = dir.File("kestrosim");
       info.args = args_;
       info.temp_dir = dir.File("tmp");
+      info.quick_start = quick_start;
       controller = std::make_unique<MainController>(
           ShellParts{view, services.Roles(), log, messages, dialogs, texts, halt, marker, clock,
                      pump, wall},

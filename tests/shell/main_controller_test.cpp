@@ -453,6 +453,17 @@ TEST(MainController, SplashWindow) {
           p.trace, {"ShowSplash", "ReadAutoSwitches", "CloseSplash", "StartTimer Main 200"}));
     }
   }
+  {
+    // A quick start (tests, scripts) shows it without holding it.
+    HeadlessProgram p;
+    p.quick_start = true;
+    WriteFile(p.dir / "kestrosp.png", Stamped("picture"));
+    WriteFile(p.dir / "sim.mfr", Stamped(MfrText("1.18", "SPLASH=kestrosp.png\r\n")));
+    p.Start();
+    EXPECT_TRUE(Contains(p.trace, "ShowSplash"));
+    EXPECT_LT(p.clock.Idled(), 2000u);
+    EXPECT_TRUE(p.Controller().Ready());
+  }
   // A splash picture that fails its check is not shown.
   HeadlessProgram p;
   WriteFile(p.dir / "kestrosp.png", "picture without trailer");

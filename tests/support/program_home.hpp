@@ -58,7 +58,7 @@ inline void WriteIntelHex(const std::filesystem::path& file,
 
 // In a child about to run kestrosim: offscreen, logging to stderr, the
 // program folder, runtime and configuration under `home`, the serial ports
-// it may see, unattended, and a registry of the test's own.
+// it may see, unattended, a quick start, and a registry of the test's own.
 inline void UseProgramEnvironment(const std::filesystem::path& home, const std::string& registry,
                                   const char* serial_ports = "") {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -69,6 +69,8 @@ inline void UseProgramEnvironment(const std::filesystem::path& home, const std::
   setenv("KESTROSIM_SERIAL_PORTS", serial_ports, 1);
   setenv("KESTROSIM_UNATTENDED", "1", 1);
   setenv("KESTROSIM_REGISTRY", registry.c_str(), 1);
+  // No splash held for its minimum and no clock measurement at each start.
+  setenv("KESTROSIM_QUICK_START", "1", 1);
 }
 
 // Removes this user's shared-memory objects (and semaphores) whose names

@@ -5,8 +5,8 @@
 #include <QPushButton>
 
 #include "buffer/block_ops.hpp"
-#include "buffer/ui/hex_edit.hpp"
 #include "buffer/ui/word_pole.hpp"
+#include "common/ui/hex_edit.hpp"
 #include "texts/text_service.hpp"
 
 namespace ks::ui {

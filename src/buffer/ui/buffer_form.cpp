@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
-#include "sim/ui/sim_panels.hpp"
+#include "common/ui/reset_speed_button.hpp"
 
 namespace ks::ui {
 

@@ -6,8 +6,8 @@
 #include <map>
 
 #include "buffer/buffer_editor.hpp"
-#include "buffer/ui/hex_edit.hpp"
 #include "buffer/ui/hex_grid_view.hpp"
+#include "common/ui/hex_edit.hpp"
 #include "texts/text_service.hpp"
 
 namespace ks::ui {

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "buffer/checksum_dialog_model.hpp"
-#include "buffer/ui/hex_edit.hpp"
+#include "common/ui/hex_edit.hpp"
 #include "texts/text_service.hpp"
 
 namespace ks::ui {

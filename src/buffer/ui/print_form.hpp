@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "buffer/buffer_print.hpp"
-#include "buffer/ui/hex_edit.hpp"
+#include "common/ui/hex_edit.hpp"
 #include "texts/text_service.hpp"
 
 namespace ks::ui {

@@ -14,8 +14,8 @@
 #include <span>
 #include <vector>
 
-#include "buffer/ui/hex_edit.hpp"
 #include "common/sinks.hpp"
+#include "common/ui/hex_edit.hpp"
 #include "settings/general_options_model.hpp"
 #include "texts/text_service.hpp"
 

@@ -15,13 +15,13 @@
 #include <utility>
 
 #include "common/ui/qt_text.hpp"
+#include "common/ui/reset_speed_button.hpp"
 #include "shell/command_ids.hpp"
 #include "shell/command_table.hpp"
 #include "shell/ui/about_box.hpp"
 #include "shell/ui/help_window.hpp"
 #include "shell/ui/main_window.hpp"
 #include "shell/ui/pinout_window.hpp"
-#include "sim/ui/sim_panels.hpp"
 
 namespace ks::ui {
 namespace {

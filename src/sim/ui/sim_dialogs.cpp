@@ -15,11 +15,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "buffer/ui/hex_edit.hpp"
 #include "common/help_contexts.hpp"
 #include "common/ui/help_context.hpp"
+#include "common/ui/hex_edit.hpp"
 #include "common/ui/qt_text.hpp"
-#include "shell/ui/range_bar.hpp"
+#include "common/ui/range_bar.hpp"
 #include "sim/eprom_catalogue.hpp"
 #include "texts/text_service.hpp"
 

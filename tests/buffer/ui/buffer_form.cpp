@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "buffer/buffer_state.hpp"
-#include "sim/ui/sim_panels.hpp"
+#include "common/ui/reset_speed_button.hpp"
 #include "support/recording_sinks.hpp"
 
 using namespace ks;

@@ -1,5 +1,5 @@
 // The numeric edit field: typing, pasting, cutting and leaving it.
-#include "buffer/ui/hex_edit.hpp"
+#include "common/ui/hex_edit.hpp"
 
 #include <QApplication>
 #include <QClipboard>

@@ -26,6 +26,7 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include "common/ui/range_bar.hpp"
 #include "files/load_save_commands.hpp"
 #include "files/ui/file_dialog_runner.hpp"
 #include "shell/command_ids.hpp"
@@ -34,7 +35,6 @@
 #include "shell/progress_state.hpp"
 #include "shell/ui/log_pane.hpp"
 #include "shell/ui/progress_window.hpp"
-#include "shell/ui/range_bar.hpp"
 #include "support/temp_folder.hpp"
 
 using namespace ks;

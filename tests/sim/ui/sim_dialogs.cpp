@@ -15,8 +15,8 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "buffer/ui/hex_edit.hpp"
-#include "shell/ui/range_bar.hpp"
+#include "common/ui/hex_edit.hpp"
+#include "common/ui/range_bar.hpp"
 #include "sim/eprom_catalogue.hpp"
 #include "texts/text_service.hpp"
 

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <cstdint>
 
-#include "buffer/hex_edit_value.hpp"
+#include "common/hex_edit_value.hpp"
 
 namespace ks::ui {
 

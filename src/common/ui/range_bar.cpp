@@ -1,4 +1,4 @@
-#include "shell/ui/range_bar.hpp"
+#include "common/ui/range_bar.hpp"
 
 #include <QPainter>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
-#include "shell/view.hpp"
+#include "common/range_bar_values.hpp"
 
 namespace ks::ui {
 

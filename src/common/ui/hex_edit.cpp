@@ -1,4 +1,4 @@
-#include "buffer/ui/hex_edit.hpp"
+#include "common/ui/hex_edit.hpp"
 
 #include <QFocusEvent>
 #include <QTimer>
