@@ -7,7 +7,7 @@
 
 #include "common/clock.hpp"
 #include "common/sinks.hpp"
-#include "ipc/memory_shared_blocks.hpp"
+#include "support/memory_shared_blocks.hpp"
 #include "shell/companion_channel.hpp"
 
 namespace {

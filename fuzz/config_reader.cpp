@@ -7,7 +7,7 @@
 
 #include "settings/common_block.hpp"
 #include "settings/config_store.hpp"
-#include "settings/memory_config_file_io.hpp"
+#include "support/memory_config_file_io.hpp"
 #include "settings/options_file.hpp"
 #include "settings/sim_config_file.hpp"
 #include "sim/eprom_catalogue.hpp"

@@ -11,7 +11,7 @@
 
 #include "settings/config_store.hpp"
 #include "settings/config_text.hpp"
-#include "settings/memory_config_file_io.hpp"
+#include "support/memory_config_file_io.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "hw/port_driver.hpp"
 #include "ipc/app_registry.hpp"
-#include "ipc/memory_registry_platform.hpp"
+#include "support/memory_registry_platform.hpp"
 
 namespace {
 

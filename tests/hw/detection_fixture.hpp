@@ -18,7 +18,7 @@
 #include "hw/protocol_fixture.hpp"
 #include "hw/serial_names.hpp"
 #include "settings/config_store.hpp"
-#include "settings/memory_config_file_io.hpp"
+#include "support/memory_config_file_io.hpp"
 #include "settings/program_options.hpp"
 #include "shell/command_line.hpp"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "ipc/fake_lpt_driver.hpp"
-#include "ipc/memory_registry_platform.hpp"
+#include "support/memory_registry_platform.hpp"
 
 namespace ks {
 namespace {

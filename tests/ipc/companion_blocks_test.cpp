@@ -8,7 +8,7 @@
 #include "common/clock.hpp"
 #include "ipc/argument_channel.hpp"
 #include "ipc/command_channel.hpp"
-#include "ipc/memory_shared_blocks.hpp"
+#include "support/memory_shared_blocks.hpp"
 
 namespace ks {
 namespace {

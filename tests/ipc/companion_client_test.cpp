@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ipc/memory_shared_blocks.hpp"
+#include "support/memory_shared_blocks.hpp"
 
 namespace ks {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/exit_codes.hpp"
-#include "ipc/memory_shared_blocks.hpp"
+#include "support/memory_shared_blocks.hpp"
 #include "sim/eprom_catalogue.hpp"
 #include "support/recording_sinks.hpp"
 
