@@ -53,4 +53,15 @@ inline std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
+// Splits the next line off `rest` (without its LF or CR LF); false when
+// nothing is left. A last line needs no line end.
+inline bool NextLine(std::string_view& rest, std::string_view& line) {
+  if (rest.empty()) return false;
+  const auto nl = rest.find('\n');
+  line = rest.substr(0, nl);
+  rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return true;
+}
+
 }  // namespace ks

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/null_role.hpp"
 #include "common/sinks.hpp"
 #include "files/file_types.hpp"
 #include "files/transfer.hpp"
@@ -50,7 +49,7 @@ class FileHost {
 // Data files without the program around them (the converter, fuzz targets):
 // no active device window, no recent files, no directory history, and the
 // current directory to start in.
-class NullFileHost final : public FileHost, public NullRole {
+class NullFileHost final : public FileHost {
  public:
   DeviceWindow ActiveDevice() override { return {}; }
   void RecordRecentFile(const RecentFileEntry&) override {}

@@ -3,8 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/null_role.hpp"
-
 namespace ks {
 
 class ScanPortsModel;
@@ -61,7 +59,7 @@ class DetectionShell {
 
 // Detection on its own, without a window or the rest of the program around
 // it (tools and tests that only scan): nothing is shown, sent or executed.
-class NullDetectionShell final : public DetectionShell, public NullRole {
+class NullDetectionShell final : public DetectionShell {
  public:
   void ShowScanningWindow(bool) override {}
   void ShowMainWindow() override {}

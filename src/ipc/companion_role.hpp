@@ -5,8 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/null_role.hpp"
-
 namespace ks {
 
 // A forwarded command line that was not carried out (it came while another
@@ -51,26 +49,6 @@ class CompanionRole {
   virtual int RunForwarded(ForwardReceiver& receiver, const std::vector<std::string>& params) = 0;
   // A line to the companion program ("SIM_Found", "SIM_No_Found").
   virtual void SendToCompanion(std::string_view text) = 0;
-};
-
-// Companion channel not plugged in: no channel opens, nothing arrives, and
-// forwarded command lines are dropped, and nothing is sent.
-class NullCompanionChannel final : public CompanionRole, public NullRole {
- public:
-  void OpenCommandChannel() override {}
-  void CloseChannels() override {}
-  void PollCommandChannel() override {}
-  int HandleAppMessage(ForwardReceiver&, std::int32_t, std::int32_t) override {
-    return kForwardNotRun;
-  }
-  int TakeForwarded(ForwardReceiver&, std::int32_t, std::int32_t,
-                    std::vector<std::string>&) override {
-    return kForwardNotRun;
-  }
-  int RunForwarded(ForwardReceiver&, const std::vector<std::string>&) override {
-    return kForwardNotRun;
-  }
-  void SendToCompanion(std::string_view) override {}
 };
 
 }  // namespace ks

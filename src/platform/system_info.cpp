@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/strings.hpp"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <x86intrin.h>
@@ -34,11 +36,7 @@ std::string ReadFileText(const char* path) {
 
 std::string OsReleaseName(std::string_view text) {
   std::string pretty, name;
-  std::size_t from = 0;
-  while (from < text.size()) {
-    auto nl = text.find('\n', from);
-    std::string_view line = text.substr(from, nl == std::string_view::npos ? text.npos : nl - from);
-    from = nl == std::string_view::npos ? text.size() : nl + 1;
+  for (std::string_view line; NextLine(text, line);) {
     const auto eq = line.find('=');
     if (eq == std::string_view::npos) continue;
     std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);

@@ -3,8 +3,7 @@
 // The subsystems of the program plugged into the main controller: the
 // configuration file, parallel ports and the shared registry, the serial
 // line, data files and the download. Each role the controller reaches is
-// served by its own small object; the subsystems not plugged in yet stand in
-// with their null objects, listed in UnpluggedRoles.
+// served by its own small object.
 
 #include <array>
 #include <memory>
@@ -53,10 +52,6 @@ struct ProgramParts {
   // leaves the frequency out (quick starts of tests and scripts).
   int processor_measure_ms = 500;
 };
-
-// Subsystems not plugged into the program yet, each standing in with its
-// null object. This is the one list of them (empty: every subsystem is in).
-struct UnpluggedRoles {};
 
 class Program {
  public:
@@ -125,7 +120,6 @@ class Program {
   std::unique_ptr<MenusPart> menus_;
   std::unique_ptr<CompanionPart> companion_;
   std::unique_ptr<LanguageFilesRole> languages_;
-  UnpluggedRoles unplugged_;
 };
 
 }  // namespace ks

@@ -11,16 +11,6 @@
 namespace ks {
 namespace {
 
-// Splits off the next line (without its CR LF or LF).
-bool NextLine(std::string_view& rest, std::string_view& line) {
-  if (rest.empty()) return false;
-  const auto nl = rest.find('\n');
-  line = rest.substr(0, nl);
-  rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return true;
-}
-
 std::string Cut(std::string s, std::size_t capacity) {
   if (s.size() > capacity) s.resize(capacity);
   return s;

@@ -9,15 +9,6 @@
 namespace ks {
 namespace {
 
-bool NextLine(std::string_view& rest, std::string_view& line) {
-  if (rest.empty()) return false;
-  const auto nl = rest.find('\n');
-  line = rest.substr(0, nl);
-  rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return true;
-}
-
 // The picture name of a header line "[NAME …]", or empty.
 std::string HeaderName(std::string_view line) {
   line = TrimBlanks(line);

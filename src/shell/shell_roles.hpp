@@ -34,10 +34,4 @@ struct ShellRoles {
   SystemDescription& system;
 };
 
-// The names of the roles served by a null object (a subsystem that is not
-// plugged in), in the order of ShellRoles: "command line", "port driver",
-// "configuration", "languages", "menus", "commands", "files", "simulators",
-// "companion channel", "operation cancel", "system description".
-std::vector<std::string> NullRoleNames(const ShellRoles& roles);
-
 }  // namespace ks

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "common/null_role.hpp"
-
 namespace ks {
 
 // Outcome of loading the configured language.
@@ -32,21 +30,5 @@ class LanguagesRole {
 // The English file passes the file trailer check; in language test mode it
 // only has to exist.
 bool TrailerCheckLanguageFile(const std::string& path, bool test_mode);
-
-// Languages not plugged in: the program runs on its built-in English texts.
-// The English file is still checked (with the trailer check, until the
-// language files' full check comes with them); nothing is loaded or
-// reported.
-class NullLanguages final : public LanguagesRole, public NullRole {
- public:
-  bool CheckLanguageFile(const std::string& path, bool test_mode) override {
-    return TrailerCheckLanguageFile(path, test_mode);
-  }
-  void UseLanguageTestNames() override {}
-  LanguageLoad LoadLanguages() override { return LanguageLoad::Ok; }
-  void OpenLanguageReport() override {}
-  void WriteLanguageReport() override {}
-  bool ReloadChangedLanguage() override { return false; }
-};
 
 }  // namespace ks

@@ -172,11 +172,6 @@ struct AttachedProgram : WiredProgram {
                             StartupInfo{"./kestrosim", {}, ".", false, "./kestrosim.INI"}};
 };
 
-TEST(ProgramRoles, OnlyTheSubsystemsNotPluggedInYetAreNullObjects) {
-  WiredProgram w;
-  EXPECT_EQ(NullRoleNames(w.program.Roles()), (std::vector<std::string>{}));
-}
-
 // The caption of the first main menu ("&File" in English).
 std::string FirstMenuCaption(WiredProgram& w) {
   return w.window.menus.menus.Main().At(0).caption;
@@ -194,30 +189,6 @@ TEST(ProgramRoles, InterfaceTextsFollowALanguageReloadedAfterTheMenusWereBuilt) 
   EXPECT_EQ(FirstMenuCaption(w), english);
   roles.menus.ApplyInterfaceTexts();
   EXPECT_EQ(FirstMenuCaption(w), "&Datei");
-}
-
-TEST(ProgramRoles, NullRoleNamesFindsEachNullObjectInItsPlace) {
-  test::Trace trace;
-  test::RecordingServices real(trace);
-  NullLanguages languages;
-  NullMenus menus;
-  NullCompanionChannel companion;
-  EXPECT_TRUE(NullRoleNames(real.Roles()).empty());
-
-  struct Case {
-    ShellRoles roles;
-    std::vector<std::string> expected;
-  };
-  const std::vector<Case> cases = {
-      {ShellRoles{real, real, real, languages, real, real, real, real, real, real, real},
-       {"languages"}},
-      {ShellRoles{real, real, real, real, menus, real, real, real, real, real, real}, {"menus"}},
-      {ShellRoles{real, real, real, real, real, real, real, real, companion, real, real},
-       {"companion channel"}},
-      {ShellRoles{real, real, real, languages, menus, real, real, real, companion, real, real},
-       {"languages", "menus", "companion channel"}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(NullRoleNames(c.roles), c.expected);
 }
 
 // Every command id of the menus, the pop-up menus and the tool buttons.
