@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/buffer_rig.hpp"
 #include "support/recording_dialogs.hpp"
 #include "support/recording_sinks.hpp"
 
@@ -13,14 +14,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class BlockOpsTest : public ::testing::Test {
+class BlockOpsTest : public ::testing::Test, public test::BufferRig {
  protected:
-  test::RecordingHalt halt;
-  test::RecordingLog log;
-  test::RecordingMessages messages;
   test::RecordingDialogs dialogs;
-  TextService texts;
-  BufferState buf{halt, log, messages, texts};
   BlockOperations ops{buf, dialogs, messages, texts};
 
   // 16 bytes: `head` then 0xEE.

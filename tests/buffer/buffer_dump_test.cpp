@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "buffer/buffer_state.hpp"
+#include "support/buffer_rig.hpp"
 #include "support/recording_sinks.hpp"
 
 namespace ks {
@@ -32,13 +33,8 @@ std::vector<std::string> Lines(const std::string& s) {
   return out;
 }
 
-class BufferDumpTest : public ::testing::Test {
+class BufferDumpTest : public ::testing::Test, public test::BufferRig {
  protected:
-  test::RecordingHalt halt;
-  test::RecordingLog log;
-  test::RecordingMessages messages;
-  TextService texts;
-  BufferState buf{halt, log, messages, texts};
   DumpHeading heading{"PRODUCT", "2026-12-13", "05:30:00"};
 
   void SetUp() override {

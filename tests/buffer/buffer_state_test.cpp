@@ -5,19 +5,14 @@
 #include <functional>
 #include <numeric>
 
+#include "support/buffer_rig.hpp"
 #include "support/recording_sinks.hpp"
 
 namespace ks {
 namespace {
 
-class BufferTest : public ::testing::Test {
+class BufferTest : public ::testing::Test, public test::BufferRig {
  protected:
-  test::RecordingHalt halt;
-  test::RecordingLog log;
-  test::RecordingMessages messages;
-  TextService texts;
-  BufferState buf{halt, log, messages, texts};
-
   // Current buffer holding exactly `bytes`, padded to 16 with 0xFF.
   void Load(std::initializer_list<std::uint8_t> bytes) {
     buf.SETBUFFSIZE(static_cast<std::int64_t>(bytes.size()));

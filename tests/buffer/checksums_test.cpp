@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "buffer/buffer_state.hpp"
+#include "support/buffer_rig.hpp"
 #include "support/file_contents.hpp"
 #include "support/recording_sinks.hpp"
 #include "support/temp_folder.hpp"
@@ -54,14 +55,8 @@ ChecksumValues Reference(const std::vector<std::uint8_t>& d, std::size_t first, 
           ccitt, xmodem};
 }
 
-class ChecksumTest : public ::testing::Test {
+class ChecksumTest : public ::testing::Test, public test::BufferRig {
  protected:
-  test::RecordingHalt halt;
-  test::RecordingLog log;
-  test::RecordingMessages messages;
-  TextService texts;
-  BufferState buf{halt, log, messages, texts};
-
   void Load(const std::vector<std::uint8_t>& bytes) {
     buf.SETBUFFSIZE(static_cast<std::int64_t>(bytes.size()));
     for (std::size_t a = 0; a < bytes.size(); ++a)

@@ -7,6 +7,7 @@
 
 #include "buffer/buffer_editor_keys.hpp"
 #include "buffer/buffer_state.hpp"
+#include "support/buffer_rig.hpp"
 #include "support/recording_sinks.hpp"
 
 namespace ks {
@@ -398,11 +399,8 @@ TEST(EditorKeys, BufferToolsOnlyInTheBuffersOwnOrganisation) {
 }
 
 TEST(BufferGridCells, ElementsGoThroughTheAccessorsAndMarkTheBufferChanged) {
-  test::RecordingHalt halt;
-  test::RecordingLog log;
-  test::RecordingMessages messages;
-  TextService texts;
-  BufferState buf{halt, log, messages, texts};
+  test::BufferRig rig;
+  BufferState& buf = rig.buf;
   buf.SETBUFFSIZE(0x100);
   for (std::int32_t a = 0; a < 0x100; ++a) buf.WBUFFER(a, static_cast<std::uint8_t>(a));
   buf.BUFFCHANGED = false;
@@ -425,7 +423,7 @@ TEST(BufferGridCells, ElementsGoThroughTheAccessorsAndMarkTheBufferChanged) {
   cells.ReadRun(0xF0, run, 16);
   EXPECT_EQ(run[15], 0xAB);
   EXPECT_EQ(run[0], 0xF0);
-  EXPECT_TRUE(halt.messages.empty());
+  EXPECT_TRUE(rig.halt.messages.empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/buffer_rig.hpp"
 #include "support/recording_dialogs.hpp"
 #include "support/recording_sinks.hpp"
 
@@ -79,14 +80,9 @@ class RecordingEditor final : public SearchEditor {
   void Redraw() override {}
 };
 
-class SearchTest : public ::testing::Test {
+class SearchTest : public ::testing::Test, public test::BufferRig {
  protected:
-  test::RecordingHalt halt;
-  test::RecordingLog log;
-  test::RecordingMessages messages;
   test::RecordingDialogs dialogs;
-  TextService texts;
-  BufferState buf{halt, log, messages, texts};
   ScriptedWindows windows;
   RecordingEditor editor;
   SearchAndReplace search{buf, windows, dialogs, texts};

@@ -15,6 +15,7 @@
 #include "buffer/buffer_state.hpp"
 #include "files/data_files.hpp"
 #include "platform/posix_file_system.hpp"
+#include "support/buffer_rig.hpp"
 #include "support/recording_dialogs.hpp"
 #include "support/recording_sinks.hpp"
 #include "support/scripted_progress.hpp"
@@ -137,7 +138,7 @@ class SegmentAnswer final : public SegmentPrompt {
 };
 
 // A fresh program state around a temporary folder.
-class FilesTest : public ::testing::Test {
+class FilesTest : public ::testing::Test, public test::BufferRig {
  protected:
   FilesTest() {
     buffer.SETBUFFSIZE(2048);
@@ -189,11 +190,7 @@ class FilesTest : public ::testing::Test {
   }
 
   TempFolder dir{"ks-files"};
-  RecordingHalt halt;
-  RecordingLog log;
-  RecordingMessages messages;
-  TextService texts;
-  BufferState buffer{halt, log, messages, texts};
+  BufferState& buffer = buf;
   ScriptedProgress progress;
   RecordingDialogs dialogs;
   FakeClock clock;

@@ -20,6 +20,7 @@
 #include "hw/serial_port.hpp"
 #include "sim/eprom_catalogue.hpp"
 #include "sim/sim_records.hpp"
+#include "support/buffer_rig.hpp"
 #include "support/recording_dialogs.hpp"
 #include "support/recording_sinks.hpp"
 #include "support/scripted_progress.hpp"
@@ -30,13 +31,9 @@ namespace ks::test {
 // The program state every hardware test needs: fake clock, buffer, recording
 // log and dialogs, scripted progress, simulator records and a virtual
 // parallel-port bus bound to the PortIn/PortOut slots.
-struct HardwareRig {
+struct HardwareRig : test::BufferRig {
   FakeClock clock;
-  RecordingHalt halt;
-  RecordingLog log;
-  RecordingMessages messages;
-  TextService texts;
-  BufferState buffer{halt, log, messages, texts};
+  BufferState& buffer = buf;
   RecordingDialogs dialogs;
   ScriptedProgress progress;
   SimulatorState sims;

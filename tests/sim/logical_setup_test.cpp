@@ -197,8 +197,7 @@ TEST(PhysicalSetup, WritesBackOnlyAChangedTable) {
 
 #include "buffer/buffer_state.hpp"
 #include "sim/choose_active.hpp"
-#include "support/recording_sinks.hpp"
-#include "texts/text_service.hpp"
+#include "support/buffer_rig.hpp"
 
 namespace ks {
 namespace {
@@ -211,11 +210,8 @@ TEST(ActivateLogical, OnlyACompleteSimulatorBecomesActive) {
   s.LSim[2].Width = slovo;
   s.LSim[2].Slots[1] = 2;  // half a word
   s.ActiveLSim = 1;
-  test::RecordingHalt halt;
-  test::RecordingLog log;
-  test::RecordingMessages messages;
-  TextService texts;
-  BufferState buffer{halt, log, messages, texts};
+  test::BufferRig rig;
+  BufferState& buffer = rig.buf;
   EXPECT_FALSE(ActivateLogical(s, buffer, 2));
   EXPECT_EQ(s.ActiveLSim, 1);
   EXPECT_FALSE(ActivateLogical(s, buffer, 5));

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QtTest>
 
+#include "support/buffer_rig.hpp"
 #include "support/recording_dialogs.hpp"
 #include "support/recording_sinks.hpp"
 
@@ -15,13 +16,8 @@ using namespace ks;
 class BlockDialogsTest : public QObject {
   Q_OBJECT
 
-  struct Buffer {
-    test::RecordingHalt halt;
-    test::RecordingLog log;
-    test::RecordingMessages messages;
+  struct Buffer : test::BufferRig {
     test::RecordingDialogs dialogs;
-    TextService texts;
-    BufferState buf{halt, log, messages, texts};
     explicit Buffer(std::int64_t size, std::uint8_t view = kViewX8) {
       buf.SETBUFFSIZE(size);
       buf.CURRVIEW = view;

@@ -11,6 +11,7 @@
 
 #include "buffer/buffer_state.hpp"
 #include "common/ui/reset_speed_button.hpp"
+#include "support/buffer_rig.hpp"
 #include "support/recording_sinks.hpp"
 
 using namespace ks;
@@ -41,12 +42,7 @@ class RecordingHost final : public BufferEditorHost {
 class BufferFormTest : public QObject {
   Q_OBJECT
 
-  struct Fixture {
-    test::RecordingHalt halt;
-    test::RecordingLog log;
-    test::RecordingMessages messages;
-    TextService texts;
-    BufferState buf{halt, log, messages, texts};
+  struct Fixture : test::BufferRig {
     RecordingHost host{buf};
     ui::BufferForm form{texts};
     explicit Fixture(std::uint8_t view, std::int64_t size = 0x1000, bool sample = false) {

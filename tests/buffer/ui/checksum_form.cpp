@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QtTest>
 
+#include "support/buffer_rig.hpp"
 #include "support/recording_sinks.hpp"
 
 using namespace ks;
@@ -13,12 +14,7 @@ using namespace ks;
 class ChecksumFormTest : public QObject {
   Q_OBJECT
 
-  struct Fixture {
-    test::RecordingHalt halt;
-    test::RecordingLog log;
-    test::RecordingMessages messages;
-    TextService texts;
-    BufferState buf{halt, log, messages, texts};
+  struct Fixture : test::BufferRig {
     ChecksumDialogModel model;
     ui::ChecksumForm form{texts};
     Fixture() {
