@@ -87,6 +87,7 @@ class FakeProgramWindow final : public ProgramWindow,
   MenuWindows& MenuSide() override { return menus; }
   bool RunLoadDialog(const FileDialogSetup& setup, FileDialogAnswer&) override {
     load_dialog_dirs.push_back(setup.initial_dir);
+    dialog_filters.push_back(setup.filter);
     return false;
   }
   bool RunSaveDialog(const FileDialogSetup&, FileDialogAnswer&) override { return false; }
@@ -130,6 +131,7 @@ class FakeProgramWindow final : public ProgramWindow,
   std::vector<std::pair<bool, std::string>> watch_state;
   std::vector<bool> scanning_window;          // each show (true) and hide (false)
   std::vector<std::string> load_dialog_dirs;  // the folder each Load dialog opened in
+  std::vector<std::string> dialog_filters;    // of each Load dialog
   FakeMenuWindows menus;
 
  private:
@@ -394,6 +396,22 @@ TEST(CommandSelfCheck, LoadsStartInTheStartupFolderAndFeedTheDirectoryHistory) {
   w.program.Files().LoadNamedFile(image);
   EXPECT_EQ(w.controller.Options().Directories,
             (std::vector<std::string>{(dir / "images").string(), "/"}));
+}
+
+// A save mask of the shared [COMMON] block is what the Load dialog filters
+// that format with.
+TEST(CommandSelfCheck, SaveMasksOfTheCommonBlockReachTheFileDialogs) {
+  test::TempFolder dir;
+  const std::string ini = (dir / "kestrosim.INI").string();
+  test::WriteBytes(ini,
+                   "header=zelkor sw CONFIGURATION ini file\r\n[COMMON]\r\nHEXSAVEMASK=*.IHX\r\n");
+  AttachedProgram w;
+  EXPECT_EQ(w.program.Roles().config.ReadCommonBlock(ini), 0);
+  w.program.Roles().commands.DispatchCommand(kCmdLoad);
+  ASSERT_EQ(w.window.dialog_filters.size(), 1u);
+  const std::string& filter = w.window.dialog_filters[0];
+  EXPECT_NE(filter.find("IntelHEX (*.IHX)|*.IHX|"), std::string::npos) << filter;
+  EXPECT_EQ(filter.find("*.HEX"), std::string::npos) << filter;
 }
 
 // A load whose dialog is cancelled changes nothing: the active simulator's
