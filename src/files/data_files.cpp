@@ -43,7 +43,7 @@ TransferResult DataFiles::LoadFileIntoBuffer(const std::string& name, FileFormat
   const FileFormatRow* found = FindFileFormat(format);
   const FileFormatRow& row = found != nullptr ? *found : kNoRow;
   const bool image = row.load_image != nullptr;
-  result = kTransferFailed;
+  TransferResult result = kTransferFailed;
   state = TransferState{};
   state.file_name = name;
   state.range_start = start;
@@ -99,7 +99,7 @@ TransferResult DataFiles::SaveBufferToFile(const std::string& name, FileFormat f
                                            std::int32_t start, std::int32_t end,
                                            bool ask_overwrite) {
   BufferState& b = sv_.buffer;
-  result = kTransferFailed;
+  TransferResult result = kTransferFailed;
   state = TransferState{};
   state.file_name = name;
   state.range_start = start;
@@ -203,13 +203,13 @@ void DataFiles::RecordTransfer(const std::string& name, FileFormat format, std::
   host_.AddToDirectoryHistory(FolderPart(name));
 }
 
-void DataFiles::ReloadFile(int index) {
+TransferResult DataFiles::ReloadFile(int index) {
   RecentFileEntry e;
   if (index == -1) {
-    if (current.name.empty()) return;
+    if (current.name.empty()) return kTransferFailed;
     e = {current.name, current.format, current.start, current.end};
   } else if (!host_.RecentFile(index, e) || e.name.empty()) {
-    return;
+    return kTransferFailed;
   }
   BufferState& b = sv_.buffer;
   std::int32_t given_start = e.start, given_end = e.end;
@@ -229,7 +229,7 @@ void DataFiles::ReloadFile(int index) {
   if (found.empty() || !sv_.fs.Exists(found)) {
     Transfer t(sv_, options_, state);
     t.Warn("File access error. (Press any key...)");
-    return;
+    return kTransferFailed;
   }
   if (e.start == -1 || e.end == -1) {
     // No range stored (a list written by hand or by an older program): the
@@ -256,9 +256,10 @@ void DataFiles::ReloadFile(int index) {
     if (index != -1) current.size = sv_.fs.FileSize(found);
   }
   LogChecksum();
+  return r;
 }
 
-void DataFiles::LoadNamedFile(const std::string& name) {
+TransferResult DataFiles::LoadNamedFile(const std::string& name) {
   const std::int64_t size = sv_.fs.FileSize(name);
   current.name = name;
   current.size = size;
@@ -274,12 +275,12 @@ void DataFiles::LoadNamedFile(const std::string& name) {
   } else if (recognition_cancelled_) {
     // Broken off by the user: nothing is loaded, as after a cancelled load.
     options_.ManualFormatSelect = manual;
-    result = kTransferCancelled;
-    LogResult(false, result);
-    return;
+    LogResult(false, kTransferCancelled);
+    return kTransferCancelled;
   }
-  ReloadFile(-1);
+  const TransferResult r = ReloadFile(-1);
   options_.ManualFormatSelect = manual;
+  return r;
 }
 
 void DataFiles::RefreshCurrentFileInfo() {

@@ -75,8 +75,9 @@ class DataFiles {
   // False also when the user broke it off (RecognitionCancelled()).
   bool RecognizeFileFormat(const std::string& name, FileFormat& format);
   bool RecognitionCancelled() const { return recognition_cancelled_; }
-  void ReloadFile(int index);
-  void LoadNamedFile(const std::string& name);
+  // Both end with the load's result; failed when the file is not there.
+  TransferResult ReloadFile(int index);
+  TransferResult LoadNamedFile(const std::string& name);
   void RefreshCurrentFileInfo();
 
   // Bookkeeping after a command's transfer (file info, recent list, history).
@@ -98,7 +99,6 @@ class DataFiles {
   void UseMasks(const FileMasks* masks) { masks_ = masks; }
   const FileMasks& masks() const { return masks_ != nullptr ? *masks_ : kDefaultMasks; }
 
-  TransferResult result = kTransferFailed;  // of the last load or save
   TransferState state;
   CurrentFileInfo current;
   LoadedRange loaded;

@@ -204,9 +204,7 @@ bool DownloadSequence::Download(DownloadKind kind) {
     pass.memo = &memos_[f];
     pass.lsim = s.ActiveLSim;
     if (s.FSim[f].Model == kModelSecondGen) {
-      p_.Pass = &pass;
-      ok = p_.TransferUnitB(f, i - 1);
-      p_.Pass = nullptr;
+      ok = p_.TransferUnitB(f, i - 1, &pass);
     } else {
       p_.TransferUnitA(f, i - 1, n);
       pass.reason = FullReason::FirstGeneration;

@@ -188,7 +188,7 @@ UnitIdentity DownloadProtocol::IdentityOf(const presenttype& unit) {
   return who;
 }
 
-bool DownloadProtocol::TransferUnitB(int f, int lane) {
+bool DownloadProtocol::TransferUnitB(int f, int lane, UnitPass* pass) {
   const presenttype& unit = ctx_.sims.FSim[f];
   logsimtype& l = ctx_.sims.LSim[ctx_.sims.ActiveLSim];
   const int w = BytesPerWord(l.Width);
@@ -225,16 +225,16 @@ bool DownloadProtocol::TransferUnitB(int f, int lane) {
   // The blocks the unit holds from the last download, when only the changed
   // ones need to go.
   const std::vector<std::uint64_t>* held = nullptr;
-  if (Pass != nullptr) {
-    UnitImageRecord& sent = Pass->sent;
+  if (pass != nullptr) {
+    UnitImageRecord& sent = pass->sent;
     sent.identity = IdentityOf(unit);
-    sent.setup = UnitSetup{Pass->lsim, lane, l.EpromType, configuration, l.DevStart, l.DevEnd};
+    sent.setup = UnitSetup{pass->lsim, lane, l.EpromType, configuration, l.DevStart, l.DevEnd};
     sent.blocks.clear();
-    Pass->blocks = Pass->blocks_sent = 0;
-    Pass->reason = Pass->memo != nullptr ? DecideDownload(Pass->incremental, Pass->full,
-                                                          *Pass->memo, sent.identity, sent.setup)
+    pass->blocks = pass->blocks_sent = 0;
+    pass->reason = pass->memo != nullptr ? DecideDownload(pass->incremental, pass->full,
+                                                          *pass->memo, sent.identity, sent.setup)
                                          : FullReason::NothingRecorded;
-    if (Pass->reason == FullReason::None) held = &Pass->memo->record->blocks;
+    if (pass->reason == FullReason::None) held = &pass->memo->record->blocks;
   }
 
   std::int64_t a = l.DevStart;
@@ -266,16 +266,16 @@ bool DownloadProtocol::TransferUnitB(int f, int lane) {
         Packet[static_cast<std::size_t>(3 + i)] =
             ctx_.buffer.RBUFFER(static_cast<std::int32_t>(s + lane + std::int64_t{i} * u));
       Packet[static_cast<std::size_t>(n + 3)] = Checksum(n + 3);
-      if (Pass != nullptr) {
-        const std::size_t index = Pass->sent.blocks.size();
+      if (pass != nullptr) {
+        const std::size_t index = pass->sent.blocks.size();
         const std::uint64_t hash = BlockHash(Packet.data(), n + 3);
-        Pass->sent.blocks.push_back(hash);
-        ++Pass->blocks;
+        pass->sent.blocks.push_back(hash);
+        ++pass->blocks;
         // The unit holds this block already. The display follows the
         // progress pointer; redrawing it for every block left out would cost
         // more than the few blocks that are sent.
         if (held != nullptr && index < held->size() && (*held)[index] == hash) continue;
-        ++Pass->blocks_sent;
+        ++pass->blocks_sent;
       }
       int repeats = 0;
       for (;;) {

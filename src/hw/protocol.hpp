@@ -96,15 +96,14 @@ class DownloadProtocol {
   // Packets that did not go through at the first try (refused, unanswered,
   // line not ready), counted for as long as the program runs.
   std::uint64_t LineTrouble = 0;
-  // Set for the unit being loaded while the download sequence keeps track
-  // of what the units hold; null otherwise.
-  UnitPass* Pass = nullptr;
   bool CheckAttention() { return link_->CheckAttention(); }
 
   bool SendCommand(int index);
   bool OpenUnit(int f);
   void CloseUnit(int f, bool reset_on);
-  bool TransferUnitB(int f, int lane);
+  // `pass`: what the download sequence knows of the unit and learns from
+  // this transfer; null when nobody keeps track of what the units hold.
+  bool TransferUnitB(int f, int lane, UnitPass* pass = nullptr);
   void TransferUnitA(int f, int lane, int units);
   void WriteByteA(std::uint16_t address, std::uint8_t value);
 

@@ -375,11 +375,9 @@ class Program::FilesPart final : public FilesRole,
 
   // --- FileLoader
   int LoadNamedFile(const std::string& path) override {
-    // A file that cannot be found ends the load before it records a result.
-    s_.files->result = kTransferFailed;
-    s_.files->LoadNamedFile(path);
+    const TransferResult r = s_.files->LoadNamedFile(path);
     StoreActiveFileInfo();
-    return s_.files->result;
+    return r;
   }
 
  private:
@@ -1116,10 +1114,9 @@ class Program::WatchPart final : public WatchHost {
       s_.files->LogResult(false, kTransferFailed);
       return false;
     }
-    s_.files->result = kTransferFailed;  // a file that is gone ends before the load
-    s_.files->ReloadFile(-1);
+    const TransferResult r = s_.files->ReloadFile(-1);
     s_.files_part->StoreActiveFileInfo();
-    return s_.files->result == kTransferDone;
+    return r == kTransferDone;
   }
 
   bool DownloadActive() override {

@@ -184,8 +184,7 @@ TEST_F(FilesTest, RecognitionOfALongRunOfEmptyLinesCanBeCancelled) {
 
   buffer.FILLBUFFER(0x11);
   progress.cancel_at_poll = progress.polls + 1;
-  files.LoadNamedFile(blank);
-  EXPECT_EQ(files.result, kTransferCancelled);
+  EXPECT_EQ(files.LoadNamedFile(blank), kTransferCancelled);
   EXPECT_EQ(buffer.RBUFFER(0), 0x11);
 
   const int opened = progress.opened;
