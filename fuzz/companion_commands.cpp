@@ -21,7 +21,6 @@ class InertHost final : public ks::CompanionHost {
   void Minimise() override {}
   void Rescan(bool, bool, bool) override {}
   void RefreshPanels() override {}
-  std::string TakeDownloadMessage() override { return {}; }
 };
 
 }  // namespace

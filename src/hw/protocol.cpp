@@ -165,8 +165,8 @@ void DownloadProtocol::CommunicationFailure() {
   problem_ = "Communication line is wrong probably.";
   if (AllScanKindsEnabled)
     Show(problem_);
-  else
-    CompanionMessage = "Download_error:Communication_line_is_wrong_probably.";
+  else if (to_companion_)
+    to_companion_("Download_error:Communication_line_is_wrong_probably.");
   ctx_.log.LogLine(ctx_.texts.Translate("Download error: Communication_line_is_wrong_probably."));
 }
 

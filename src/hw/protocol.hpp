@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -72,8 +73,11 @@ class DownloadProtocol {
   // False when a start-up switch restricted the scan: failures then go to
   // the companion program instead of a message box.
   bool AllScanKindsEnabled = true;
-  // Text for the companion program (set when a failure is reported to it).
-  std::string CompanionMessage;
+  // Where a failure goes instead of a message box while a start-up switch
+  // restricts the scan: the companion program.
+  void ReportToCompanion(std::function<void(const std::string&)> report) {
+    to_companion_ = std::move(report);
+  }
 
   // Cancel and Progress live with the progress display.
   bool Cancelled() const;
@@ -117,6 +121,7 @@ class DownloadProtocol {
   std::string TakeProblem() { return std::exchange(problem_, {}); }
 
  private:
+  std::function<void(const std::string&)> to_companion_;
   std::uint8_t In(std::uint16_t a) const;
   void Out(std::uint16_t a, std::uint8_t v) const;
   void Show(const std::string& english);

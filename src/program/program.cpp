@@ -923,12 +923,6 @@ class Program::SimulatorsPart final : public SimulatorsRole,
     const ManufacturerInfo& maker = s_.controller->Manufacturer();
     if (!maker.id.empty()) s_.detection->SetMaker(maker.id, maker.www);
     s_.detection->ApplyStartupSwitches();
-    // A download of the switches that failed on the line, under a
-    // restricted scan, is the companion's to know.
-    if (s_.protocol && !s_.protocol->CompanionMessage.empty()) {
-      SendToCompanion(s_.protocol->CompanionMessage);
-      s_.protocol->CompanionMessage.clear();
-    }
   }
 
   void RefreshSimPanels() override {
@@ -1064,12 +1058,6 @@ class Program::CompanionPart final : public CompanionHost {
 
   void RefreshPanels() override {
     if (s_.controller != nullptr) s_.controller->RefreshSimPanels();
-  }
-
-  std::string TakeDownloadMessage() override {
-    std::string m;
-    if (s_.protocol) m.swap(s_.protocol->CompanionMessage);
-    return m;
   }
 
  private:
@@ -1221,6 +1209,10 @@ void Program::Attach(MainController& controller) {
   ProtocolContext ctx{s.ports->Io(),       s.serial,   p.clock, p.pump, p.log, p.dialogs, p.texts,
                       controller.Buffer(), p.progress, s.sims};
   s.protocol = std::make_unique<DownloadProtocol>(ctx);
+  // A download that fails on the line under a restricted scan (start-up
+  // switches, or the companion's command) is the companion's to know.
+  s.protocol->ReportToCompanion(
+      [this](const std::string& text) { companion_->Channel().ReportDownloadFailure(text); });
   s.sequence = std::make_unique<DownloadSequence>(ctx, *s.protocol, &s.ports->Registry());
   s.sequence->UseIncrementalSetting(&s.options->IncrementalDownload);
   ScanPortsRunner& port_dialog = p.window.PortDialog();

@@ -108,12 +108,18 @@ void CompanionChannel::SendToCompanion(std::string_view text) {
   log_.LogLine("   cmd to   ZELKOR: " + std::string(text), true);
 }
 
+void CompanionChannel::ReportDownloadFailure(const std::string& text) {
+  failure_reported_ = true;
+  SendToCompanion(text);
+}
+
 bool CompanionChannel::DownloadAndReport(bool asked_by_companion) {
+  failure_reported_ = false;
   const HostOutcome r = host_.Download();
-  std::string m = host_.TakeDownloadMessage();
-  if (m.empty() && !r.ok && asked_by_companion) m = "Download_error:" + r.error;
-  if (!m.empty()) SendToCompanion(m);
-  return r.ok && m.empty();
+  // The download told the companion itself what failed on the line.
+  if (failure_reported_) return false;
+  if (!r.ok && asked_by_companion) SendToCompanion("Download_error:" + r.error);
+  return r.ok;
 }
 
 bool CompanionChannel::ApplyLevels() {

@@ -44,9 +44,6 @@ class CompanionHost {
   // switches applied afterwards.
   virtual void Rescan(bool tva_lpt, bool tvb_lpt, bool tvb_com) = 0;
   virtual void RefreshPanels() = 0;
-  // A line the last download left for the companion ("Download_error:…"),
-  // taken once; empty when there is none.
-  virtual std::string TakeDownloadMessage() = 0;
 };
 
 // Maps a "SetSize…" command to an EPROM type of the active logical simulator
@@ -80,6 +77,10 @@ class CompanionChannel final : public CompanionRole {
                     std::vector<std::string>& params) override;
   int RunForwarded(ForwardReceiver& receiver, const std::vector<std::string>& params) override;
   void SendToCompanion(std::string_view text) override;
+  // A failure the download reports to the companion itself as it happens
+  // ("Download_error:…"): sent at once, and the download's own reply then
+  // does not repeat it.
+  void ReportDownloadFailure(const std::string& text);
 
   // One received command (trimmed, logged, executed); what the poll does.
   void Execute(std::string_view received);
@@ -89,6 +90,7 @@ class CompanionChannel final : public CompanionRole {
   bool ChannelOpen() const { return channel_ != nullptr; }
 
  private:
+  bool failure_reported_ = false;  // during the download running now
   // A download; false when it did not do its work. The companion gets the
   // communication error under a restricted scan, and, when it asked for the
   // download, "Download_error:" with the reason for any other failure.

@@ -260,8 +260,11 @@ TEST_F(Protocol, RestrictedScanReportsTheFailureToTheCompanion) {
   l.ResetBeforeEnabled = l.ResetAfterEnabled = false;
   serial.Faults("refuse:4,refuse:5,refuse:6,refuse:7");
   protocol.AllScanKindsEnabled = false;
+  std::vector<std::string> to_companion;
+  protocol.ReportToCompanion([&](const std::string& text) { to_companion.push_back(text); });
   EXPECT_FALSE(sequence.Download());
-  EXPECT_EQ(protocol.CompanionMessage, "Download_error:Communication_line_is_wrong_probably.");
+  EXPECT_EQ(to_companion,
+            std::vector<std::string>{"Download_error:Communication_line_is_wrong_probably."});
   EXPECT_EQ(std::count(dialogs.shown.begin(), dialogs.shown.end(),
                        "Communication line is wrong probably."),
             0);

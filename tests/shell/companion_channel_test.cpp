@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/exit_codes.hpp"
-#include "support/memory_shared_blocks.hpp"
 #include "sim/eprom_catalogue.hpp"
+#include "support/memory_shared_blocks.hpp"
 #include "support/recording_sinks.hpp"
 
 namespace ks {
@@ -38,17 +38,11 @@ class RecordingHost final : public CompanionHost {
     calls.push_back(std::string("rescan ") + (a ? "A" : "-") + (b ? "B" : "-") + (c ? "C" : "-"));
   }
   void RefreshPanels() override { ++refreshes; }
-  std::string TakeDownloadMessage() override {
-    std::string m;
-    m.swap(download_message);
-    return m;
-  }
 
   Strings calls;
   int refreshes = 0;
   HostOutcome download;
   HostOutcome load;
-  std::string download_message;
   std::function<void()> during_download;
 
  private:
@@ -177,7 +171,9 @@ TEST_F(CompanionChannelTest, ChipSelectLevelsGoOutWithAShortDownload) {
 }
 
 TEST_F(CompanionChannelTest, FailedDownloadTellsTheCompanionBetweenStartAndEnd) {
-  host.download_message = "Download_error:Communication_line_is_wrong_probably.";
+  host.during_download = [this] {
+    channel.ReportDownloadFailure("Download_error:Communication_line_is_wrong_probably.");
+  };
   EXPECT_EQ(Command("Download"),
             (Strings{"Download_start", "Download_error:Communication_line_is_wrong_probably.",
                      "Download_end"}));
@@ -211,7 +207,7 @@ TEST_F(CompanionChannelTest, FailuresAreAnsweredWithTheirReason) {
     const char* what;
     std::string sent;
     HostOutcome load, download;
-    std::string comm_message;  // what the protocol left under a restricted scan
+    std::string comm_message;  // what the protocol reports under a restricted scan
     Strings replies;
   };
   const HostOutcome ok;
@@ -245,7 +241,9 @@ TEST_F(CompanionChannelTest, FailuresAreAnsweredWithTheirReason) {
     SCOPED_TRACE(c.what);
     host.load = c.load;
     host.download = c.download;
-    host.download_message = c.comm_message;
+    host.during_download = [this, &c] {
+      if (!c.comm_message.empty()) channel.ReportDownloadFailure(c.comm_message);
+    };
     EXPECT_EQ(Command(c.sent), c.replies);
   }
   sims.ActiveLSim = 0;
