@@ -1,14 +1,18 @@
 // Command texts as the companion may send them: any bytes, executed by the
 // program's side of the command channel against a simulator that accepts
-// everything.
+// everything. A first byte below the number of commands picks one of the
+// program's commands, which the rest of the input follows (an argument, or
+// what makes an exact command something else).
+#include "ipc/companion_commands.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "common/clock.hpp"
 #include "common/sinks.hpp"
-#include "support/memory_shared_blocks.hpp"
 #include "shell/companion_channel.hpp"
+#include "support/memory_shared_blocks.hpp"
 
 namespace {
 
@@ -38,7 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ks::CompanionChannel channel(blocks, clock, log, wall, sims, host, command_line);
   channel.OpenCommandChannel();
   ks::TSIM_ZELKOR companion(blocks, 2, clock);
-  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::string text(reinterpret_cast<const char*>(data), size);
+  const auto commands = ks::CompanionCommands();
+  if (size > 0 && data[0] < commands.size())
+    text = std::string(commands[data[0]].text) + text.substr(1);
   // Straight to the command table, and through the block (cut to 120).
   channel.Execute(text);
   companion.Send(text);

@@ -5,6 +5,7 @@
 
 #include "common/exit_codes.hpp"
 #include "common/strings.hpp"
+#include "ipc/companion_commands.hpp"
 #include "sim/eprom_catalogue.hpp"
 
 namespace ks {
@@ -135,48 +136,61 @@ bool CompanionChannel::ApplyLevels() {
 void CompanionChannel::Execute(std::string_view received) {
   const std::string text(TrimBlanks(received));
   log_.LogLine("   cmd from ZELKOR: " + text, true);
-  if (text == "ResetOn" || text == "ResetOff") {
-    const bool on = text == "ResetOn";
-    host_.SetReset(on);
-    host_.RefreshPanels();
-    SendToCompanion(on ? "ResetOn_Ok" : "ResetOff_Ok");
-  } else if (text == "Download") {
-    SendToCompanion("Download_start");
-    DownloadAndReport(true);
-    SendToCompanion("Download_end");
-  } else if (text.starts_with("SetSize")) {
-    const std::string reply = ApplySetSize(text, sims_);
-    host_.RefreshPanels();
-    SendToCompanion(reply);
-  } else if (text == "CloseProgram") {
-    SendToCompanion("Closing SIM programm ...");
-    host_.CloseWithoutSave();
-  } else if (text.starts_with("LoadFile")) {
-    SendToCompanion("LF_start");
-    // Without an active simulator there is no buffer to load into.
-    const HostOutcome r = sims_.Active() ? host_.LoadFile(text.substr(8))
-                                         : HostOutcome{false, "No logical simulator is assigned."};
-    if (!r.ok) SendToCompanion("LF_error:" + r.error);
-    SendToCompanion("LF_end");
-  } else if (text == "Verify communication") {
-    SendToCompanion("KESTRO present");
-  } else if (text == "Verify serial or paralel") {
-    const std::uint8_t kind = sims_.FSim[1].Port.Kind;
-    if (kind == 0) SendToCompanion("SIM is paralel");
-    if (kind == 1) SendToCompanion("SIM is serial");
-  } else if (text == "ReScanTVALPT" || text == "ReScanTVBLPT" || text == "ReScanTVBCOM") {
-    host_.Rescan(text == "ReScanTVALPT", text == "ReScanTVBLPT", text == "ReScanTVBCOM");
-  } else if (text == "SET_CE_L" || text == "SET_CE_H" || text == "SET_OE_L" || text == "SET_OE_H") {
-    if (sims_.Active()) {
-      const lhtype level = text.back() == 'H' ? highl : lowl;
-      logsimtype& l = sims_.LSim[sims_.ActiveLSim];
-      (text[4] == 'C' ? l.CELevel : l.OELevel) = level;
-      ApplyLevels();
+  const CompanionCommand* command = FindCompanionCommand(text);
+  if (command == nullptr) return;  // logged above and otherwise ignored
+  switch (command->action) {
+    case CompanionAction::ResetOn:
+    case CompanionAction::ResetOff:
+      host_.SetReset(command->action == CompanionAction::ResetOn);
       host_.RefreshPanels();
+      SendToCompanion(text + "_Ok");
+      break;
+    case CompanionAction::Download:
+      SendToCompanion("Download_start");
+      DownloadAndReport(true);
+      SendToCompanion("Download_end");
+      break;
+    case CompanionAction::SetSize: {
+      const std::string reply = ApplySetSize(text, sims_);
+      host_.RefreshPanels();
+      SendToCompanion(reply);
+      break;
     }
-    SendToCompanion(text + "_Ok");
+    case CompanionAction::Close:
+      SendToCompanion("Closing SIM programm ...");
+      host_.CloseWithoutSave();
+      break;
+    case CompanionAction::LoadFile: {
+      SendToCompanion("LF_start");
+      // Without an active simulator there is no buffer to load into.
+      const HostOutcome r = sims_.Active()
+                                ? host_.LoadFile(text.substr(command->text.size()))
+                                : HostOutcome{false, "No logical simulator is assigned."};
+      if (!r.ok) SendToCompanion("LF_error:" + r.error);
+      SendToCompanion("LF_end");
+      break;
+    }
+    case CompanionAction::VerifyCommunication: SendToCompanion("KESTRO present"); break;
+    case CompanionAction::VerifyLine: {
+      const std::uint8_t kind = sims_.FSim[1].Port.Kind;
+      if (kind == 0) SendToCompanion("SIM is paralel");
+      if (kind == 1) SendToCompanion("SIM is serial");
+      break;
+    }
+    case CompanionAction::RescanA: host_.Rescan(true, false, false); break;
+    case CompanionAction::RescanBLpt: host_.Rescan(false, true, false); break;
+    case CompanionAction::RescanBCom: host_.Rescan(false, false, true); break;
+    case CompanionAction::Levels:
+      if (sims_.Active()) {
+        const lhtype level = text.back() == 'H' ? highl : lowl;
+        logsimtype& l = sims_.LSim[sims_.ActiveLSim];
+        (text[4] == 'C' ? l.CELevel : l.OELevel) = level;
+        ApplyLevels();
+        host_.RefreshPanels();
+      }
+      SendToCompanion(text + "_Ok");
+      break;
   }
-  // Anything else was logged above and is otherwise ignored.
 }
 
 int CompanionChannel::HandleAppMessage(ForwardReceiver& receiver, std::int32_t token,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/exit_codes.hpp"
+#include "ipc/companion_commands.hpp"
 #include "sim/eprom_catalogue.hpp"
 #include "support/memory_shared_blocks.hpp"
 #include "support/recording_sinks.hpp"
@@ -167,6 +168,29 @@ TEST_F(CompanionChannelTest, ChipSelectLevelsGoOutWithAShortDownload) {
     EXPECT_EQ(sims.LSim[1].CELevel, c.ce);
     EXPECT_EQ(sims.LSim[1].OELevel, c.oe);
     EXPECT_EQ(sims.LSim[1].DevEnd, 0x1FFF);
+  }
+}
+
+// Every command of the table is carried out and answered as its row says
+// (its last reply is one the row names); a text that is no command, or an
+// exact command with more after it, gets no answer.
+TEST_F(CompanionChannelTest, EveryCommandOfTheTableIsAnswered) {
+  for (const CompanionCommand& c : CompanionCommands()) {
+    SCOPED_TRACE(std::string(c.text));
+    ASSERT_EQ(FindCompanionCommand(c.text), &c);
+    if (c.action == CompanionAction::Close) continue;  // ends the program
+    const std::string text = std::string(c.text) + (c.prefix ? "x" : "");
+    const Strings replies = Command(text);
+    if (c.replies.empty()) {
+      EXPECT_TRUE(replies.empty());
+      continue;
+    }
+    ASSERT_FALSE(replies.empty());
+    EXPECT_NE(c.replies.find(replies.back()), std::string_view::npos) << replies.back();
+  }
+  for (const char* other : {"Downloadx", "ResetOn now", "Hello"}) {
+    SCOPED_TRACE(other);
+    EXPECT_TRUE(Command(other).empty());
   }
 }
 

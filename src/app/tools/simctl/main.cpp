@@ -28,6 +28,7 @@
 #include "ipc/argument_channel.hpp"
 #include "ipc/command_channel.hpp"
 #include "ipc/companion_client.hpp"
+#include "ipc/companion_commands.hpp"
 #include "ipc/forwarding.hpp"
 #include "platform/posix_app_messages.hpp"
 #include "platform/posix_entry_services.hpp"
@@ -84,6 +85,19 @@ constexpr const char* kHelp =
     "channel's lock kept the channel for the whole time, 5 no running program polls\n"
     "the channel (forward: reached no running kestrosim), 6 a reply said the\n"
     "command failed.\n";
+
+// The usage, and the commands the program understands with their replies.
+std::string HelpText() {
+  std::string help = kHelp;
+  help += "\nCommands of the channel (TEXT), what they do, and the program's replies:\n";
+  for (const ks::CompanionCommand& c : ks::CompanionCommands()) {
+    help +=
+        "  " + std::string(c.text) + (c.prefix ? "..." : "") + "\n      " + std::string(c.meaning);
+    if (!c.replies.empty()) help += "; replies " + std::string(c.replies);
+    help += "\n";
+  }
+  return help;
+}
 
 int Usage(const std::string& why) {
   std::cerr << "simctl: " << why << "\n(simctl --help shows the usage)\n";
@@ -178,7 +192,7 @@ int Watch(ks::PosixSharedBlocks& blocks, ks::SystemClock& clock, std::uint32_t t
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (ks::AnswerHelpOrVersion(argc, argv, "simctl", kHelp)) return kExitOk;
+  if (ks::AnswerHelpOrVersion(argc, argv, "simctl", HelpText().c_str())) return kExitOk;
   if (const std::string problem = ks::SharedObjectTagProblem(); !problem.empty()) {
     std::cerr << "simctl: " << problem << "\n";
     return kExitUsage;
