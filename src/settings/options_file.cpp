@@ -1,6 +1,8 @@
 #include "settings/options_file.hpp"
 
 #include <filesystem>
+#include <functional>
+#include <string_view>
 #include <system_error>
 
 #include "settings/config_text.hpp"
@@ -14,7 +16,6 @@ constexpr const char* kLanguage = "Language options";
 constexpr const char* kHelp = "Help";
 constexpr const char* kHexLoad = "Hex load oprions";
 constexpr const char* kFiles = "Files";
-constexpr const char* kIncrementalDownload = "Incremental download";
 
 // An integer value within [lo, hi], or `fallback`.
 std::int32_t IntOr(const std::string& text, std::int32_t lo, std::int32_t hi,
@@ -70,142 +71,235 @@ std::string WithExtension(const std::string& name, const std::string& ext) {
   return (has_ext ? name.substr(0, dot) : name) + "." + ext;
 }
 
+namespace {
+
+// One setting of the options file: its section and key, and how it is read
+// and written. Numbers and flags are the rows' own; the rest (lists, values
+// that depend on another key, names) bring their code. The rows are in the
+// order the file holds them.
+struct OptionRow;
+using RowRead = void (*)(const OptionRow&, const std::function<std::string(const char*)>&,
+                         ProgramOptions&);
+using RowWrite = void (*)(const OptionRow&,
+                          const std::function<void(const std::string&, const std::string&)>&,
+                          const ProgramOptions&);
+
+enum class Form {
+  kNumber,   // decimal, within [lo, hi], else the default
+  kOneZero,  // "1"/"0"; a default of 1 takes anything but "0" as on
+  kYesNo,    // "Y"/"N"
+  kCustom,   // the row's read and write
+};
+
+struct OptionRow {
+  const char* section;
+  const char* key;
+  Form form = Form::kNumber;
+  std::int64_t lo = 0, hi = 0, def = 0;
+  std::int64_t (*get)(const ProgramOptions&) = nullptr;
+  void (*set)(ProgramOptions&, std::int64_t) = nullptr;
+  RowRead read = nullptr;
+  RowWrite write = nullptr;
+};
+
+// A number or flag field of the options, as a getter and a setter.
+#define KS_FIELD(expr)                                                                       \
+  [](const ProgramOptions& o) -> std::int64_t { return static_cast<std::int64_t>(o.expr); }, \
+      [](ProgramOptions& o, std::int64_t v) { o.expr = static_cast<decltype(o.expr)>(v); }
+
+constexpr std::int64_t kMin = INT32_MIN, kMax = INT32_MAX;
+
+// Keys written beside the key of their row.
+constexpr const char* kEraseValue = "Erase value";
+constexpr const char* kOffsetValue = "Offset value";
+constexpr const char* kFileFormat = "File format";
+
+// A list kept as KEY1, KEY2, ... up to `limit` entries; the first empty one
+// ends it.
+template <std::vector<std::string> ProgramOptions::*List, std::size_t Limit>
+constexpr OptionRow ListRow(const char* section, const char* key) {
+  return {section,
+          key,
+          Form::kCustom,
+          0,
+          0,
+          0,
+          nullptr,
+          nullptr,
+          [](const OptionRow& r, const auto& read, ProgramOptions& o) {
+            (o.*List).clear();
+            for (std::size_t n = 1; n <= Limit; ++n) {
+              std::string v = read((std::string(r.key) + std::to_string(n)).c_str());
+              if (v.empty()) break;
+              (o.*List).push_back(std::move(v));
+            }
+          },
+          [](const OptionRow& r, const auto& put, const ProgramOptions& o) {
+            for (std::size_t i = 0; i < (o.*List).size() && i < Limit; ++i)
+              put(std::string(r.key) + std::to_string(i + 1), (o.*List)[i]);
+          }};
+}
+
+const OptionRow kRows[] = {
+    {kWindow, "Left", Form::kNumber, kMin, kMax, WindowGeometry{}.Left, KS_FIELD(Window.Left)},
+    {kWindow, "Top", Form::kNumber, kMin, kMax, WindowGeometry{}.Top, KS_FIELD(Window.Top)},
+    {kWindow, "Width", Form::kNumber, 1, kMax, WindowGeometry{}.Width, KS_FIELD(Window.Width)},
+    {kWindow, "Height", Form::kNumber, 1, kMax, WindowGeometry{}.Height, KS_FIELD(Window.Height)},
+    {kOther, "Save options on exit", Form::kNumber, 0, 2, 2, KS_FIELD(SaveOptionsOnExit)},
+    // Written for the companion; every run starts with the flag cleared.
+    {kOther, "Save buffer content", Form::kCustom, 0, 0, 0, nullptr, nullptr,
+     [](const OptionRow&, const auto&, ProgramOptions& o) { o.SaveBufferContent = false; },
+     [](const OptionRow& r, const auto& put, const ProgramOptions& o) {
+       put(r.key, OneZero(o.SaveBufferContent));
+     }},
+    {kLanguage, "Language_file_s", Form::kCustom, 0, 0, 0, nullptr, nullptr,
+     [](const OptionRow& r, const auto& read, ProgramOptions& o) {
+       o.LanguageFileS = NamePart(read(r.key));
+     },
+     [](const OptionRow& r, const auto& put, const ProgramOptions& o) {
+       put(r.key, o.LanguageFileS.empty() ? "" : WithExtension(o.LanguageFileS, "msg"));
+     }},
+    {kLanguage, "Language_file_l", Form::kCustom, 0, 0, 0, nullptr, nullptr,
+     [](const OptionRow& r, const auto& read, ProgramOptions& o) {
+       o.LanguageFileL = NamePart(read(r.key));
+       if (o.LanguageFileL.empty()) o.LanguageFileL = kDefaultLanguageFile;
+     },
+     [](const OptionRow& r, const auto& put, const ProgramOptions& o) {
+       put(r.key, o.LanguageFileL.empty() ? "" : WithExtension(o.LanguageFileL, "msg"));
+     }},
+    // Read as a name in the program's folder (below), written as a path.
+    {kHelp, "Help file", Form::kCustom, 0, 0, 0, nullptr, nullptr,
+     [](const OptionRow& r, const auto& read, ProgramOptions& o) {
+       o.HelpFile = NamePart(read(r.key));
+       if (o.HelpFile.empty()) o.HelpFile = kDefaultHelpFile;
+     },
+     [](const OptionRow& r, const auto& put, const ProgramOptions& o) { put(r.key, o.HelpFile); }},
+    // The value is read and written only while the mode is on.
+    {kHexLoad, "Erase mode", Form::kCustom, 0, 0, 0, nullptr, nullptr,
+     [](const OptionRow& r, const auto& read, ProgramOptions& o) {
+       if (read(r.key) != "Y") return;
+       o.Load.EraseBeforeLoad = true;
+       o.Load.EraseValue =
+           static_cast<std::uint8_t>(IntOr(read(kEraseValue), 0, 255, o.Load.EraseValue));
+     },
+     [](const OptionRow& r, const auto& put, const ProgramOptions& o) {
+       put(r.key, o.Load.EraseBeforeLoad ? "Y" : "N");
+       if (o.Load.EraseBeforeLoad) put(kEraseValue, std::to_string(o.Load.EraseValue));
+     }},
+    {kHexLoad, "Offset mode", Form::kCustom, 0, 0, 0, nullptr, nullptr,
+     [](const OptionRow& r, const auto& read, ProgramOptions& o) {
+       if (read(r.key) != "Y") return;
+       o.Load.NegativeOffsetOn = true;
+       o.Load.NegativeOffset = IntOr(read(kOffsetValue), kMin, kMax, o.Load.NegativeOffset);
+     },
+     [](const OptionRow& r, const auto& put, const ProgramOptions& o) {
+       put(r.key, o.Load.NegativeOffsetOn ? "Y" : "N");
+       if (o.Load.NegativeOffsetOn) put(kOffsetValue, std::to_string(o.Load.NegativeOffset));
+     }},
+    {kHexLoad, "Interactive mode", Form::kYesNo, 0, 0, 0, KS_FIELD(Load.IntelHexInteractive)},
+    {kFiles, "Startup dir from history", Form::kOneZero, 0, 0, 0, KS_FIELD(StartupDirFromHistory)},
+    ListRow<&ProgramOptions::Projects, kMaxRecentProjects>(kFiles, "Project"),
+    {kFiles, "File", Form::kCustom, 0, 0, 0, nullptr, nullptr,
+     [](const OptionRow& r, const auto& read, ProgramOptions& o) {
+       o.RecentFiles.clear();
+       for (int n = 1; n <= kMaxRecentFiles; ++n) {
+         std::string v = read((r.key + std::to_string(n)).c_str());
+         if (v.empty()) break;
+         o.RecentFiles.push_back(
+             ParseRecentFormat(std::move(v), read((kFileFormat + std::to_string(n)).c_str())));
+       }
+     },
+     [](const OptionRow& r, const auto& put, const ProgramOptions& o) {
+       auto num = [](std::int64_t v) { return std::to_string(v); };
+       for (std::size_t i = 0; i < o.RecentFiles.size() && i < kMaxRecentFiles; ++i) {
+         const RecentFile& f = o.RecentFiles[i];
+         const std::string n = num(static_cast<std::int64_t>(i + 1));
+         put(r.key + n, f.Name);
+         put(kFileFormat + n, num(f.Format) + ", " + num(f.Start) + ", " + num(f.End));
+       }
+     }},
+    ListRow<&ProgramOptions::Directories, kMaxDirectoryHistory>(kFiles, "Directory"),
+    {kFiles, "Reload type", Form::kNumber, 0, 2, 2, KS_FIELD(Load.ReloadType)},
+    {kFiles, "WatchMode", Form::kOneZero, 0, 0, 0, KS_FIELD(Load.WatchMode)},
+    // The configuration file itself; the program does not read it back.
+    {kOther, "Latest project", Form::kCustom, 0, 0, 0, nullptr, nullptr, nullptr,
+     [](const OptionRow& r, const auto& put, const ProgramOptions& o) {
+       put(r.key, o.LatestProject);
+     }},
+    // Read for the project extension; always written empty.
+    {kOther, "Project Mask", Form::kCustom, 0, 0, 0, nullptr, nullptr,
+     [](const OptionRow& r, const auto& read, ProgramOptions& o) {
+       std::string mask = read(r.key);
+       if (mask.empty()) mask = kDefaultProjectExtension;
+       if (mask.find_first_of("*?") == std::string::npos) o.ProjectExtension = mask;
+     },
+     [](const OptionRow& r, const auto& put, const ProgramOptions&) { put(r.key, ""); }},
+    {kOther, "Check file association", Form::kOneZero, 0, 0, 1, KS_FIELD(CheckFileAssociation)},
+    {kOther, "Sound", Form::kNumber, 0, 3, 0, KS_FIELD(SoundType)},
+    {kOther, "External editor", Form::kCustom, 0, 0, 0, nullptr, nullptr,
+     [](const OptionRow& r, const auto& read, ProgramOptions& o) {
+       o.ExternalEditor = read(r.key);
+       if (o.ExternalEditor.empty()) o.ExternalEditor = kDefaultExternalEditor;
+     },
+     [](const OptionRow& r, const auto& put, const ProgramOptions& o) {
+       put(r.key, o.ExternalEditor);
+     }},
+    {kOther, "Main buttons visible", Form::kOneZero, 0, 0, 1, KS_FIELD(MainButtonsVisible)},
+    {kOther, "Split buttons visible", Form::kOneZero, 0, 0, 1, KS_FIELD(SplitButtonsVisible)},
+    {kOther, "Flat tool buttons", Form::kOneZero, 0, 0, 1, KS_FIELD(FlatToolButtons)},
+    {kOther, "Tool buttons hint", Form::kOneZero, 0, 0, 1, KS_FIELD(ToolButtonsHint)},
+    {kOther, "Tool buttons hint delay", Form::kNumber, 0, kMax, 450, KS_FIELD(HintDelay)},
+    {kOther, "Incremental download", Form::kOneZero, 0, 0, 0, KS_FIELD(IncrementalDownload)},
+};
+
+#undef KS_FIELD
+
+}  // namespace
+
 void LoadOptions(ConfigStore& store, const std::string& file, const std::string& program_dir,
                  ProgramOptions& o) {
   store.SetFileName(file);
-  auto read = [&store](const char* section, const std::string& key) {
-    return store.ReadConfigValue(section, key);
-  };
-
-  const WindowGeometry def_window;
-  o.Window.Left = IntOr(read(kWindow, "Left"), INT32_MIN, INT32_MAX, def_window.Left);
-  o.Window.Top = IntOr(read(kWindow, "Top"), INT32_MIN, INT32_MAX, def_window.Top);
-  o.Window.Width = IntOr(read(kWindow, "Width"), 1, INT32_MAX, def_window.Width);
-  o.Window.Height = IntOr(read(kWindow, "Height"), 1, INT32_MAX, def_window.Height);
-  o.WindowSaved = !read(kWindow, "Height").empty();
-
-  o.SaveOptionsOnExit = IntOr(read(kOther, "Save options on exit"), 0, 2, 2);
-  o.SaveBufferContent = false;
-
-  o.LanguageFileS = NamePart(read(kLanguage, "Language_file_s"));
-  o.LanguageFileL = NamePart(read(kLanguage, "Language_file_l"));
-  if (o.LanguageFileL.empty()) o.LanguageFileL = kDefaultLanguageFile;
-
-  std::string help = NamePart(read(kHelp, "Help file"));
-  if (help.empty()) help = kDefaultHelpFile;
-  o.HelpFile = InFolder(program_dir, help);
-
-  if (read(kHexLoad, "Erase mode") == "Y") {
-    o.Load.EraseBeforeLoad = true;
-    o.Load.EraseValue =
-        static_cast<std::uint8_t>(IntOr(read(kHexLoad, "Erase value"), 0, 255, o.Load.EraseValue));
+  for (const OptionRow& r : kRows) {
+    const auto read = [&store, &r](const char* key) {
+      return store.ReadConfigValue(r.section, key);
+    };
+    const std::string text = read(r.key);
+    switch (r.form) {
+      case Form::kNumber: r.set(o, IntOr(text, r.lo, r.hi, r.def)); break;
+      case Form::kOneZero: r.set(o, r.def != 0 ? text != "0" : text == "1"); break;
+      case Form::kYesNo:
+        if (text == "Y") r.set(o, 1);
+        break;
+      case Form::kCustom:
+        if (r.read != nullptr) r.read(r, read, o);
+        break;
+    }
+    if (r.section == kWindow && std::string_view(r.key) == "Height") o.WindowSaved = !text.empty();
   }
-  if (read(kHexLoad, "Offset mode") == "Y") {
-    o.Load.NegativeOffsetOn = true;
-    o.Load.NegativeOffset =
-        IntOr(read(kHexLoad, "Offset value"), INT32_MIN, INT32_MAX, o.Load.NegativeOffset);
-  }
-  if (read(kHexLoad, "Interactive mode") == "Y") o.Load.IntelHexInteractive = true;
-
-  o.StartupDirFromHistory = read(kFiles, "Startup dir from history") == "1";
-  o.Projects.clear();
-  for (int n = 1; n <= kMaxRecentProjects; ++n) {
-    std::string v = read(kFiles, "Project" + std::to_string(n));
-    if (v.empty()) break;
-    o.Projects.push_back(std::move(v));
-  }
-  o.RecentFiles.clear();
-  for (int n = 1; n <= kMaxRecentFiles; ++n) {
-    std::string v = read(kFiles, "File" + std::to_string(n));
-    if (v.empty()) break;
-    o.RecentFiles.push_back(
-        ParseRecentFormat(std::move(v), read(kFiles, "File format" + std::to_string(n))));
-  }
-  o.Directories.clear();
-  for (int n = 1; n <= kMaxDirectoryHistory; ++n) {
-    std::string v = read(kFiles, "Directory" + std::to_string(n));
-    if (v.empty()) break;
-    o.Directories.push_back(std::move(v));
-  }
+  o.HelpFile = InFolder(program_dir, o.HelpFile);
   if (o.StartupDirFromHistory && !o.Directories.empty() && DirectoryExists(o.Directories.front()))
     o.StartupDirectory = o.Directories.front();
-  o.Load.ReloadType = static_cast<std::uint8_t>(IntOr(read(kFiles, "Reload type"), 0, 2, 2));
-  o.Load.WatchMode = read(kFiles, "WatchMode") == "1";
   o.LatestProject = file;
-
-  std::string mask = read(kOther, "Project Mask");
-  if (mask.empty()) mask = kDefaultProjectExtension;
-  if (mask.find_first_of("*?") == std::string::npos) o.ProjectExtension = mask;
-  o.CheckFileAssociation = read(kOther, "Check file association") != "0";
-  o.SoundType = IntOr(read(kOther, "Sound"), 0, 3, 0);
-  o.ExternalEditor = read(kOther, "External editor");
-  if (o.ExternalEditor.empty()) o.ExternalEditor = kDefaultExternalEditor;
-  o.MainButtonsVisible = read(kOther, "Main buttons visible") != "0";
-  o.SplitButtonsVisible = read(kOther, "Split buttons visible") != "0";
-  o.FlatToolButtons = read(kOther, "Flat tool buttons") != "0";
-  o.ToolButtonsHint = read(kOther, "Tool buttons hint") != "0";
-  o.HintDelay = IntOr(read(kOther, "Tool buttons hint delay"), 0, INT32_MAX, 450);
-  o.IncrementalDownload = read(kOther, kIncrementalDownload) == "1";
 }
 
 bool SaveOptions(ConfigStore& store, const std::string& file, const ProgramOptions& o) {
   store.SetFileName(file);
   ConfigBatch batch(store);
-  auto put = [&store](const char* section, const std::string& key, const std::string& value) {
-    store.WriteConfigValue(section, key, value);
-  };
-  auto num = [](std::int64_t v) { return std::to_string(v); };
-
-  put(kWindow, "Left", num(o.Window.Left));
-  put(kWindow, "Top", num(o.Window.Top));
-  put(kWindow, "Width", num(o.Window.Width));
-  put(kWindow, "Height", num(o.Window.Height));
-  put(kOther, "Save options on exit", num(o.SaveOptionsOnExit));
-  put(kOther, "Save buffer content", OneZero(o.SaveBufferContent));
-  put(kLanguage, "Language_file_s",
-      o.LanguageFileS.empty() ? "" : WithExtension(o.LanguageFileS, "msg"));
-  put(kLanguage, "Language_file_l",
-      o.LanguageFileL.empty() ? "" : WithExtension(o.LanguageFileL, "msg"));
-  put(kHelp, "Help file", o.HelpFile);
-  if (o.Load.EraseBeforeLoad) {
-    put(kHexLoad, "Erase mode", "Y");
-    put(kHexLoad, "Erase value", num(o.Load.EraseValue));
-  } else {
-    put(kHexLoad, "Erase mode", "N");
+  ProgramOptions saved = o;
+  saved.LatestProject = file;
+  for (const OptionRow& r : kRows) {
+    const auto put = [&store, &r](const std::string& key, const std::string& value) {
+      store.WriteConfigValue(r.section, key, value);
+    };
+    switch (r.form) {
+      case Form::kNumber: put(r.key, std::to_string(r.get(saved))); break;
+      case Form::kOneZero: put(r.key, OneZero(r.get(saved) != 0)); break;
+      case Form::kYesNo: put(r.key, r.get(saved) != 0 ? "Y" : "N"); break;
+      case Form::kCustom:
+        if (r.write != nullptr) r.write(r, put, saved);
+        break;
+    }
   }
-  if (o.Load.NegativeOffsetOn) {
-    put(kHexLoad, "Offset mode", "Y");
-    put(kHexLoad, "Offset value", num(o.Load.NegativeOffset));
-  } else {
-    put(kHexLoad, "Offset mode", "N");
-  }
-  put(kHexLoad, "Interactive mode", o.Load.IntelHexInteractive ? "Y" : "N");
-
-  put(kFiles, "Startup dir from history", OneZero(o.StartupDirFromHistory));
-  for (std::size_t i = 0; i < o.Projects.size() && i < kMaxRecentProjects; ++i)
-    put(kFiles, "Project" + num(static_cast<std::int64_t>(i + 1)), o.Projects[i]);
-  for (std::size_t i = 0; i < o.RecentFiles.size() && i < kMaxRecentFiles; ++i) {
-    const RecentFile& r = o.RecentFiles[i];
-    const std::string n = num(static_cast<std::int64_t>(i + 1));
-    put(kFiles, "File" + n, r.Name);
-    put(kFiles, "File format" + n, num(r.Format) + ", " + num(r.Start) + ", " + num(r.End));
-  }
-  for (std::size_t i = 0; i < o.Directories.size() && i < kMaxDirectoryHistory; ++i)
-    put(kFiles, "Directory" + num(static_cast<std::int64_t>(i + 1)), o.Directories[i]);
-  put(kFiles, "Reload type", num(o.Load.ReloadType));
-  put(kFiles, "WatchMode", OneZero(o.Load.WatchMode));
-
-  put(kOther, "Latest project", file);
-  put(kOther, "Project Mask", "");
-  put(kOther, "Check file association", OneZero(o.CheckFileAssociation));
-  put(kOther, "Sound", num(o.SoundType));
-  put(kOther, "External editor", o.ExternalEditor);
-  put(kOther, "Main buttons visible", OneZero(o.MainButtonsVisible));
-  put(kOther, "Split buttons visible", OneZero(o.SplitButtonsVisible));
-  put(kOther, "Flat tool buttons", OneZero(o.FlatToolButtons));
-  put(kOther, "Tool buttons hint", OneZero(o.ToolButtonsHint));
-  put(kOther, "Tool buttons hint delay", num(o.HintDelay));
-  put(kOther, kIncrementalDownload, OneZero(o.IncrementalDownload));
   return batch.Commit();
 }
 
