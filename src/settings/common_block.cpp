@@ -38,59 +38,72 @@ void ApplyMask(std::string_view value, std::string& mask) {
   if (!value.empty()) mask = std::string(value.substr(0, kMaskMax));
 }
 
-void ApplyEntry(std::string_view key, std::string_view value, ProgramOptions& o) {
-  std::int32_t number = 0;
-  if (key == "BUFFERNAME") {
-    if (!value.empty()) o.Common.BufferName = std::string(value.substr(0, kEntryLineMax));
-  } else if (key == "MONITORTYPE") {
-    ApplyDigit(value, 2, o.Common.MonitorType);
-  } else if (key == "SOUNDTYPE") {
-    ApplyDigit(value, 2, o.Common.SoundType);
-  } else if (key == "LOADFILEFORMATCONFIRM") {
-    ApplyBool(value, o.Load.ManualFormatSelect);
-  } else if (key == "INTELHEXINTERACT") {
-    ApplyBool(value, o.Load.IntelHexInteractive);
-  } else if (key == "CLEANBUFFER") {
-    ApplyBool(value, o.Load.EraseBeforeLoad);
-  } else if (key == "CLEANVALUE") {
-    if (ParseConfigInt(value, number)) o.Load.EraseValue = static_cast<std::uint8_t>(number & 0xFF);
-  } else if (key == "DISPLAYERRORS") {
-    ApplyBool(value, o.Common.DisplayErrors);
-  } else if (key == "HELPTYPE") {
-    ApplyDigit(value, 4, o.Common.HelpType);
-  } else if (key == "GENERALLOADMASK") {
-    ApplyMask(value, o.Masks.GeneralLoad);
-  } else if (key == "BINSAVEMASK") {
-    ApplyMask(value, o.Masks.Save[0]);
-  } else if (key == "HEXSAVEMASK") {
-    ApplyMask(value, o.Masks.Save[1]);
-  } else if (key == "TEKSAVEMASK") {
-    ApplyMask(value, o.Masks.Save[2]);
-  } else if (key == "MOTSAVEMASK") {
-    ApplyMask(value, o.Masks.Save[3]);
-  } else if (key == "MOXSAVEMASK") {
-    ApplyMask(value, o.Masks.Save[4]);
-  } else if (key == "MOSSAVEMASK") {
-    ApplyMask(value, o.Masks.Save[5]);
-  } else if (key == "ASCIISPACEMASK") {
-    ApplyMask(value, o.Masks.Save[6]);
-  } else if (key == "SECLOADMASK") {
-    ApplyMask(value, o.Masks.SecLoad);
-  } else if (key == "SECSAVEMASK") {
-    ApplyMask(value, o.Masks.SecSave);
-  } else if (key == "JEDLOADMASK") {
-    ApplyMask(value, o.Masks.JedLoad);
-  } else if (key == "JEDSAVEMASK") {
-    ApplyMask(value, o.Masks.JedSave);
-  } else if (key == "POFLOADMASK") {
-    ApplyMask(value, o.Masks.PofLoad);
-  } else if (key == "POFSAVEMASK") {
-    ApplyMask(value, o.Masks.PofSave);
-  } else if (key == "MODIFYHEXOFFSET") {
-    ApplyBool(value, o.Load.NegativeOffsetOn);
-  } else if (key == "OFFSETVALUE") {
-    if (ParseConfigInt(value, number)) o.Load.NegativeOffset = number;
+// One key of the block and the option it sets.
+struct CommonRow {
+  const char* key;
+  void (*apply)(std::string_view value, ProgramOptions& o);
+};
+
+#define KS_BOOL(key, field)                                                   \
+  CommonRow {                                                                 \
+    key, [](std::string_view v, ProgramOptions& o) { ApplyBool(v, o.field); } \
   }
+#define KS_DIGIT(key, hi, field)                                                   \
+  CommonRow {                                                                      \
+    key, [](std::string_view v, ProgramOptions& o) { ApplyDigit(v, hi, o.field); } \
+  }
+#define KS_MASK(key, field)                                                         \
+  CommonRow {                                                                       \
+    key, [](std::string_view v, ProgramOptions& o) { ApplyMask(v, o.Masks.field); } \
+  }
+
+const CommonRow kCommonRows[] = {
+    {"BUFFERNAME",
+     [](std::string_view v, ProgramOptions& o) {
+       if (!v.empty()) o.Common.BufferName = std::string(v.substr(0, kEntryLineMax));
+     }},
+    KS_DIGIT("MONITORTYPE", 2, Common.MonitorType),
+    KS_DIGIT("SOUNDTYPE", 2, Common.SoundType),
+    KS_BOOL("LOADFILEFORMATCONFIRM", Load.ManualFormatSelect),
+    KS_BOOL("INTELHEXINTERACT", Load.IntelHexInteractive),
+    KS_BOOL("CLEANBUFFER", Load.EraseBeforeLoad),
+    {"CLEANVALUE",
+     [](std::string_view v, ProgramOptions& o) {
+       std::int32_t number = 0;
+       if (ParseConfigInt(v, number)) o.Load.EraseValue = static_cast<std::uint8_t>(number & 0xFF);
+     }},
+    KS_BOOL("DISPLAYERRORS", Common.DisplayErrors),
+    KS_DIGIT("HELPTYPE", 4, Common.HelpType),
+    KS_MASK("GENERALLOADMASK", GeneralLoad),
+    KS_MASK("BINSAVEMASK", Save[0]),
+    KS_MASK("HEXSAVEMASK", Save[1]),
+    KS_MASK("TEKSAVEMASK", Save[2]),
+    KS_MASK("MOTSAVEMASK", Save[3]),
+    KS_MASK("MOXSAVEMASK", Save[4]),
+    KS_MASK("MOSSAVEMASK", Save[5]),
+    KS_MASK("ASCIISPACEMASK", Save[6]),
+    KS_MASK("SECLOADMASK", SecLoad),
+    KS_MASK("SECSAVEMASK", SecSave),
+    KS_MASK("JEDLOADMASK", JedLoad),
+    KS_MASK("JEDSAVEMASK", JedSave),
+    KS_MASK("POFLOADMASK", PofLoad),
+    KS_MASK("POFSAVEMASK", PofSave),
+    KS_BOOL("MODIFYHEXOFFSET", Load.NegativeOffsetOn),
+    {"OFFSETVALUE",
+     [](std::string_view v, ProgramOptions& o) {
+       std::int32_t number = 0;
+       if (ParseConfigInt(v, number)) o.Load.NegativeOffset = number;
+     }},
+};
+
+#undef KS_BOOL
+#undef KS_DIGIT
+#undef KS_MASK
+
+// Keys the program does not know are left alone.
+void ApplyEntry(std::string_view key, std::string_view value, ProgramOptions& o) {
+  for (const CommonRow& r : kCommonRows)
+    if (key == r.key) return r.apply(value, o);
 }
 
 // Words of an entry line: runs of characters other than "=" and blanks.

@@ -32,6 +32,112 @@ void ReadRange(const std::string& text, std::int32_t lo, std::int32_t hi, T& fie
   if (ParseConfigInt(text, v) && v >= lo && v <= hi) field = static_cast<T>(v);
 }
 
+// The keys of the special port.
+constexpr const char* kAddressKey = "ADDRESS";
+constexpr const char* kCheckKey = "CHECK";
+
+// A physical simulator's section: the keys that say which unit it was (all
+// must match the unit found for the logical setup to be restored) and the
+// configuration index, stored in the first one only.
+constexpr const char* kPresentKey = "Present";
+constexpr const char* kPortKey = "Port";
+constexpr const char* kConfigKey = "Config";
+struct PhysicalRow {
+  const char* key;
+  const std::string StoredPhysical::*value;
+};
+constexpr PhysicalRow kPhysicalRows[] = {
+    {kPresentKey, &StoredPhysical::Present},
+    {"Type", &StoredPhysical::Type},
+    {"Size", &StoredPhysical::Size},
+    {kPortKey, &StoredPhysical::Port},
+};
+
+// A logical simulator's section, one row per key, in the order they are
+// written and read (the width before the EPROM type, which the window then
+// fits). `declared_complete` takes what the file says of "Present".
+struct LogicalRead {
+  logsimtype& l;
+  bool declared_complete = false;
+};
+struct LogicalRow {
+  const char* key;
+  std::string (*write)(const logsimtype& l);
+  void (*read)(const std::string& text, LogicalRead& r);
+};
+
+const char* Level(lhtype level) {
+  return level == highl ? "H" : "L";
+}
+
+template <int Slot>
+constexpr LogicalRow SlotRow(const char* key) {
+  return {key, [](const logsimtype& l) { return std::to_string(l.Slots[Slot]); },
+          [](const std::string& text, LogicalRead& r) {
+            // A slot names physical simulator 1..4 or none; anything else is none.
+            std::int32_t unit = 0;
+            if (!ParseConfigInt(text, unit) || unit < 0 || unit > 4) unit = 0;
+            r.l.Slots[Slot] = static_cast<std::uint8_t>(unit);
+          }};
+}
+
+#define KS_FLAG_ROW(key, field)                                                  \
+  LogicalRow {                                                                   \
+    key, [](const logsimtype& l) { return std::string(YesNo(l.field)); },        \
+        [](const std::string& text, LogicalRead& r) { r.l.field = text == "Y"; } \
+  }
+#define KS_RANGE_ROW(key, field, lo, hi)                                                    \
+  LogicalRow {                                                                              \
+    key, [](const logsimtype& l) { return std::to_string(l.field); },                       \
+        [](const std::string& text, LogicalRead& r) { ReadRange(text, lo, hi, r.l.field); } \
+  }
+
+const LogicalRow kLogicalRows[] = {
+    {kPresentKey, [](const logsimtype& l) { return std::string(YesNo(l.Complete)); },
+     [](const std::string& text, LogicalRead& r) { r.declared_complete = text == "Y"; }},
+    {"BWD", [](const logsimtype& l) { return std::string(WidthText(l.Width)); },
+     [](const std::string& text, LogicalRead& r) {
+       if (text == "Byte")
+         r.l.Width = bajt;
+       else if (text == "Word")
+         r.l.Width = slovo;
+       else if (text == "DWord")
+         r.l.Width = dslovo;
+     }},
+    {"Size", [](const logsimtype& l) { return std::to_string(TypeToPosition(l.EpromType)); },
+     [](const std::string& text, LogicalRead& r) {
+       std::int32_t position = -1;
+       if (!ParseConfigInt(text, position)) position = -1;
+       SetEpromType(r.l, static_cast<std::uint8_t>(PositionToType(position)));
+     }},
+    {"E_OE", [](const logsimtype& l) { return std::string(Level(l.OELevel)); },
+     [](const std::string& text, LogicalRead& r) { r.l.OELevel = text == "L" ? lowl : highl; }},
+    {"E_CE", [](const logsimtype& l) { return std::string(Level(l.CELevel)); },
+     [](const std::string& text, LogicalRead& r) { r.l.CELevel = text == "L" ? lowl : highl; }},
+    SlotRow<1>("Pos1"),
+    SlotRow<2>("Pos2"),
+    SlotRow<3>("Pos3"),
+    SlotRow<4>("Pos4"),
+    KS_FLAG_ROW("SeqD1", ResetBeforeEnabled),
+    KS_FLAG_ROW("SeqR1", ResetBeforeOn),
+    KS_FLAG_ROW("SeqD2", ResetAfterEnabled),
+    KS_FLAG_ROW("SeqR2", ResetAfterOn),
+    {"Delay", [](const logsimtype& l) { return std::to_string(l.ResetDelay); },
+     [](const std::string& text, LogicalRead& r) {
+       std::int32_t delay = 0;
+       r.l.ResetDelay = ParseConfigInt(text, delay) && IsResetDelay(delay) ? delay : 100;
+     }},
+    {"File", [](const logsimtype& l) { return l.FileName; },
+     [](const std::string& text, LogicalRead& r) { r.l.FileName = text; }},
+    KS_RANGE_ROW("SimSize", BufSize, 1, kLargestMemory),
+    KS_RANGE_ROW("BuffStart", BufStart, 0, kLargestMemory - 1),
+    KS_RANGE_ROW("DevStart", DevStart, 0, kLargestMemory - 1),
+    KS_RANGE_ROW("DevEnd", DevEnd, 0, kLargestMemory - 1),
+};
+
+#undef KS_FLAG_ROW
+#undef KS_RANGE_ROW
+
 }  // namespace
 
 StoredPhysical StoredPhysicalValues(const presenttype& p) {
@@ -50,38 +156,20 @@ bool SaveSimulatorConfig(ConfigStore& store, const std::string& file, const Simu
   auto put = [&store](const std::string& section, const char* key, const std::string& value) {
     store.WriteConfigValue(section, key, value);
   };
-  put(kSpecial, "ADDRESS", std::to_string(special.Address));
-  put(kSpecial, "CHECK", special.Enabled ? "1" : "0");
+  put(kSpecial, kAddressKey, std::to_string(special.Address));
+  put(kSpecial, kCheckKey, special.Enabled ? "1" : "0");
   for (int n = 1; n <= 4; ++n) {
     const presenttype& p = sim.FSim[n];
     const StoredPhysical s = StoredPhysicalValues(p);
     const std::string section = PhysicalSection(n);
-    put(section, "Present", s.Present);
-    put(section, "Type", s.Type);
-    put(section, "Size", s.Size);
-    put(section, "Config", std::to_string(p.ConfigIndex));
-    put(section, "Port", s.Port);
+    for (const PhysicalRow& r : kPhysicalRows) {
+      put(section, r.key, s.*r.value);
+      if (r.value == &StoredPhysical::Size) put(section, kConfigKey, std::to_string(p.ConfigIndex));
+    }
   }
   for (int n = 1; n <= 4; ++n) {
-    const logsimtype& l = sim.LSim[n];
     const std::string section = LogicalSection(n);
-    put(section, "Present", YesNo(l.Complete));
-    put(section, "BWD", WidthText(l.Width));
-    put(section, "Size", std::to_string(TypeToPosition(l.EpromType)));
-    put(section, "E_OE", l.OELevel == highl ? "H" : "L");
-    put(section, "E_CE", l.CELevel == highl ? "H" : "L");
-    for (int s = 1; s <= 4; ++s)
-      put(section, ("Pos" + std::to_string(s)).c_str(), std::to_string(l.Slots[s]));
-    put(section, "SeqD1", YesNo(l.ResetBeforeEnabled));
-    put(section, "SeqR1", YesNo(l.ResetBeforeOn));
-    put(section, "SeqD2", YesNo(l.ResetAfterEnabled));
-    put(section, "SeqR2", YesNo(l.ResetAfterOn));
-    put(section, "Delay", std::to_string(l.ResetDelay));
-    put(section, "File", l.FileName);
-    put(section, "SimSize", std::to_string(l.BufSize));
-    put(section, "BuffStart", std::to_string(l.BufStart));
-    put(section, "DevStart", std::to_string(l.DevStart));
-    put(section, "DevEnd", std::to_string(l.DevEnd));
+    for (const LogicalRow& r : kLogicalRows) put(section, r.key, r.write(sim.LSim[n]));
   }
   return batch.Commit();
 }
@@ -95,56 +183,24 @@ bool LoadSimulatorConfig(ConfigStore& store, const std::string& file, SimulatorS
     const std::string section = PhysicalSection(n);
     // Values are read back trimmed and cut, so compare with what a read of
     // the written value gives.
-    auto same = [&](const char* key, const std::string& expected) {
-      return store.ReadConfigValue(section, key) ==
-             TrimBlanks(CleanConfigValue(expected)).substr(0, kConfigLineMax);
-    };
-    if (!same("Present", want.Present) || !same("Type", want.Type) || !same("Size", want.Size) ||
-        !same("Port", want.Port))
-      return false;
+    for (const PhysicalRow& r : kPhysicalRows) {
+      if (store.ReadConfigValue(section, r.key) !=
+          TrimBlanks(CleanConfigValue(want.*r.value)).substr(0, kConfigLineMax))
+        return false;
+    }
   }
 
-  ReadRange(store.ReadConfigValue(PhysicalSection(1), "Config"), 0, 3, sim.FSim[1].ConfigIndex);
+  ReadRange(store.ReadConfigValue(PhysicalSection(1), kConfigKey), 0, 3, sim.FSim[1].ConfigIndex);
 
   for (int n = 1; n <= 4; ++n) {
     logsimtype& l = sim.LSim[n];
     const std::string section = LogicalSection(n);
-    auto read = [&](const char* key) { return store.ReadConfigValue(section, key); };
-    const bool declared_complete = read("Present") == "Y";
-    const std::string bwd = read("BWD");
-    if (bwd == "Byte")
-      l.Width = bajt;
-    else if (bwd == "Word")
-      l.Width = slovo;
-    else if (bwd == "DWord")
-      l.Width = dslovo;
-    std::int32_t position = -1;
-    if (!ParseConfigInt(read("Size"), position)) position = -1;
-    SetEpromType(l, static_cast<std::uint8_t>(PositionToType(position)));
-    l.OELevel = read("E_OE") == "L" ? lowl : highl;
-    l.CELevel = read("E_CE") == "L" ? lowl : highl;
-    ReadRange(read("BuffStart"), 0, kLargestMemory - 1, l.BufStart);
-    ReadRange(read("DevStart"), 0, kLargestMemory - 1, l.DevStart);
-    ReadRange(read("DevEnd"), 0, kLargestMemory - 1, l.DevEnd);
-    for (int s = 1; s <= 4; ++s) {
-      // A slot names physical simulator 1..4 or none; anything else is none.
-      std::int32_t unit = 0;
-      if (!ParseConfigInt(read(("Pos" + std::to_string(s)).c_str()), unit) || unit < 0 || unit > 4)
-        unit = 0;
-      l.Slots[s] = static_cast<std::uint8_t>(unit);
-    }
-    l.ResetBeforeEnabled = read("SeqD1") == "Y";
-    l.ResetBeforeOn = read("SeqR1") == "Y";
-    l.ResetAfterEnabled = read("SeqD2") == "Y";
-    l.ResetAfterOn = read("SeqR2") == "Y";
-    std::int32_t delay = 0;
-    l.ResetDelay = ParseConfigInt(read("Delay"), delay) && IsResetDelay(delay) ? delay : 100;
-    l.FileName = read("File");
-    ReadRange(read("SimSize"), 1, kLargestMemory, l.BufSize);
+    LogicalRead read{l};
+    for (const LogicalRow& r : kLogicalRows) r.read(store.ReadConfigValue(section, r.key), read);
     // Complete means its slots hold exactly the units its width needs; a
     // file that claims more cannot make it so.
     UpdateComplete(l);
-    l.Complete = l.Complete && declared_complete;
+    l.Complete = l.Complete && read.declared_complete;
     // A window the buffer cannot hold would make a download read past it.
     // Only a usable simulator's adjustment is worth a note.
     if (FitAddressWindow(l) && l.Complete && adjusted != nullptr) *adjusted = true;
@@ -154,29 +210,29 @@ bool LoadSimulatorConfig(ConfigStore& store, const std::string& file, SimulatorS
 
 void ReadSpecialPort(ConfigStore& store, SpecialPortOption& special) {
   std::int32_t address = 0;
-  special.Address = ParseConfigInt(store.ReadConfigValue(kSpecial, "ADDRESS"), address) &&
+  special.Address = ParseConfigInt(store.ReadConfigValue(kSpecial, kAddressKey), address) &&
                             address >= 0 && address <= 0xFFFF
                         ? address
                         : 0;
-  special.Enabled = store.ReadConfigValue(kSpecial, "CHECK") == "1";
+  special.Enabled = store.ReadConfigValue(kSpecial, kCheckKey) == "1";
 }
 
 SpecialPortOption ReadScanSpecialPort(ConfigStore& store) {
   SpecialPortOption special;
   std::int32_t v = 0;
-  special.Address = ParseConfigInt(store.ReadConfigValue(kSpecial, "ADDRESS"), v) ? v : 0;
-  special.Enabled = ParseConfigInt(store.ReadConfigValue(kSpecial, "CHECK"), v) && v == 1;
+  special.Address = ParseConfigInt(store.ReadConfigValue(kSpecial, kAddressKey), v) ? v : 0;
+  special.Enabled = ParseConfigInt(store.ReadConfigValue(kSpecial, kCheckKey), v) && v == 1;
   return special;
 }
 
 SavedScanSetup ReadSavedScanSetup(ConfigStore& store) {
   SavedScanSetup setup;
-  setup.saved = !store.ReadConfigValue(PhysicalSection(1), "Present").empty();
+  setup.saved = !store.ReadConfigValue(PhysicalSection(1), kPresentKey).empty();
   if (!setup.saved) return setup;
   for (int n = 1; n <= 4; ++n) {
     const std::string section = PhysicalSection(n);
-    if (store.ReadConfigValue(section, "Present") != "Y") continue;
-    setup.unit_ports.push_back(store.ReadConfigValue(section, "Port"));
+    if (store.ReadConfigValue(section, kPresentKey) != "Y") continue;
+    setup.unit_ports.push_back(store.ReadConfigValue(section, kPortKey));
   }
   return setup;
 }
