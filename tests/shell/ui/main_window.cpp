@@ -35,50 +35,11 @@
 #include "shell/progress_state.hpp"
 #include "shell/ui/log_pane.hpp"
 #include "shell/ui/progress_window.hpp"
+#include "shell/ui/window_program.hpp"
 #include "support/temp_folder.hpp"
 
 using namespace ks;
 using namespace ks::test;
-
-// A headless program whose view is the real main window.
-struct WindowProgram {
-  explicit WindowProgram(std::vector<std::string> args = {})
-      : services(trace), marker(trace), wall(MakeTime(2026, 3, 2, 13, 4, 5)), log(wall) {
-    TraceSounds(dialogs, trace);
-    WriteFile(dir / "sim.mfr", Stamped(MfrText("1.18", "LOGO=kestro.png\r\n")));
-    WriteFile(dir / "siml_en.msg", Stamped("[_HEADER_]\r\n"));
-    std::filesystem::copy_file(KS_BIN_DIR "/kestro.png", dir / "kestro.png");
-    window.SetBoxRunner(&boxes);
-    log.SetView(window.LogPaneWidget());
-    controller = std::make_unique<MainController>(
-        ShellParts{window, services.Roles(), log, messages, dialogs, texts, halt, marker, clock,
-                   pump, wall},
-        StartupInfo{dir.File("kestrosim"), std::move(args), dir.path(), false, ""});
-    window.AttachController(controller.get());
-  }
-  void Start() {
-    controller->FormCreate();
-    window.show();
-    controller->FormShow();
-    controller->HandleTimer();
-  }
-
-  TempFolder dir;
-  Trace trace;
-  ui::MainWindow window;
-  RecordingView boxes{trace};  // answers the message boxes
-  RecordingServices services;
-  RecordingMarker marker;
-  RecordingDialogs dialogs;
-  RecordingMessages messages;
-  RecordingHalt halt;
-  TextService texts;
-  FakeClock clock;
-  Pump pump;
-  FixedWallClock wall;
-  LogModel log;
-  std::unique_ptr<MainController> controller;
-};
 
 class MainWindowTest : public QObject {
   Q_OBJECT

@@ -30,47 +30,19 @@
 #include "shell/ui/help_window.hpp"
 #include "shell/ui/main_window.hpp"
 #include "shell/ui/pinout_window.hpp"
+#include "shell/ui/window_program.hpp"
 #include "sim/ui/sim_dialogs.hpp"
 
 using namespace ks;
 using namespace ks::test;
 
-struct MenuProgram {
-  MenuProgram() : services(trace), marker(trace), log(wall) {
-    TraceSounds(dialogs, trace);
-    WriteFile(dir / "sim.mfr", Stamped(MfrText("1.18")));
-    WriteFile(dir / "siml_en.msg", Stamped("[_HEADER_]\r\n"));
-    window.SetBoxRunner(&boxes);
-    controller = std::make_unique<MainController>(
-        ShellParts{window, services.Roles(), log, messages, dialogs, texts, halt, marker, clock,
-                   pump, wall},
-        StartupInfo{(dir / "kestrosim").string(), {}, dir.path(), false, ""});
-    window.AttachController(controller.get());
-    controller->FormCreate();
-    window.show();
-    controller->FormShow();
-    controller->HandleTimer();
-  }
+// The window program, started: the menus and tool bars are built.
+struct MenuProgram : WindowProgram {
+  MenuProgram() { Start(); }
   bool Dispatched(int id) const {
     return std::find(trace.begin(), trace.end(), "DispatchCommand " + std::to_string(id)) !=
            trace.end();
   }
-
-  TempFolder dir;
-  Trace trace;
-  ui::MainWindow window;
-  RecordingView boxes{trace};
-  RecordingServices services;
-  RecordingMarker marker;
-  RecordingDialogs dialogs;
-  RecordingMessages messages;
-  RecordingHalt halt;
-  TextService texts;
-  FakeClock clock;
-  Pump pump;
-  FixedWallClock wall{MakeTime(2026, 3, 2, 13, 4, 5)};
-  LogModel log;
-  std::unique_ptr<MainController> controller;
 };
 
 class MenusTest : public QObject {
