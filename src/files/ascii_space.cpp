@@ -33,7 +33,7 @@ void Tokens(std::string_view line, Fn&& fn) {
   }
 }
 
-char* FormatLine(char* p, std::uint16_t address, const std::uint8_t* data, unsigned count) {
+char* FormatAsciiLine(char* p, std::uint16_t address, const std::uint8_t* data, unsigned count) {
   p = hex::PutWord(p, address);
   for (unsigned i = 0; i < count; ++i) {
     *p++ = ' ';
@@ -86,7 +86,7 @@ LineRecord DecodeAsciiSpaceLine(std::string_view line, std::uint8_t* data) {
 
 TransferResult SaveAsciiSpace(Transfer& t) {
   const std::int64_t n = std::int64_t{t.state.range_end} - t.state.range_start + 1;
-  return SaveRecords16(t, ((n / 16) + 1) * 54, 16, &FormatLine, "");
+  return SaveRecords16(t, ((n / 16) + 1) * 54, 16, &FormatAsciiLine, "");
 }
 
 }  // namespace ks

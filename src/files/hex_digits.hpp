@@ -63,4 +63,25 @@ inline char* PutWord(char* p, std::uint16_t w) {
   return PutByte(PutByte(p, static_cast<std::uint8_t>(w >> 8)), static_cast<std::uint8_t>(w));
 }
 
+// Decodes the digit pairs of `line` from position `from` into `out` and adds
+// them up in `sum`; a last digit without its pair is only checked. False when
+// a character from `from` on is not a hexadecimal digit.
+inline bool DecodePairs(std::string_view line, std::size_t from, std::uint8_t* out,
+                        std::size_t& pairs, unsigned& sum) {
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data()) + from;
+  const std::size_t n = line.size() - from;
+  pairs = n / 2;
+  unsigned bad = 0, total = 0;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    const unsigned hi = kDigit[p[2 * i]], lo = kDigit[p[2 * i + 1]];
+    bad |= hi | lo;
+    const unsigned byte = (hi << 4 | lo) & 0xFF;
+    out[i] = static_cast<std::uint8_t>(byte);
+    total += byte;
+  }
+  if (n % 2 != 0) bad |= kDigit[p[n - 1]];
+  sum = total;
+  return (bad & 0xF0) == 0;
+}
+
 }  // namespace ks::hex

@@ -25,26 +25,6 @@ std::size_t DataPairs(std::string_view line) {
   return line.size() >= 11 ? (line.size() - 11) / 2 : 0;
 }
 
-// Decodes the digit pairs from position 1 into `out` (count, address, type,
-// data..., checksum when the length is odd) and adds them up in `sum`. False
-// when a character after the ":" is not a hexadecimal digit.
-bool DecodePairs(std::string_view line, std::uint8_t* out, std::size_t& pairs, unsigned& sum) {
-  const auto* p = reinterpret_cast<const unsigned char*>(line.data()) + 1;
-  const std::size_t n = line.size() - 1;
-  pairs = n / 2;
-  unsigned bad = 0, total = 0;
-  for (std::size_t i = 0; i < pairs; ++i) {
-    const unsigned hi = hex::kDigit[p[2 * i]], lo = hex::kDigit[p[2 * i + 1]];
-    bad |= hi | lo;
-    const unsigned byte = (hi << 4 | lo) & 0xFF;
-    out[i] = static_cast<std::uint8_t>(byte);
-    total += byte;
-  }
-  if (n % 2 != 0) bad |= hex::kDigit[p[n - 1]];
-  sum = total;
-  return (bad & 0xF0) == 0;
-}
-
 // Interactive relocation: the user's segment and the pre-scan of the file.
 struct Relocation {
   bool active = false;
@@ -116,7 +96,7 @@ LineRecord DecodeIntelHexLine(std::string_view line, std::uint8_t* record) {
   const std::size_t n = line.size();
   std::size_t decoded = 0;
   unsigned sum = 0;  // of all decoded pairs
-  if (n < 11 || line[0] != ':' || !DecodePairs(line, record, decoded, sum)) return {};
+  if (n < 11 || line[0] != ':' || !hex::DecodePairs(line, 1, record, decoded, sum)) return {};
   const std::uint8_t count = record[0];
   const std::uint16_t offset = static_cast<std::uint16_t>(record[1] << 8 | record[2]);
   switch (record[3]) {

@@ -13,7 +13,7 @@ std::uint16_t Checksum(unsigned count, std::uint32_t address, const std::uint8_t
   return static_cast<std::uint16_t>(~sum);
 }
 
-char* FormatLine(char* p, std::uint16_t address, const std::uint8_t* data, unsigned count) {
+char* FormatMosLine(char* p, std::uint16_t address, const std::uint8_t* data, unsigned count) {
   *p++ = ';';
   p = hex::PutByte(p, static_cast<std::uint8_t>(count));
   p = hex::PutWord(p, address);
@@ -53,7 +53,7 @@ LineRecord DecodeMosLine(std::string_view line, std::uint8_t* data) {
 
 TransferResult SaveMos(Transfer& t) {
   const std::int64_t n = std::int64_t{t.state.range_end} - t.state.range_start + 1;
-  return SaveRecords16(t, ((n / 32) + 1) * 77 + 7, 32, &FormatLine, ";0000");
+  return SaveRecords16(t, ((n / 32) + 1) * 77 + 7, 32, &FormatMosLine, ";0000");
 }
 
 }  // namespace ks

@@ -19,26 +19,6 @@ bool ChecksumMatches(std::string_view line, unsigned count) {
   return static_cast<std::uint8_t>(~sum) == hex::Byte(line, at);
 }
 
-// Checks that every character from position 1 is a hexadecimal digit,
-// decodes the pairs from position 2 (count, address, data, checksum) and
-// adds them up in `sum`.
-bool DecodePairs(std::string_view line, std::uint8_t* out, std::size_t& pairs, unsigned& sum) {
-  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
-  const std::size_t n = line.size();
-  unsigned bad = hex::kDigit[p[1]], total = 0;
-  pairs = (n - 2) / 2;
-  for (std::size_t i = 0; i < pairs; ++i) {
-    const unsigned hi = hex::kDigit[p[2 + 2 * i]], lo = hex::kDigit[p[3 + 2 * i]];
-    bad |= hi | lo;
-    const unsigned byte = (hi << 4 | lo) & 0xFF;
-    out[i] = static_cast<std::uint8_t>(byte);
-    total += byte;
-  }
-  if ((n - 2) % 2 != 0) bad |= hex::kDigit[p[n - 1]];
-  sum = total;
-  return (bad & 0xF0) == 0;
-}
-
 unsigned AddressDigits(char type) {
   return type == '1' ? 4 : type == '2' ? 6 : 8;
 }
@@ -74,7 +54,8 @@ LineRecord DecodeMotorolaLine(std::string_view line, std::uint8_t* record) {
   if (line[0] != 'S' && line[0] != 's') return {LineRecord::kSkip};
   std::size_t pairs = 0;
   unsigned all = 0;  // sum of all decoded pairs
-  if (line.size() < 10 || !DecodePairs(line, record, pairs, all)) return {};
+  if (line.size() < 10 || !hex::IsDigit(line[1]) || !hex::DecodePairs(line, 2, record, pairs, all))
+    return {};
   const unsigned count = record[0];
   switch (line[1]) {
     case '0': return {LineRecord::kNoData};

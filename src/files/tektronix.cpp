@@ -27,7 +27,7 @@ TekLine CheckLine(std::string_view line, std::uint32_t& address, unsigned& count
   return TekLine::kData;
 }
 
-char* FormatLine(char* p, std::uint16_t address, const std::uint8_t* data, unsigned count) {
+char* FormatTekLine(char* p, std::uint16_t address, const std::uint8_t* data, unsigned count) {
   char* const start = p;
   *p++ = '/';
   p = hex::PutWord(p, address);
@@ -64,7 +64,7 @@ LineRecord DecodeTektronixLine(std::string_view line, std::uint8_t* data) {
 
 TransferResult SaveTektronix(Transfer& t) {
   const std::int64_t n = std::int64_t{t.state.range_end} - t.state.range_start + 1;
-  return SaveRecords16(t, ((n / 32) + 1) * 75 + 9, 32, &FormatLine, "/00000000");
+  return SaveRecords16(t, ((n / 32) + 1) * 75 + 9, 32, &FormatTekLine, "/00000000");
 }
 
 }  // namespace ks
