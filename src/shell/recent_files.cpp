@@ -11,16 +11,10 @@ std::string Key(std::string_view name) {
   return UpperAscii(TrimBlanks(name));
 }
 
-// The part after the last path separator.
-std::string_view NamePart(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 bool RecordRecentFile(std::vector<RecentFile>& list, const RecentFile& file) {
-  if (TrimBlanks(NamePart(file.Name)).empty()) return false;
+  if (TrimBlanks(FileNamePart(file.Name)).empty()) return false;
   const std::string key = Key(file.Name);
   auto found = std::find_if(list.begin(), list.end(),
                             [&](const RecentFile& r) { return Key(r.Name) == key; });
