@@ -318,17 +318,48 @@ inline std::string MfrText(const std::string& version, const std::string& extra 
          extra;
 }
 
-// The whole program without a window.
-class HeadlessProgram {
- public:
-  explicit HeadlessProgram(std::vector<std::string> args = {})
-      : view(trace),
+// The fakes a main controller is wired over, for the fixtures that bring
+// their own view (the headless one below, the real window in the window's
+// QtTests): the controller is made over the view with MakeController.
+struct ControllerFakes {
+  explicit ControllerFakes(std::string_view folder = "ks-shell-test")
+      : dir(folder),
         services(trace),
         marker(trace),
         wall(MakeTime(2026, 3, 2, 13, 4, 5)),
-        log(wall),
-        args_(std::move(args)) {
+        log(wall) {
     TraceSounds(dialogs, trace);
+  }
+  ControllerFakes(const ControllerFakes&) = delete;
+  ControllerFakes& operator=(const ControllerFakes&) = delete;
+
+  void MakeController(View& view, StartupInfo info) {
+    controller =
+        std::make_unique<MainController>(ShellParts{view, services.Roles(), log, messages, dialogs,
+                                                    texts, halt, marker, clock, pump, wall},
+                                         std::move(info));
+  }
+
+  TempFolder dir;
+  Trace trace;
+  RecordingServices services;
+  RecordingMarker marker;
+  RecordingDialogs dialogs;
+  RecordingMessages messages;
+  RecordingHalt halt;
+  TextService texts;
+  FakeClock clock;
+  Pump pump;
+  FixedWallClock wall;
+  LogModel log;
+  std::unique_ptr<MainController> controller;
+};
+
+// The whole program without a window.
+class HeadlessProgram : public ControllerFakes {
+ public:
+  explicit HeadlessProgram(std::vector<std::string> args = {})
+      : view(trace), args_(std::move(args)) {
     WriteFile(dir / "sim.mfr", Stamped(MfrText("1.18")));
     WriteFile(dir / "siml_en.msg", Stamped("[_HEADER_]\r\nfile=siml_en.msg\r\n"));
   }
@@ -342,10 +373,7 @@ class HeadlessProgram {
       info.args = args_;
       info.temp_dir = dir.File("tmp");
       info.quick_start = quick_start;
-      controller = std::make_unique<MainController>(
-          ShellParts{view, services.Roles(), log, messages, dialogs, texts, halt, marker, clock,
-                     pump, wall},
-          std::move(info));
+      MakeController(view, std::move(info));
     }
     return *controller;
   }
@@ -369,20 +397,9 @@ class HeadlessProgram {
     return true;
   }
 
-  TempFolder dir{"ks-shell-test"};
-  Trace trace;
+  ~HeadlessProgram() { controller.reset(); }  // before the view it talks to
+
   RecordingView view;
-  RecordingServices services;
-  RecordingMarker marker;
-  RecordingDialogs dialogs;
-  RecordingMessages messages;
-  RecordingHalt halt;
-  TextService texts;
-  FakeClock clock;
-  Pump pump;
-  FixedWallClock wall;
-  LogModel log;
-  std::unique_ptr<MainController> controller;
 
  private:
   std::vector<std::string> args_;
