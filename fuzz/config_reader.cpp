@@ -7,10 +7,10 @@
 
 #include "settings/common_block.hpp"
 #include "settings/config_store.hpp"
-#include "support/memory_config_file_io.hpp"
 #include "settings/options_file.hpp"
 #include "settings/sim_config_file.hpp"
 #include "sim/eprom_catalogue.hpp"
+#include "support/memory_config_file_io.hpp"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "hw/protocol_fixture.hpp"
 #include "hw/serial_names.hpp"
 #include "settings/config_store.hpp"
-#include "support/memory_config_file_io.hpp"
 #include "settings/program_options.hpp"
 #include "shell/command_line.hpp"
+#include "support/memory_config_file_io.hpp"
 
 namespace ks::test {
 
