@@ -71,8 +71,16 @@ std::optional<std::string> ApplyConfigWrite(std::string_view file, std::string_v
   // goes in front of it, or the reader would never find it.
   std::size_t end_marker_at = std::string::npos;
   enum { kBefore, kInside, kDone } state = kBefore;
-  std::string_view rest = file;
-  for (std::string_view line; NextLine(rest, line);) {
+  // Lines end at LF or CR LF; a CR at the very end without its LF is part of
+  // the last line, which is written back as it was.
+  std::size_t pos = 0;
+  while (pos < file.size()) {
+    std::size_t end = file.find('\n', pos);
+    const std::size_t next = end == std::string_view::npos ? file.size() : end + 1;
+    if (end == std::string_view::npos) end = file.size();
+    std::string_view line = file.substr(pos, end - pos);
+    if (end < file.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos = next;
     const std::string_view cut = CutLine(line);
     const bool end_marker = end_marker_at == std::string::npos && cut == kEndMarkerLine;
     if (end_marker) end_marker_at = out.size();
