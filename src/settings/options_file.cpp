@@ -144,7 +144,17 @@ const OptionRow kRows[] = {
     {kWindow, "Left", Form::kNumber, kMin, kMax, WindowGeometry{}.Left, KS_FIELD(Window.Left)},
     {kWindow, "Top", Form::kNumber, kMin, kMax, WindowGeometry{}.Top, KS_FIELD(Window.Top)},
     {kWindow, "Width", Form::kNumber, 1, kMax, WindowGeometry{}.Width, KS_FIELD(Window.Width)},
-    {kWindow, "Height", Form::kNumber, 1, kMax, WindowGeometry{}.Height, KS_FIELD(Window.Height)},
+    // A saved height also tells that this is not the program's first start.
+    {kWindow, "Height", Form::kCustom, 1, kMax, WindowGeometry{}.Height, KS_FIELD(Window.Height),
+     [](const OptionRow& r, const auto& read, ProgramOptions& o) {
+       const std::string text = read(r.key);
+       o.Window.Height = IntOr(text, static_cast<std::int32_t>(r.lo),
+                               static_cast<std::int32_t>(r.hi), static_cast<std::int32_t>(r.def));
+       o.WindowSaved = !text.empty();
+     },
+     [](const OptionRow& r, const auto& put, const ProgramOptions& o) {
+       put(r.key, std::to_string(r.get(o)));
+     }},
     {kOther, "Save options on exit", Form::kNumber, 0, 2, 2, KS_FIELD(SaveOptionsOnExit)},
     // Written for the companion; every run starts with the flag cleared.
     {kOther, "Save buffer content", Form::kCustom, 0, 0, 0, nullptr, nullptr,
@@ -263,6 +273,10 @@ void LoadOptions(ConfigStore& store, const std::string& file, const std::string&
     const auto read = [&store, &r](const char* key) {
       return store.ReadConfigValue(r.section, key);
     };
+    if (r.form == Form::kCustom) {
+      if (r.read != nullptr) r.read(r, read, o);
+      continue;
+    }
     const std::string text = read(r.key);
     switch (r.form) {
       case Form::kNumber: r.set(o, IntOr(text, r.lo, r.hi, r.def)); break;
@@ -270,11 +284,8 @@ void LoadOptions(ConfigStore& store, const std::string& file, const std::string&
       case Form::kYesNo:
         if (text == "Y") r.set(o, 1);
         break;
-      case Form::kCustom:
-        if (r.read != nullptr) r.read(r, read, o);
-        break;
+      case Form::kCustom: break;
     }
-    if (r.section == kWindow && std::string_view(r.key) == "Height") o.WindowSaved = !text.empty();
   }
   o.HelpFile = InFolder(program_dir, o.HelpFile);
   if (o.StartupDirFromHistory && !o.Directories.empty() && DirectoryExists(o.Directories.front()))
