@@ -1,13 +1,8 @@
 #pragma once
 
-namespace ks::ui {
+#include "common/ui/dismissable.hpp"
 
-// A window of ours that knows how it is closed without an answer.
-class Dismissable {
- public:
-  virtual ~Dismissable() = default;
-  virtual void Dismiss() = 0;
-};
+namespace ks::ui {
 
 // Closes the window that holds the application modal, as its Cancel or
 // Close would: a dialog is rejected, a question is answered No (or Cancel

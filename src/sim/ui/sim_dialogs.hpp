@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 
+#include "common/ui/dismissable.hpp"
 #include "sim/address_window.hpp"
 #include "sim/logical_setup.hpp"
 #include "sim/ui/sim_panels.hpp"
@@ -31,10 +32,13 @@ using InformHook = std::function<void(const QString& text)>;
 // the save and cancel buttons. Works on the model's copies; the program's
 // tables change only through Save (and through "Scan HW" and "Demo", which
 // act at once).
-class LogicalSetupDialog : public QDialog {
+class LogicalSetupDialog : public QDialog, public Dismissable {
   Q_OBJECT
  public:
   LogicalSetupDialog(const TextService& texts, QWidget* parent = nullptr);
+  // Closed as "Ignore changes" closes it, also while no logical simulator
+  // is complete (Escape and the close button are refused then).
+  void Dismiss() override { QDialog::reject(); }
   ~LogicalSetupDialog() override;
 
   // Runs the dialog modally; true when it was closed with the save button

@@ -17,6 +17,7 @@
 
 #include "common/ui/hex_edit.hpp"
 #include "common/ui/range_bar.hpp"
+#include "shell/ui/modal_windows.hpp"
 #include "sim/eprom_catalogue.hpp"
 #include "texts/text_service.hpp"
 
@@ -158,6 +159,23 @@ class SimDialogsTest : public QObject {
     QVERIFY(!saved);
     QCOMPARE(shown, QStringList({"Unassigned logic simulator.", "Unassigned logic simulator."}));
     QCOMPARE(int(sims.FSim[1].LogicalSim), 0);
+  }
+
+  // The program's end (a termination signal) closes it without a box, also
+  // while nothing is complete.
+  void dismissedWhileNothingIsComplete() {
+    TextService texts;
+    SimulatorState sims = TwoUnits();
+    NullHost host;
+    LogicalSetupModel model;
+    model.Open(sims);
+    ui::LogicalSetupDialog dialog(texts);
+    QStringList shown;
+    dialog.SetInform([&](const QString& text) { shown << text; });
+    QTimer::singleShot(0, &dialog, [] { QVERIFY(ui::DismissModalWindow()); });
+    QVERIFY(!dialog.Run(model, sims, host));
+    QCOMPARE(shown, QStringList());
+    QVERIFY(!ui::DismissModalWindow());
   }
 
   void keyboardOnlyConfiguresAndSaves() {
