@@ -198,8 +198,6 @@ int main(int argc, char** argv) {
                          progress,  program_window, config_location.program_folder,
                          info.args, unattended,     log_on_stderr ? nullptr : &stderr_lines};
   if (info.quick_start) parts.processor_measure_ms = 0;
-  ks::Program program(std::move(parts));
-  ks::PosixRunMarker marker;
   // Nobody would click the halt's error box away: the text goes to the log
   // (and to stderr unless the log goes there already) and the program ends.
   QtHaltHandler interactive_halt;
@@ -207,12 +205,15 @@ int main(int argc, char** argv) {
                                      [](int code) { std::_Exit(code); });
   ks::HaltHandler& halt = unattended ? static_cast<ks::HaltHandler&>(unattended_halt)
                                      : static_cast<ks::HaltHandler&>(interactive_halt);
+  // The program's state first; the parts and the controller work on it.
+  ks::ProgramState state(info, halt, log, messages, texts);
+  ks::Program program(std::move(parts), state);
+  ks::PosixRunMarker marker;
 
   ks::MainController controller(ks::ShellParts{window, program.Roles(), log, messages, messages,
                                                texts, halt, marker, clock, pump, wall},
-                                info);
+                                state, info);
   window.AttachController(&controller);
-  program.Attach(controller);
   program.SetArgumentChannel(entry.Arguments());
 
   // Messages from other instances: a forwarded command line (handled once

@@ -203,14 +203,19 @@ void DataFiles::RecordTransfer(const std::string& name, FileFormat format, std::
   host_.AddToDirectoryHistory(FolderPart(name));
 }
 
-TransferResult DataFiles::ReloadFile(int index) {
+TransferResult DataFiles::ReloadRecentFile(int index) {
   RecentFileEntry e;
-  if (index == -1) {
-    if (current.name.empty()) return kTransferFailed;
-    e = {current.name, current.format, current.start, current.end};
-  } else if (!host_.RecentFile(index, e) || e.name.empty()) {
-    return kTransferFailed;
-  }
+  if (!host_.RecentFile(index, e) || e.name.empty()) return kTransferFailed;
+  return ReloadFile(e, true);
+}
+
+TransferResult DataFiles::ReloadCurrentFile() {
+  if (current.name.empty()) return kTransferFailed;
+  return ReloadFile({current.name, current.format, current.start, current.end}, false);
+}
+
+TransferResult DataFiles::ReloadFile(const RecentFileEntry& file, bool recent) {
+  const RecentFileEntry e = file;  // `file` may be the current file, which the load replaces
   BufferState& b = sv_.buffer;
   std::int32_t given_start = e.start, given_end = e.end;
   std::int32_t start = e.start, end = e.end;
@@ -241,7 +246,7 @@ TransferResult DataFiles::ReloadFile(int index) {
     given_start = 0;
     given_end = b.CURRVIEW == kViewX16 ? end * 2 + 1 : end;
   }
-  sv_.progress.Pointers().reload = index != -1;
+  sv_.progress.Pointers().reload = recent;
   LogFileAndFormat(false, found, e.format);
   const TransferResult r = LoadFileIntoBuffer(found, e.format, start, end);
   sv_.progress.Pointers().reload = false;
@@ -253,7 +258,7 @@ TransferResult DataFiles::ReloadFile(int index) {
   if (r == kTransferDone) {
     current.start = given_start;
     current.end = given_end;
-    if (index != -1) current.size = sv_.fs.FileSize(found);
+    if (recent) current.size = sv_.fs.FileSize(found);
   }
   LogChecksum();
   return r;
@@ -278,7 +283,7 @@ TransferResult DataFiles::LoadNamedFile(const std::string& name) {
     LogResult(false, kTransferCancelled);
     return kTransferCancelled;
   }
-  const TransferResult r = ReloadFile(-1);
+  const TransferResult r = ReloadCurrentFile();
   options_.ManualFormatSelect = manual;
   return r;
 }
@@ -290,13 +295,13 @@ void DataFiles::RefreshCurrentFileInfo() {
   if (now != kUnknownDate) {
     switch (options_.ReloadType) {
       case 2: return;  // Ignore
-      case 1: ReloadFile(-1); break;
+      case 1: ReloadCurrentFile(); break;
       default: {
         const std::string question =
             FormatText(T("Another application has updated file\\n%s\\nDo you wish to reload it?"),
                        current.name);
         if (sv_.dialogs.ShowMessageWindow(host_.ProgramName(), "", "", question) == 1)
-          ReloadFile(-1);
+          ReloadCurrentFile();
         break;
       }
     }

@@ -75,8 +75,11 @@ class DataFiles {
   // False also when the user broke it off (RecognitionCancelled()).
   bool RecognizeFileFormat(const std::string& name, FileFormat& format);
   bool RecognitionCancelled() const { return recognition_cancelled_; }
-  // Both end with the load's result; failed when the file is not there.
-  TransferResult ReloadFile(int index);
+  // Each ends with the load's result; failed when the file is not there.
+  // Entry `index` (1..) of the recent files.
+  TransferResult ReloadRecentFile(int index);
+  // The current file (failed when there is none).
+  TransferResult ReloadCurrentFile();
   TransferResult LoadNamedFile(const std::string& name);
   void RefreshCurrentFileInfo();
 
@@ -105,6 +108,10 @@ class DataFiles {
   DialogMemory dialog;
 
  private:
+  // `file` with its stored range and format; one of the recent files (the
+  // progress says so, the file's size is taken again) or the current file.
+  TransferResult ReloadFile(const RecentFileEntry& file, bool recent);
+
   std::string T(std::string_view english) const { return sv_.texts.Translate(english); }
 
   FileServices& sv_;

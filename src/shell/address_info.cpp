@@ -55,4 +55,13 @@ AddressDisplay ComputeAddressDisplay(const ActiveSimulatorInfo& sim, std::int32_
   return d;
 }
 
+void ShowAddressInfo(View& view, const ActiveSimulatorInfo& sim, const CurrentFileSummary& file,
+                     const BufferState& buffer) {
+  const AddressDisplay d =
+      ComputeAddressDisplay(sim, buffer.CBSIZE, buffer.CURRVIEW, file, buffer.BUFFCHANGED);
+  for (const auto& [name, text] : d.labels) view.SetLabel(name, text);
+  view.SetBar(address_control::kBuffBar, d.buff_bar);
+  view.SetBar(address_control::kDevBar, d.dev_bar);
+}
+
 }  // namespace ks

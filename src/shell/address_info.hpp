@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "buffer/buffer_state.hpp"
 #include "files/files_role.hpp"
 #include "hw/simulators_role.hpp"
 #include "shell/view.hpp"
@@ -51,5 +52,9 @@ std::string Hex5(std::int64_t value);
 AddressDisplay ComputeAddressDisplay(const ActiveSimulatorInfo& sim, std::int32_t buffer_size,
                                      std::uint8_t currview, const CurrentFileSummary& file,
                                      bool buffer_changed);
+
+// Writes that display into the window's labels and bars.
+void ShowAddressInfo(View& view, const ActiveSimulatorInfo& sim, const CurrentFileSummary& file,
+                     const BufferState& buffer);
 
 }  // namespace ks

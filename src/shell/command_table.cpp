@@ -44,7 +44,7 @@ constexpr std::array kCommands = {
     CommandInfo{kCmdAbout, "&About...", "", "Show the program's version and maker information",
                 H::Shell},
     CommandInfo{kCmdSaveOptions, "S&ave options", "",
-                "Save all the settings you've made in the Options menu", H::Shell},
+                "Save all the settings you've made in the Options menu", H::Controller},
     CommandInfo{kCmdGeneralOptions, "&General options", "", "Set general options in program...",
                 H::Shell},
     CommandInfo{kCmdView, "View", "",

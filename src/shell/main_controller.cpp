@@ -23,30 +23,21 @@ constexpr std::int32_t kOnScreenPosition = 51;
 
 }  // namespace
 
-MainController::MainController(ShellParts parts, StartupInfo info)
-    : p_(parts),
-      info_(std::move(info)),
-      buffer_(parts.halt, parts.log, parts.messages, parts.texts) {
-  const std::filesystem::path path(info_.program_path);
-  program_dir_ = path.parent_path().string();
-  program_name_ = UpperAscii(path.stem().string());
+MainController::MainController(ShellParts parts, ProgramState& state, StartupInfo info)
+    : p_(parts), state_(state), info_(std::move(info)) {
   // Until the configuration is read the window stands at 58, 58.
-  options_.Window.Left = options_.Window.Top = 58;
+  state_.options.Window.Left = state_.options.Window.Top = 58;
 }
 
 std::string MainController::InDir(std::string_view name) const {
-  if (program_dir_.empty()) return std::string(name);
-  return (std::filesystem::path(program_dir_) / std::string(name)).string();
-}
-
-std::string MainController::ConfigFileName() const {
-  if (!info_.config_file.empty()) return info_.config_file;
-  return std::filesystem::path(info_.program_path).replace_extension(".INI").string();
+  if (state_.identity.program_dir.empty()) return std::string(name);
+  return (std::filesystem::path(state_.identity.program_dir) / std::string(name)).string();
 }
 
 std::string MainController::RunMarkerPath() const {
-  const std::string& dir =
-      !info_.temp_dir.empty() && info_.temp_dir.size() <= 256 ? info_.temp_dir : program_dir_;
+  const std::string& dir = !info_.temp_dir.empty() && info_.temp_dir.size() <= 256
+                               ? info_.temp_dir
+                               : state_.identity.program_dir;
   return (std::filesystem::path(dir) / kRunMarkerName).string();
 }
 
@@ -60,13 +51,13 @@ void MainController::Terminate() {
 void MainController::FormCreate() {
   // A fresh state; a start that the framework already ended stays stopped.
   stop_ = info_.terminated;
-  close_mode_ = CloseMode::None;
+  state_.close_mode = CloseMode::None;
 
   // The manufacturer information. Without it there is nothing to show.
-  mfr_result_ = ReadManufacturerInfo(InDir("sim.mfr"), ProgramVersion, mfr_);
+  mfr_result_ = ReadManufacturerInfo(InDir("sim.mfr"), ProgramVersion, state_.identity.maker);
   if (mfr_result_ != kMfrOk) {
     p_.view.MessageBox(
-        BoxIcon::Error, program_name_,
+        BoxIcon::Error, state_.identity.program_name,
         FormatText(p_.texts.Translate("Manufacturer information file \"sim.mfr\" is missing or "
                                       "corrupted (error %s).\\nReinstall KESTRO software pack."),
                    std::to_string(mfr_result_)),
@@ -79,12 +70,14 @@ void MainController::FormCreate() {
   language_test_ = HasIgnoreLanguageCrc(info_.args);
 
   // The icon, only when it passes the trailer check.
-  if (!mfr_.icon.empty() && TrailerCheckFile(InDir(mfr_.icon)) == kTrailerOk)
-    p_.view.LoadIcon(InDir(mfr_.icon));
+  if (!state_.identity.maker.icon.empty() &&
+      TrailerCheckFile(InDir(state_.identity.maker.icon)) == kTrailerOk)
+    p_.view.LoadIcon(InDir(state_.identity.maker.icon));
 
   // The logo likewise; otherwise hidden.
-  if (!mfr_.logo.empty() && TrailerCheckFile(InDir(mfr_.logo)) == kTrailerOk) {
-    if (!p_.view.LoadLogo(InDir(mfr_.logo))) p_.view.ShowLogo(false);
+  if (!state_.identity.maker.logo.empty() &&
+      TrailerCheckFile(InDir(state_.identity.maker.logo)) == kTrailerOk) {
+    if (!p_.view.LoadLogo(InDir(state_.identity.maker.logo))) p_.view.ShowLogo(false);
   } else {
     p_.view.ShowLogo(false);
   }
@@ -96,8 +89,8 @@ void MainController::FormCreate() {
   // entry goes again. The switches are read once more once the ports are
   // known.
   p_.roles.command_line.ParseCommandLine(true);
-  driver_active_ = p_.roles.port_driver.RegisterApplication();
-  if (!driver_active_ && p_.roles.port_driver.IsNtFamily()) {
+  state_.driver_active = p_.roles.port_driver.RegisterApplication();
+  if (!state_.driver_active && p_.roles.port_driver.IsNtFamily()) {
     p_.roles.port_driver.UseInertPortRoutines();
     p_.roles.port_driver.UnregisterApplication();
   }
@@ -105,7 +98,7 @@ void MainController::FormCreate() {
   p_.roles.command_line.ParseCommandLine(false);
 
   // No close mode chosen yet; the logo's size limits.
-  close_mode_ = CloseMode::None;
+  state_.close_mode = CloseMode::None;
   p_.view.SetLogoLimits(79, 35);
 }
 
@@ -126,7 +119,7 @@ void MainController::InicializujProgram() {
     splash_open_ = false;
   }
   // Whatever happened, the saved geometry comes back, on screen.
-  WindowGeometry g = options_.Window;
+  WindowGeometry g = state_.options.Window;
   if (g.Left > kOffScreenLimit) g.Left = kOnScreenPosition;
   if (g.Top > kOffScreenLimit) g.Top = kOnScreenPosition;
   g.Width = std::max(g.Width, min_width_);
@@ -137,19 +130,20 @@ void MainController::InicializujProgram() {
 bool MainController::InitialiseSteps() {
   // The splash window, unless the first parameter is exactly "nosplash".
   if (info_.args.empty() || info_.args[0] != "nosplash") {
-    const std::string picture = mfr_.splash.empty() ? std::string() : InDir(mfr_.splash);
+    const std::string picture =
+        state_.identity.maker.splash.empty() ? std::string() : InDir(state_.identity.maker.splash);
     if (!picture.empty() && TrailerCheckFile(picture) == kTrailerOk &&
-        p_.view.ShowSplash(title_, picture)) {
+        p_.view.ShowSplash(state_.identity.title, picture)) {
       splash_open_ = true;
       splash_shown_at_ = p_.clock.Ticks();
     }
   }
 
   // The configuration, then the buffer.
-  const std::string config = ConfigFileName();
-  p_.roles.config.LoadOptions(config, options_);
+  const std::string& config = state_.identity.config_file;
+  p_.roles.config.LoadOptions(config, state_.options);
   if (std::filesystem::exists(config)) p_.roles.config.ReadCommonBlock(config);
-  if (!buffer_.INITBUFFER(program_name_)) {
+  if (!state_.buffer.INITBUFFER(state_.identity.program_name)) {
     Terminate();
     return false;
   }
@@ -161,21 +155,23 @@ bool MainController::InitialiseSteps() {
   const std::string language_missing = p_.texts.Translate(
       "Language file is missing or corrupted!\\nReinstall KESTRO software pack.");
   if (!p_.roles.languages.CheckLanguageFile(english, language_test_)) {
-    p_.view.MessageBox(BoxIcon::Error, program_name_, language_missing, BoxButtons::Ok);
+    p_.view.MessageBox(BoxIcon::Error, state_.identity.program_name, language_missing,
+                       BoxButtons::Ok);
     Terminate();
     return false;
   }
   switch (p_.roles.languages.LoadLanguages()) {
     case LanguageLoad::Ok: break;
     case LanguageLoad::FellBackToEnglish:
-      p_.view.MessageBox(BoxIcon::Error, program_name_,
+      p_.view.MessageBox(BoxIcon::Error, state_.identity.program_name,
                          p_.texts.Translate("Language settings are incorrect or required language "
                                             "files missing!\\nProgram will start with English "
                                             "user interface."),
                          BoxButtons::Ok);
       break;
     case LanguageLoad::Failed:
-      p_.view.MessageBox(BoxIcon::Error, program_name_, language_missing, BoxButtons::Ok);
+      p_.view.MessageBox(BoxIcon::Error, state_.identity.program_name, language_missing,
+                         BoxButtons::Ok);
       Terminate();
       return false;
   }
@@ -189,9 +185,9 @@ bool MainController::InitialiseSteps() {
   p_.view.EnableWindow(false);
 
   // The title.
-  title_ = BuildTitle();
-  p_.view.SetCaption(title_);
-  p_.view.SetApplicationTitle(title_);
+  state_.identity.title = BuildTitle();
+  p_.view.SetCaption(state_.identity.title);
+  p_.view.SetApplicationTitle(state_.identity.title);
 
   // Size limits, wider with large fonts.
   int columns = 247 + 179 + 220;
@@ -221,8 +217,9 @@ bool MainController::InitialiseSteps() {
 }
 
 std::string MainController::BuildTitle() const {
-  return program_name_ + " - " +
-         FormatText(p_.texts.Translate("universal control program for %s simulators."), mfr_.id) +
+  return state_.identity.program_name + " - " +
+         FormatText(p_.texts.Translate("universal control program for %s simulators."),
+                    state_.identity.maker.id) +
          " " + ProgramVersion;
 }
 
@@ -234,7 +231,7 @@ void MainController::HandleTimer() {
   if (!p_.marker.IsOpen()) {
     const std::string path = RunMarkerPath();
     if (!p_.marker.Create(path))
-      p_.view.MessageBox(BoxIcon::Information, program_name_,
+      p_.view.MessageBox(BoxIcon::Information, state_.identity.program_name,
                          p_.texts.Translate("Can't create file ") + "\"" + path + "\"",
                          BoxButtons::Ok);
   }
@@ -248,7 +245,7 @@ void MainController::HandleTimer() {
 
   // The welcome block, and a note when the port driver is not active.
   LogWelcome();
-  if (!driver_active_) {
+  if (!state_.driver_active) {
     p_.log.LogLine(p_.texts.Translate("Note: KESTRO LPT port driver is not active."));
     p_.log.LogLine("");
   }
@@ -262,7 +259,7 @@ void MainController::HandleTimer() {
   // Ready: the window enabled, panels and menu items brought up to date.
   p_.view.EnableWindow(true);
   busy_ = false;
-  ready_ = true;
+  state_.ready = true;
   RefreshSimPanels();
   FitFirstStartWindow();
   p_.roles.menus.UpdateLogSimMenuItems();
@@ -274,7 +271,7 @@ void MainController::HandleTimer() {
 void MainController::FitFirstStartWindow() {
   // The first start opens high enough to show two simulators (one when only
   // one is configured), as far as the screen allows; a saved height stays.
-  if (options_.WindowSaved) return;
+  if (state_.options.WindowSaved) return;
   WindowGeometry g = p_.view.Geometry();
   const int fit = std::min(p_.view.HeightShowingPanels(2), p_.view.Screen().height - g.Top);
   if (fit <= g.Height) return;
@@ -285,8 +282,9 @@ void MainController::FitFirstStartWindow() {
 void MainController::LogWelcome() {
   const std::string rule(50, '=');
   const std::tm now = p_.wall.Now();
-  p_.log.LogLine("Welcome to Tamrik simulators control program " + program_name_ + ".", false,
-                 true);
+  p_.log.LogLine(
+      "Welcome to Tamrik simulators control program " + state_.identity.program_name + ".", false,
+      true);
   p_.log.LogLine(std::string("Version ... ") + ProgramVersion);
   p_.log.LogLine(rule, false, true);
   p_.log.LogLine(FormatText(p_.texts.Translate("Today is %s, %s."), DateText(now), TimeText(now)));
@@ -310,7 +308,7 @@ void MainController::CheckOtherAppTimer() {
 // --- commands and hooks --------------------------------------------------------
 
 bool MainController::HandlesCommand(int id) {
-  return id == kCmdExitWithoutSave || id == kCmdExitWithSave;
+  return id == kCmdExitWithoutSave || id == kCmdExitWithSave || id == kCmdSaveOptions;
 }
 
 void MainController::HandleMenuItemClick(int id) {
@@ -326,6 +324,10 @@ void MainController::HandleMenuItemClick(int id) {
     return;
   }
   OperationScope operation(*this);
+  if (id == kCmdSaveOptions) {
+    SaveSettings();
+    return;
+  }
   const CommandRoute route = p_.roles.commands.DispatchCommand(id);
   // A shell command may have changed what the window shows; the View
   // command only sets its marks.
@@ -337,7 +339,7 @@ int MainController::HandleAppMessage(std::int32_t token, std::int32_t value) {
   // the one receiver (only noted); under any other operation, or before the
   // program is ready, it waits, so that no load changes the buffer under an
   // open dialog.
-  if (ready_ && (!Busy() || forward_.busy)) {
+  if (state_.ready && (!Busy() || forward_.busy)) {
     OperationScope operation(*this);
     return p_.roles.companion.HandleAppMessage(forward_, token, value);
   }
@@ -349,7 +351,7 @@ int MainController::HandleAppMessage(std::int32_t token, std::int32_t value) {
 }
 
 void MainController::RunDeferredForwards(const ForwardReport& report) {
-  while (!deferred_.empty() && ready_ && !stop_ && !Busy()) {
+  while (!deferred_.empty() && state_.ready && !stop_ && !Busy()) {
     DeferredForward d = std::move(deferred_.front());
     deferred_.pop_front();
     if (TicksSince(d.since, p_.clock.Ticks()) >= kForwardWaitMs) {
@@ -370,9 +372,9 @@ void MainController::HandleAppActivate() {
   p_.view.Refresh();
   if (p_.roles.languages.ReloadChangedLanguage()) {
     p_.roles.menus.ApplyInterfaceTexts();
-    title_ = BuildTitle();
-    p_.view.SetCaption(title_);
-    p_.view.SetApplicationTitle(title_);
+    state_.identity.title = BuildTitle();
+    p_.view.SetCaption(state_.identity.title);
+    p_.view.SetApplicationTitle(state_.identity.title);
   }
   p_.view.SetStatusText(" ");
 }
@@ -387,15 +389,7 @@ void MainController::HelpRequest(int data) {
 }
 
 std::string MainController::AboutText() const {
-  std::string text = title_ + "\r\n\r\n" + mfr_.address;
-  auto add = [&](const char* label, const std::string& value) {
-    if (!value.empty()) text += "\r\n" + p_.texts.Translate(label) + " " + value;
-  };
-  add("Phone:", mfr_.phone);
-  add("FAX:", mfr_.fax);
-  add("E-mail:", mfr_.email);
-  add("WWW:", mfr_.www);
-  return text;
+  return ks::AboutText(state_.identity, p_.texts);
 }
 
 void MainController::ObrazokClick() {
@@ -406,13 +400,11 @@ void MainController::ObrazokClick() {
 }
 
 void MainController::CloseWithoutSave() {
-  close_mode_ = CloseMode::WithoutSave;
-  p_.view.Close();
+  RequestClose(state_, p_.view, CloseMode::WithoutSave);
 }
 
 void MainController::CloseWithSave() {
-  close_mode_ = CloseMode::WithSave;
-  p_.view.Close();
+  RequestClose(state_, p_.view, CloseMode::WithSave);
 }
 
 void MainController::CloseWithoutQuestions() {
@@ -443,19 +435,15 @@ void MainController::RefreshAddressInfo() {
   if (!p_.roles.simulators.DescribeActiveSimulator(sim)) return;
   CurrentFileSummary file;
   p_.roles.files.DescribeCurrentFile(file);
-  const AddressDisplay d =
-      ComputeAddressDisplay(sim, buffer_.CBSIZE, buffer_.CURRVIEW, file, buffer_.BUFFCHANGED);
-  for (const auto& [name, text] : d.labels) p_.view.SetLabel(name, text);
-  p_.view.SetBar(address_control::kBuffBar, d.buff_bar);
-  p_.view.SetBar(address_control::kDevBar, d.dev_bar);
+  ShowAddressInfo(p_.view, sim, file, state_.buffer);
 }
 
 // --- close ---------------------------------------------------------------------
 
 void MainController::SaveSettings() {
-  options_.Window = p_.view.Geometry();
-  const std::string config = ConfigFileName();
-  bool ok = p_.roles.config.SaveOptions(config, options_);
+  state_.options.Window = p_.view.Geometry();
+  const std::string& config = state_.identity.config_file;
+  bool ok = p_.roles.config.SaveOptions(config, state_.options);
   // The simulator setup of a run with parameters is that run's own.
   if (ok && info_.args.empty()) ok = p_.roles.config.SaveSimulatorConfig(config);
   if (!ok)
@@ -485,14 +473,14 @@ bool MainController::FormCloseQuery() {
 
 bool MainController::CloseQuery() {
   p_.roles.languages.WriteLanguageReport();
-  switch (close_mode_) {
+  switch (state_.close_mode) {
     // A close chosen by command decides on its own.
     case CloseMode::WithoutSave: return true;
     case CloseMode::WithSave: SaveSettings(); return true;
     case CloseMode::None: break;
   }
   // Otherwise the save-on-exit option: 1 saves, 2 asks, anything else closes.
-  switch (options_.SaveOptionsOnExit) {
+  switch (state_.options.SaveOptionsOnExit) {
     case 1: SaveSettings(); return true;
     case 2: {
       if (no_questions_) return true;  // nobody to ask: as No
@@ -518,10 +506,10 @@ void MainController::FormClose() {
   p_.log.LogLine("");
   p_.log.LogLine(statistics);
   p_.log.LogLine(std::string(statistics.size(), '-'));
-  buffer_.FREEBUFFER();
+  state_.buffer.FREEBUFFER();
   // The run marker goes; a failure is reported, the close goes on.
   if (p_.marker.IsOpen() && !p_.marker.CloseAndDelete())
-    Notice(BoxIcon::Information, program_name_,
+    Notice(BoxIcon::Information, state_.identity.program_name,
            p_.texts.Translate("File ") + "\"" + RunMarkerPath() + "\"" +
                p_.texts.Translate(" can't be close."));
   stop_ = true;

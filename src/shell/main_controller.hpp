@@ -15,6 +15,7 @@
 #include "common/sinks.hpp"
 #include "shell/command_ids.hpp"
 #include "shell/manufacturer_info.hpp"
+#include "shell/program_state.hpp"
 #include "shell/run_marker.hpp"
 #include "shell/shell_roles.hpp"
 #include "shell/view.hpp"
@@ -22,18 +23,6 @@
 #include "texts/text_service.hpp"
 
 namespace ks {
-
-// How the program was started.
-struct StartupInfo {
-  std::string program_path;       // path of the program file
-  std::vector<std::string> args;  // parameters, without the program
-  std::string temp_dir;           // where the run marker goes; empty: the program directory
-  bool terminated = false;        // the framework already asked to terminate
-  std::string config_file;        // the configuration file; empty: the program path with ".INI"
-  // Tests and scripts that start the program many times: the splash is not
-  // held for its minimum time.
-  bool quick_start = false;
-};
 
 // Everything the controller talks to.
 struct ShellParts {
@@ -50,17 +39,15 @@ struct ShellParts {
   WallClock& wall;
 };
 
-enum class CloseMode { None, WithoutSave, WithSave };
-
 inline constexpr const char* kRunMarkerName = "simu$$0~.tmp";
 
 // The main window's controller: start-up, the deferred start, commands it
-// handles itself, the address display and the close sequence. It owns the
-// buffers; other subsystems are reached through their roles and the window
-// through View.
+// handles itself and the close sequence. It works on the program's state;
+// other subsystems are reached through their roles and the window through
+// View.
 class MainController {
  public:
-  MainController(ShellParts parts, StartupInfo info);
+  MainController(ShellParts parts, ProgramState& state, StartupInfo info);
 
   // --- events, in the order the window delivers them
   void FormCreate();
@@ -69,7 +56,9 @@ class MainController {
   void HandleTimer();         // tick of the 200 ms main timer
   void CheckOtherAppTimer();  // tick of the 100 ms companion poll timer
   void HandleMenuItemClick(int id);
-  // The command ids the controller answers itself (the close commands).
+  // The command ids the controller answers itself (the close commands and
+  // "Save options": the configuration file, and the simulator setup of a run
+  // without parameters).
   static bool HandlesCommand(int id);
   // The id of the last dispatched command; 0 before the first.
   int LastCommand() const { return last_command_; }
@@ -105,9 +94,6 @@ class MainController {
 
   void CloseWithoutSave();
   void CloseWithSave();
-  // The "Save options" command: the configuration file, and the simulator
-  // setup of a run without parameters.
-  void SaveOptionsCommand() { SaveSettings(); }
   // A close request nobody is asked about (the program was told to end by a
   // signal): the save-on-exit option "ask" counts as No, and failures go to
   // the log instead of message boxes.
@@ -117,7 +103,7 @@ class MainController {
 
   // --- state
   bool Stopped() const { return stop_; }
-  bool Ready() const { return ready_; }
+  bool Ready() const { return state_.ready; }
   // The close sequence ran (as opposed to a start-up that failed).
   bool Closed() const { return closed_; }
   // An event handler is running an operation (a command, the deferred start,
@@ -126,18 +112,18 @@ class MainController {
   bool Busy() const { return busy_depth_ > 0; }
   bool ClosePending() const { return close_pending_; }
   bool DeferredStartPending() const { return deferred_pending_; }
-  bool DriverActive() const { return driver_active_; }
+  bool DriverActive() const { return state_.driver_active; }
   bool LanguageTestMode() const { return language_test_; }
-  CloseMode Mode() const { return close_mode_; }
+  CloseMode Mode() const { return state_.close_mode; }
   int ManufacturerResult() const { return mfr_result_; }
-  const ManufacturerInfo& Manufacturer() const { return mfr_; }
-  ProgramOptions& Options() { return options_; }
-  BufferState& Buffer() { return buffer_; }
-  const std::string& Title() const { return title_; }
-  const std::string& ProgramDir() const { return program_dir_; }
+  const ManufacturerInfo& Manufacturer() const { return state_.identity.maker; }
+  ProgramOptions& Options() { return state_.options; }
+  BufferState& Buffer() { return state_.buffer; }
+  const std::string& Title() const { return state_.identity.title; }
+  const std::string& ProgramDir() const { return state_.identity.program_dir; }
   // The program file name without extension, upper-cased.
-  const std::string& ProgramName() const { return program_name_; }
-  std::string ConfigFileName() const;
+  const std::string& ProgramName() const { return state_.identity.program_name; }
+  const std::string& ConfigFileName() const { return state_.identity.config_file; }
   std::string RunMarkerPath() const;
   // The window's minimum size, set during initialisation (for its resize
   // rules).
@@ -179,18 +165,13 @@ class MainController {
   void EndOperation();
 
   ShellParts p_;
+  ProgramState& state_;
   StartupInfo info_;
-  BufferState buffer_;
-  ProgramOptions options_;
-  ManufacturerInfo mfr_;
   int mfr_result_ = -1;
 
-  std::string program_dir_, program_name_, title_;
   bool stop_ = false;
   bool deferred_pending_ = false;
-  bool ready_ = false;
   bool busy_ = true;
-  bool driver_active_ = false;
   bool language_test_ = false;
   ForwardReceiver forward_;
   struct DeferredForward {
@@ -201,7 +182,6 @@ class MainController {
   std::deque<DeferredForward> deferred_;
   bool splash_open_ = false;
   std::uint32_t splash_shown_at_ = 0;
-  CloseMode close_mode_ = CloseMode::None;
   int busy_depth_ = 0;
   bool close_pending_ = false;  // a close request waits for the running operation
   bool closed_ = false;

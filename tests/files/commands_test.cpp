@@ -161,14 +161,14 @@ TEST_F(CommandsTest, LoadNamedFileAndReloads) {
   EXPECT_EQ(LogTexts().at(1), "File format: Motorola");
 
   buffer.FILLBUFFER(0);
-  files.ReloadFile(-1);
+  files.ReloadCurrentFile();
   EXPECT_EQ(buffer.RBUFFER(0x10), 0x11);
-  files.ReloadFile(1);  // the recent-file entry
+  files.ReloadRecentFile(1);  // the recent-file entry
   EXPECT_EQ(host.recent.size(), 3u);
 
   std::filesystem::remove(path);
   dialogs.informs.clear();
-  files.ReloadFile(-1);
+  files.ReloadCurrentFile();
   EXPECT_EQ(dialogs.informs, (std::vector<std::string>{"File access error. (Press any key...)"}));
 }
 
@@ -193,7 +193,7 @@ TEST_F(CommandsTest, ReloadStartsAtZeroBeyondTheLastDeviceAddress) {
     buffer.FILLBUFFER(0);
     host.device = c.device;
     host.recent = {{path, kFormatBinary, c.start, c.start + 15}};
-    files.ReloadFile(1);
+    files.ReloadRecentFile(1);
     EXPECT_EQ(buffer.RBUFFER(c.loaded_at), 0xA5);
     EXPECT_EQ(buffer.RBUFFER(c.loaded_at + 15), 0xA5);
   }
@@ -211,7 +211,7 @@ TEST_F(CommandsTest, RecentEntryWithoutRangeIsRecordedWithTheWholeBuffer) {
     const std::int32_t last_byte = x16 ? buffer.BSIZE * 2 - 1 : buffer.BSIZE - 1;
     host.recent = {{path, kFormatBinary, -1, -1}};
     files.current = {};
-    files.ReloadFile(1);
+    files.ReloadRecentFile(1);
     EXPECT_EQ(files.current.start, 0);
     EXPECT_EQ(files.current.end, last_byte);
     EXPECT_EQ(files.current.size, 64);
@@ -220,7 +220,7 @@ TEST_F(CommandsTest, RecentEntryWithoutRangeIsRecordedWithTheWholeBuffer) {
     EXPECT_EQ(host.recent.front().end, last_byte);
 
     buffer.FILLBUFFER(0);
-    files.ReloadFile(1);  // the entry just recorded
+    files.ReloadRecentFile(1);  // the entry just recorded
     EXPECT_EQ(buffer.RBUFFER(x16 ? 31 : 63), 0x5A);
   }
 }

@@ -143,7 +143,8 @@ struct WiredProgram {
   explicit WiredProgram(std::string dir = ".", std::vector<std::string> args = {},
                         bool unattended = true)
       : program{ProgramParts{texts, clock, pump, log, messages, dialogs, progress, window,
-                             std::move(dir), std::move(args), unattended}} {
+                             std::move(dir), std::move(args), unattended},
+                state} {
     test::TraceSounds(dialogs, trace);
   }
 
@@ -157,21 +158,21 @@ struct WiredProgram {
   Pump pump;
   ProgressCore progress{texts, pump, view};
   FakeProgramWindow window{view, texts};
+  test::RecordingHalt halt;
+  ProgramState state{StartupInfo{"./kestrosim", {}, ".", false, "./kestrosim.INI"}, halt, log,
+                     messages, texts};
   Program program;
 };
 
-// A wired program with its controller attached, as the commands find it.
+// A wired program with its controller, as the commands find it.
 struct AttachedProgram : WiredProgram {
-  explicit AttachedProgram(bool unattended = true) : WiredProgram(".", {}, unattended) {
-    program.Attach(controller);
-  }
+  explicit AttachedProgram(bool unattended = true) : WiredProgram(".", {}, unattended) {}
 
   test::RecordingMarker marker{trace};
-  test::RecordingHalt halt;
   FixedWallClock wall{test::MakeTime(2026, 1, 2, 3, 4, 5)};
   MainController controller{ShellParts{view, program.Roles(), log, messages, dialogs, texts, halt,
                                        marker, clock, pump, wall},
-                            StartupInfo{"./kestrosim", {}, ".", false, "./kestrosim.INI"}};
+                            state, StartupInfo{"./kestrosim", {}, ".", false, "./kestrosim.INI"}};
 };
 
 // The caption of the first main menu ("&File" in English).

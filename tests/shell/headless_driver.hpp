@@ -334,10 +334,11 @@ struct ControllerFakes {
   ControllerFakes& operator=(const ControllerFakes&) = delete;
 
   void MakeController(View& view, StartupInfo info) {
+    state = std::make_unique<ProgramState>(info, halt, log, messages, texts);
     controller =
         std::make_unique<MainController>(ShellParts{view, services.Roles(), log, messages, dialogs,
                                                     texts, halt, marker, clock, pump, wall},
-                                         std::move(info));
+                                         *state, std::move(info));
   }
 
   TempFolder dir;
@@ -352,6 +353,7 @@ struct ControllerFakes {
   Pump pump;
   FixedWallClock wall;
   LogModel log;
+  std::unique_ptr<ProgramState> state;
   std::unique_ptr<MainController> controller;
 };
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/clock.hpp"
+#include "common/progress.hpp"
+#include "common/pump.hpp"
+#include "common/sinks.hpp"
+#include "texts/text_service.hpp"
+
+namespace ks {
+
+class ProgramWindow;
+class ProgressCore;
+
+// Objects the program's main builds, which the program's parts reach.
+struct ProgramParts {
+  const TextService& texts;
+  Clock& clock;
+  const Pump& pump;
+  LogSink& log;
+  MessageSink& messages;
+  DialogService& dialogs;
+  ProgressCore& progress;
+  ProgramWindow& window;
+  std::string program_dir;
+  std::vector<std::string> args;  // the command line, without the program
+  bool unattended = false;        // nobody answers dialogs: detection scans without asking
+  // Where lines go that a script starting the program must see even when
+  // the log is not mirrored (standard error); may be null.
+  LogSink* diagnostics = nullptr;
+  // How long the processor's clock is measured for the welcome block; 0
+  // leaves the frequency out (quick starts of tests and scripts).
+  int processor_measure_ms = 500;
+};
+
+}  // namespace ks
