@@ -193,10 +193,11 @@ int main(int argc, char** argv) {
   // window's Cancel stops an operation.
   program_window.SetScanCancel([&] { progress.UserChcePrerusitCinnost(); });
   StderrLines stderr_lines;
-  ks::ProgramParts parts{texts,     clock,          pump,
-                         log,       messages,       messages,
-                         progress,  program_window, config_location.program_folder,
-                         info.args, unattended,     log_on_stderr ? nullptr : &stderr_lines};
+  ks::ProgramParts parts{{texts, clock, pump, log, messages, messages, progress, unattended,
+                          log_on_stderr ? nullptr : &stderr_lines},
+                         program_window,
+                         config_location.program_folder,
+                         info.args};
   if (info.quick_start) parts.processor_measure_ms = 0;
   // Nobody would click the halt's error box away: the text goes to the log
   // (and to stderr unless the log goes there already) and the program ends.

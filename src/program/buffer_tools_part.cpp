@@ -11,7 +11,6 @@
 #include "platform/runtime_dir.hpp"
 #include "program/download_part.hpp"
 #include "program/menus_part.hpp"
-#include "program/program_window.hpp"
 #include "program/sim_display.hpp"
 #include "shell/command_ids.hpp"
 #include "shell/progress_state.hpp"
@@ -80,11 +79,11 @@ class BufferToolsPart::EditorHost final : public BufferEditorHost, public Search
       case EditorAction::Find:
       case EditorAction::Replace: Search(action == EditorAction::Replace, grid, show); break;
       case EditorAction::Print: {
-        const ProgramParts& p = t_.p_;
-        PrintFiles target(t_.state_, Buffer(), p.log);
+        const ProgramServices& s = t_.s_;
+        PrintFiles target(t_.state_, Buffer(), s.log);
         PRINTBUFFER(grid.PrintStart(), grid.PrintEnd(), grid.Width(), Buffer().CBSIZE,
-                    t_.state_.options.ExternalEditor, t_.print_model_, p.window.PrintDialog(),
-                    target, p.dialogs, p.messages, p.texts);
+                    t_.state_.options.ExternalEditor, t_.print_model_, t_.l_.windows.PrintDialog(),
+                    target, s.dialogs, s.messages, s.texts);
         break;
       }
       default: break;
@@ -99,7 +98,7 @@ class BufferToolsPart::EditorHost final : public BufferEditorHost, public Search
     t_.l_.download.SetReset(!ResetOn());
   }
   void Download() override { t_.l_.download.Run(DownloadKind::Editor); }
-  void EnablePump(bool on) override { t_.p_.progress.EnableMessagePump(on); }
+  void EnablePump(bool on) override { t_.s_.progress.EnableMessagePump(on); }
   void Closed() override {
     RemoveDumpFile(PerUserRuntimeDir());
     t_.l_.display.RefreshAddressInfo();
@@ -118,11 +117,11 @@ class BufferToolsPart::EditorHost final : public BufferEditorHost, public Search
 
  private:
   void Search(bool replace, HexGridModel& grid, const std::function<void()>& show) {
-    SearchWindows* windows = t_.p_.window.SearchDialogs();
+    SearchWindows* windows = t_.l_.windows.SearchDialogs();
     if (windows == nullptr) return;
     if (!t_.search_)
       t_.search_ =
-          std::make_unique<SearchAndReplace>(Buffer(), *windows, t_.p_.dialogs, t_.p_.texts);
+          std::make_unique<SearchAndReplace>(Buffer(), *windows, t_.s_.dialogs, t_.s_.texts);
     grid_ = &grid;
     show_ = &show;
     t_.search_->Hladaj(replace, grid.Elements(), grid.AktualnaAdresa(), *this);
@@ -135,9 +134,9 @@ class BufferToolsPart::EditorHost final : public BufferEditorHost, public Search
   const std::function<void()>* show_ = nullptr;
 };
 
-BufferToolsPart::BufferToolsPart(const ProgramParts& p, ProgramState& state, Links links,
+BufferToolsPart::BufferToolsPart(const ProgramServices& services, ProgramState& state, Links links,
                                  CommandHandlers& shell)
-    : p_(p), state_(state), l_(links) {
+    : s_(services), state_(state), l_(links) {
   for (int id : {kCmdFillBlock, kCmdCopyBlock, kCmdMoveBlock, kCmdSwapBlock, kCmdEraseBuffer,
                  kCmdRandomFill, kCmdChecksum})
     shell.On(id, [this, id] { BufferCommand(id); });
@@ -148,13 +147,13 @@ BufferToolsPart::~BufferToolsPart() = default;
 
 void BufferToolsPart::BufferCommand(int id) {
   BufferState& b = state_.buffer;
-  BlockOperations ops(b, p_.dialogs, p_.messages, p_.texts);
-  ProgramWindow& w = p_.window;
+  BlockOperations ops(b, s_.dialogs, s_.messages, s_.texts);
+  BufferWindows& w = l_.windows;
   switch (id) {
     case kCmdEraseBuffer: {
       EraseDialogModel model;
       model.Open(b);
-      if (p_.unattended || w.RunEraseDialog(model)) model.Run(ops);
+      if (s_.unattended || w.RunEraseDialog(model)) model.Run(ops);
       break;
     }
     case kCmdRandomFill: ops.RandomFill(); break;
@@ -162,7 +161,7 @@ void BufferToolsPart::BufferCommand(int id) {
       // A 16- or 32-bit simulator gets the checksums of each byte lane too.
       const SimulatorState& sims = state_.sims;
       checksum_.lanes = sims.Active() ? BytesPerWord(sims.LSim[sims.ActiveLSim].Width) : 1;
-      if (!p_.unattended) w.RunChecksumDialog(checksum_, b, p_.messages);
+      if (!s_.unattended) w.RunChecksumDialog(checksum_, b, s_.messages);
       break;
     }
     default: {
@@ -172,7 +171,7 @@ void BufferToolsPart::BufferCommand(int id) {
                                                          : BlockDialogKind::Swap;
       BlockDialogModel model(kind);
       model.Open(b);
-      if (p_.unattended ? model.Accept(p_.dialogs) : w.RunBlockDialog(model, p_.dialogs))
+      if (s_.unattended ? model.Accept(s_.dialogs) : w.RunBlockDialog(model, s_.dialogs))
         model.Run(ops, b);
       break;
     }
@@ -193,10 +192,10 @@ void BufferToolsPart::EditBuffer() {
     dev_size = window.DevSize();
   }
   const BufferEditorOpening opening =
-      EditorOpeningFor(b, p_.texts, l_.files.current.buffer_file_name, active, l.BufStart, dev_size,
+      EditorOpeningFor(b, s_.texts, l_.files.current.buffer_file_name, active, l.BufStart, dev_size,
                        l.DevStart, l.DevEnd);
   EditorHost host(*this);
-  if (!p_.window.RunBufferEditor(opening, host)) p_.dialogs.EventSound(kSoundError);
+  if (!l_.windows.RunBufferEditor(opening, host)) s_.dialogs.EventSound(kSoundError);
 }
 
 }  // namespace ks

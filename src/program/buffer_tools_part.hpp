@@ -2,9 +2,7 @@
 
 #include <memory>
 
-#include "buffer/buffer_print.hpp"
-#include "buffer/checksum_dialog_model.hpp"
-#include "buffer/search.hpp"
+#include "buffer/buffer_windows.hpp"
 #include "program/program_parts.hpp"
 #include "shell/command_router.hpp"
 #include "shell/program_state.hpp"
@@ -25,8 +23,10 @@ class BufferToolsPart {
     MenusPart& menus;  // the editor's help
     DownloadPart& download;
     SimDisplay& display;
+    BufferWindows& windows;
   };
-  BufferToolsPart(const ProgramParts& p, ProgramState& state, Links links, CommandHandlers& shell);
+  BufferToolsPart(const ProgramServices& services, ProgramState& state, Links links,
+                  CommandHandlers& shell);
   ~BufferToolsPart();
 
   // A buffer tool's command; the main window's buffer information follows.
@@ -42,7 +42,7 @@ class BufferToolsPart {
   class EditorHost;
   class PrintFiles;
 
-  const ProgramParts& p_;
+  const ProgramServices& s_;
   ProgramState& state_;
   Links l_;
   std::unique_ptr<SearchAndReplace> search_;

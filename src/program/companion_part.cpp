@@ -4,19 +4,17 @@
 #include "hw/detection.hpp"
 #include "program/download_part.hpp"
 #include "program/files_part.hpp"
-#include "program/program_window.hpp"
 #include "program/sim_display.hpp"
 #include "program/simulators_part.hpp"
 #include "shell/command_line.hpp"
 
 namespace ks {
 
-CompanionPart::CompanionPart(const ProgramParts& p, ProgramState& state, Links links)
-    : p_(p),
-      state_(state),
+CompanionPart::CompanionPart(const ProgramServices& services, ProgramState& state, Links links)
+    : state_(state),
       l_(links),
-      channel_(links.blocks, p.clock, p.log, links.wall, state.sims, *this, links.command_line,
-               p.diagnostics) {}
+      channel_(links.blocks, services.clock, services.log, links.wall, state.sims, *this,
+               links.command_line, services.diagnostics) {}
 
 void CompanionPart::SetReset(bool on) {
   l_.download.SetReset(on);
@@ -42,11 +40,11 @@ HostOutcome CompanionPart::LoadFile(const std::string& name) {
 }
 
 void CompanionPart::CloseWithoutSave() {
-  RequestClose(state_, p_.window.MainView(), CloseMode::WithoutSave);
+  RequestClose(state_, l_.view, CloseMode::WithoutSave);
 }
 
 void CompanionPart::Minimise() {
-  p_.window.MainView().Minimise();
+  l_.view.Minimise();
 }
 
 void CompanionPart::Rescan(bool tva_lpt, bool tvb_lpt, bool tvb_com) {

@@ -34,8 +34,9 @@ class CompanionPart final : public CompanionHost {
     FilesPart& files_part;
     DataFiles& files;
     SimDisplay& display;
+    View& view;
   };
-  CompanionPart(const ProgramParts& p, ProgramState& state, Links links);
+  CompanionPart(const ProgramServices& services, ProgramState& state, Links links);
 
   CompanionChannel& Channel() { return channel_; }
 
@@ -48,7 +49,6 @@ class CompanionPart final : public CompanionHost {
   void RefreshPanels() override;
 
  private:
-  const ProgramParts& p_;
   ProgramState& state_;
   Links l_;
   CompanionChannel channel_;

@@ -7,7 +7,6 @@
 #include "files/load_save_commands.hpp"
 #include "platform/buffer_print_file.hpp"
 #include "program/menus_part.hpp"
-#include "program/program_window.hpp"
 #include "program/sim_display.hpp"
 #include "shell/command_ids.hpp"
 #include "sim/eprom_catalogue.hpp"
@@ -66,11 +65,11 @@ bool FileHostPart::ViewFile(const std::string& file, std::string& error) {
 // --- FilesPart
 
 FilesPart::FilesPart(DataFiles& files, ProgramState& state, SimDisplay& display,
-                     ProgramWindow& window, CommandHandlers& shell)
-    : files_(files), state_(state), display_(display), window_(window) {
+                     FileWindows& windows, CommandHandlers& shell)
+    : files_(files), state_(state), display_(display), windows_(windows) {
   shell.On(kCmdLoad, [this] {
     // A cancelled load leaves the simulator's file as it was.
-    if (LoadCommand(files_, window_.FileDialogs())) StoreActiveFileInfo();
+    if (LoadCommand(files_, windows_.FileDialogs())) StoreActiveFileInfo();
   });
   shell.On(kCmdSave, [this] {
     // Only with an active logical simulator, whose buffer the dialog offers.
@@ -79,7 +78,7 @@ FilesPart::FilesPart(DataFiles& files, ProgramState& state, SimDisplay& display,
     BufferState& b = state_.buffer;
     const logsimtype& l = sims.LSim[sims.ActiveLSim];
     b.BSIZE = l.BufSize > 0 ? l.BufSize : b.BSIZE;
-    if (SaveCommand(files_, window_.FileDialogs())) StoreActiveFileInfo();
+    if (SaveCommand(files_, windows_.FileDialogs())) StoreActiveFileInfo();
   });
   for (int n = 1; n <= kCmdReloadRecentLast - kCmdReloadMenu; ++n)
     shell.On(kCmdReloadMenu + n, [this, n] {

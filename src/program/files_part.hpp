@@ -5,6 +5,7 @@
 
 #include "files/data_files.hpp"
 #include "files/file_dialog_model.hpp"
+#include "files/file_windows.hpp"
 #include "files/files_role.hpp"
 #include "hw/detection_hooks.hpp"
 #include "shell/command_router.hpp"
@@ -13,7 +14,6 @@
 namespace ks {
 
 class MenusPart;
-class ProgramWindow;
 class SimDisplay;
 
 // What loads, saves and the file dialogs ask of the rest of the program:
@@ -44,7 +44,7 @@ class FileHostPart final : public FileHost, public FileDialogHost {
 // and the Load, Save and Reload commands.
 class FilesPart final : public FilesRole, public FileLoader {
  public:
-  FilesPart(DataFiles& files, ProgramState& state, SimDisplay& display, ProgramWindow& window,
+  FilesPart(DataFiles& files, ProgramState& state, SimDisplay& display, FileWindows& windows,
             CommandHandlers& shell);
 
   // The dialog is built with the data files.
@@ -65,7 +65,7 @@ class FilesPart final : public FilesRole, public FileLoader {
   DataFiles& files_;
   ProgramState& state_;
   SimDisplay& display_;
-  ProgramWindow& window_;
+  FileWindows& windows_;
 };
 
 }  // namespace ks

@@ -6,7 +6,6 @@
 
 #include "common/help_contexts.hpp"
 #include "common/version.hpp"
-#include "program/program_window.hpp"
 #include "program/sim_display.hpp"
 #include "shell/command_line.hpp"
 #include "shell/help_files.hpp"
@@ -14,9 +13,15 @@
 
 namespace ks {
 
-MenusPart::MenusPart(const ProgramParts& p, ProgramState& state, const CommandLine& command_line,
-                     CommandHandlers& shell)
-    : p_(p), state_(state), command_line_(command_line) {
+MenusPart::MenusPart(const ProgramServices& services, ProgramState& state,
+                     const CommandLine& command_line, MenuWindows& windows, View& view,
+                     std::string program_dir, CommandHandlers& shell)
+    : s_(services),
+      state_(state),
+      command_line_(command_line),
+      windows_(windows),
+      view_(view),
+      program_dir_(std::move(program_dir)) {
   shell.On(kCmdAbout, [this] { ShowAbout(); });
   shell.On(kCmdView, [this] { UpdateViewMarks(); });
   shell.On(kCmdMainToolbar, [this] { ToggleToolbar(ToolBarKind::Main); });
@@ -26,7 +31,7 @@ MenusPart::MenusPart(const ProgramParts& p, ProgramState& state, const CommandLi
   shell.On(kCmdEpromPinout, [this] {
     const SimulatorState& sims = state_.sims;
     const int code = sims.Active() ? sims.LSim[sims.ActiveLSim].EpromType : -1;
-    p_.window.MenuSide().ShowPinout(p_.texts.Translate("EPROM pinout"), code);
+    windows_.ShowPinout(s_.texts.Translate("EPROM pinout"), code);
   });
 }
 
@@ -36,12 +41,12 @@ void MenusPart::ApplyInterfaceTexts() {
 
 void MenusPart::SelectHelpFile() {
   const HelpVariant configured = VariantOfHelpFile(state_.options.HelpFile);
-  help_file_ = ChooseHelpSet(p_.program_dir, command_line_.HelpFileVariant(configured));
+  help_file_ = ChooseHelpSet(program_dir_, command_line_.HelpFileVariant(configured));
 }
 
 void MenusPart::BuildMenus() {
-  CommandMenu& menus = p_.window.MenuSide().Menus();
-  menus.SetTexts(p_.texts);
+  CommandMenu& menus = windows_.Menus();
+  menus.SetTexts(s_.texts);
   menus.Clear();
   menus.BuildMainMenus();
   menus.BuildDeviceMenu(state_.options.RecentFiles);
@@ -51,11 +56,11 @@ void MenusPart::BuildMenus() {
 
 void MenusPart::ApplyToolButtonLook() {
   const ProgramOptions& o = state_.options;
-  p_.window.MenuSide().SetToolButtonLook(o.FlatToolButtons, o.ToolButtonsHint, o.HintDelay);
+  windows_.SetToolButtonLook(o.FlatToolButtons, o.ToolButtonsHint, o.HintDelay);
 }
 
 void MenusPart::UpdateLogSimMenuItems() {
-  ShowLogSimItems(p_.window, state_.sims);
+  ShowLogSimItems(windows_, state_.sims);
 }
 
 void MenusPart::ShowHelpAt(int context, bool search) {
@@ -64,22 +69,22 @@ void MenusPart::ShowHelpAt(int context, bool search) {
   std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof()) html.clear();
   if (html.empty()) {
-    p_.window.MainView().MessageBox(
-        BoxIcon::Warning, p_.texts.Translate("Help"),
-        FormatText(p_.texts.Translate("The help file \"%s\" is missing or cannot be read."),
+    view_.MessageBox(
+        BoxIcon::Warning, s_.texts.Translate("Help"),
+        FormatText(s_.texts.Translate("The help file \"%s\" is missing or cannot be read."),
                    help_file_),
         BoxButtons::Ok);
     return;
   }
   const std::string anchor = context > 0 ? ResolveHelpContext(ReadHelpIndex(html), context) : "";
-  p_.window.MenuSide().ShowHelpWindow(help_file_, anchor, search);
+  windows_.ShowHelpWindow(help_file_, anchor, search);
 }
 
 void MenusPart::RecordRecentFile(const RecentFileEntry& entry) {
   std::vector<RecentFile>& recent = state_.options.RecentFiles;
   if (ks::RecordRecentFile(
           recent, {entry.name, static_cast<std::int32_t>(entry.format), entry.start, entry.end}))
-    p_.window.MenuSide().Menus().RebuildRecentMenu(recent);
+    windows_.Menus().RebuildRecentMenu(recent);
 }
 
 void MenusPart::ShowAbout() {
@@ -90,16 +95,16 @@ void MenusPart::ShowAbout() {
   about.build_date = BuildDate;
   // The maker's part of the about text (it starts with the title, shown
   // on its own in the box).
-  about.maker = AboutText(id, p_.texts);
+  about.maker = AboutText(id, s_.texts);
   if (const std::string head = id.title + "\r\n\r\n"; about.maker.rfind(head, 0) == 0)
     about.maker.erase(0, head.size());
   if (!id.maker.logo.empty())
     about.logo = (std::filesystem::path(id.program_dir) / id.maker.logo).string();
-  p_.window.MenuSide().ShowAbout(about);
+  windows_.ShowAbout(about);
 }
 
 void MenusPart::UpdateViewMarks() {
-  MenuWindows& w = p_.window.MenuSide();
+  MenuWindows& w = windows_;
   const ViewMarks m = ComputeViewMarks(w.ToolbarVisible(ToolBarKind::Main),
                                        w.ToolbarVisible(ToolBarKind::Additional), w.LogosInUse());
   // The View submenu's item and the pop-up menu's two.
@@ -109,7 +114,7 @@ void MenusPart::UpdateViewMarks() {
 }
 
 void MenusPart::ToggleToolbar(ToolBarKind bar) {
-  MenuWindows& w = p_.window.MenuSide();
+  MenuWindows& w = windows_;
   w.SetToolbarVisible(bar, !w.ToolbarVisible(bar));
   UpdateViewMarks();
 }

@@ -6,6 +6,7 @@
 #include "program/program_parts.hpp"
 #include "shell/command_router.hpp"
 #include "shell/command_table.hpp"
+#include "shell/menu_windows.hpp"
 #include "shell/menus_role.hpp"
 #include "shell/program_state.hpp"
 
@@ -17,8 +18,8 @@ class CommandLine;
 // the commands of the View and Help menus; the recent-files menu.
 class MenusPart final : public MenusRole {
  public:
-  MenusPart(const ProgramParts& p, ProgramState& state, const CommandLine& command_line,
-            CommandHandlers& shell);
+  MenusPart(const ProgramServices& services, ProgramState& state, const CommandLine& command_line,
+            MenuWindows& windows, View& view, std::string program_dir, CommandHandlers& shell);
 
   // The menus take their captions and hints from the text service when they
   // are built; once built, applying the texts (a language reloaded in test
@@ -43,9 +44,12 @@ class MenusPart final : public MenusRole {
   void UpdateViewMarks();
   void ToggleToolbar(ToolBarKind bar);
 
-  const ProgramParts& p_;
+  const ProgramServices& s_;
   ProgramState& state_;
   const CommandLine& command_line_;
+  MenuWindows& windows_;
+  View& view_;
+  std::string program_dir_;
   std::string help_file_;
   bool menus_built_ = false;
 };

@@ -2,8 +2,10 @@
 
 #include "program/program_parts.hpp"
 #include "settings/general_options_model.hpp"
+#include "settings/options_windows.hpp"
 #include "shell/command_router.hpp"
 #include "shell/program_state.hpp"
+#include "shell/view.hpp"
 
 namespace ks {
 
@@ -14,14 +16,17 @@ class MenusPart;
 // Nobody answers it in an unattended run: it is confirmed as it opened.
 class OptionsPart {
  public:
-  OptionsPart(const ProgramParts& p, ProgramState& state, MenusPart& menus, CommandHandlers& shell);
+  OptionsPart(const ProgramServices& services, ProgramState& state, MenusPart& menus,
+              OptionsWindows& windows, View& view, CommandHandlers& shell);
 
   void GeneralOptions();
 
  private:
-  const ProgramParts& p_;
+  const ProgramServices& s_;
   ProgramState& state_;
   MenusPart& menus_;
+  OptionsWindows& windows_;
+  View& view_;
   GeneralOptionsModel model_;
 };
 

@@ -69,51 +69,54 @@ std::pair<std::string, std::string> DateAndTimeNow() {
 struct Program::Parts {
   Parts(ProgramParts parts, ProgramState& state_in)
       : p(std::move(parts)),
+        s(p.services),
+        window(p.window),
+        view(window.MainView()),
         state(state_in),
-        ports(MakePorts(p.clock, virtual_bus)),
+        ports(MakePorts(s.clock, virtual_bus)),
         system_serial(EnumerateSerialDevices()),
         serial_names({}, SerialPortsVariable(), system_serial),
         serial([this](const std::string& name) { return serial_names.DevicePath(name); }),
         command_line(p.args),
-        file_services{state.buffer, p.progress, p.dialogs,
-                      p.messages,   p.texts,    p.clock,
-                      p.pump,       fs,         &p.window.SegmentQuestion(),
+        file_services{state.buffer, s.progress, s.dialogs,
+                      s.messages,   s.texts,    s.clock,
+                      s.pump,       fs,         &window.SegmentQuestion(),
                       nullptr},
-        protocol_context{ports->Io(), serial,  p.clock,      p.pump,     p.log,
-                         p.dialogs,   p.texts, state.buffer, p.progress, state.sims},
+        protocol_context{ports->Io(), serial,  s.clock,      s.pump,     s.log,
+                         s.dialogs,   s.texts, state.buffer, s.progress, state.sims},
         protocol(protocol_context),
         sequence(protocol_context, protocol, &ports->Registry()),
         detection(DetectionContext{state.sims, protocol, ports->Io(), ports->Ports(), serial,
-                                   serial_names, p.log, p.messages, p.dialogs, p.texts, p.progress,
+                                   serial_names, s.log, s.messages, s.dialogs, s.texts, s.progress,
                                    state.buffer, store, state.options.SpecialPort}),
-        commands(p.window, p.texts),
-        menus(p, state, command_line, commands.Shell()),
+        commands(view, s.texts),
+        menus(s, state, command_line, window.MenuSide(), view, p.program_dir, commands.Shell()),
         file_host(state, menus),
-        files(file_services, p.log, file_host, state.options.Load),
-        display(p.window, state, files.current),
-        files_part(files, state, display, p.window, commands.Shell()),
-        download(sequence, p.progress, display, virtual_bus, commands.Simulator()),
-        companion(p, state,
+        files(file_services, s.log, file_host, state.options.Load),
+        display(window, view, window.MenuSide(), state, files.current),
+        files_part(files, state, display, window, commands.Shell()),
+        download(sequence, s.progress, display, virtual_bus, commands.Simulator()),
+        companion(s, state,
                   {companion_blocks, wall, fs, command_line, detection, protocol, download,
-                   files_part, files, display}),
-        simulators(p, state,
+                   files_part, files, display, view}),
+        simulators(s, state,
                    {detection, protocol, sequence, files, store, command_line, display,
-                    companion.Channel(), commands},
+                    companion.Channel(), commands, window, window, view},
                    commands.Simulator()),
-        buffer_tools(p, state, {files, menus, download, display}, commands.Shell()),
-        options(p, state, menus, commands.Shell()),
-        watch(p, state, file_watch, files, files_part, download, commands.Simulator()),
+        buffer_tools(s, state, {files, menus, download, display, window}, commands.Shell()),
+        options(s, state, menus, window, view, commands.Shell()),
+        watch(s, state, file_watch, files, files_part, download, window, commands.Simulator()),
         command_line_role(command_line, state.options, detection),
-        port_driver(*ports, p.log, state, virtual_bus),
+        port_driver(*ports, s.log, state, virtual_bus),
         config(store, config_io, serial_names, system_serial, p.program_dir, state),
-        system(p.texts, p.processor_measure_ms),
+        system(s.texts, p.processor_measure_ms),
         languages(LanguageFilesRole::Context{
-            p.texts, VersionNumberOf(ProgramVersion),
+            s.texts, VersionNumberOf(ProgramVersion),
             [this] {
               return std::pair{state.options.LanguageFileL, state.options.LanguageFileS};
             },
             [this](const std::string& warning) {
-              p.messages.ErrorBox(state.identity.program_name, warning, false);
+              s.messages.ErrorBox(state.identity.program_name, warning, false);
             },
             [this] {
               const ManufacturerInfo& m = state.identity.maker;
@@ -129,16 +132,19 @@ struct Program::Parts {
     sequence.UseIncrementalSetting(&state.options.IncrementalDownload);
     detection.SetShell(&simulators);
     detection.SetLogicalConfigRunner(&simulators);
-    detection.SetPortDialog(p.unattended ? nullptr : &p.window.PortDialog());
+    detection.SetPortDialog(s.unattended ? nullptr : &window.PortDialog());
     detection.SetFileLoader(&files_part);
     detection.SetDownloadSequence(&sequence);
     detection.SetConfigFile(state.identity.config_file);
     detection.SetRecentFiles(&state.options.RecentFiles);
-    p.window.SetFileDialogHost(file_host);
-    p.window.SetPanelEvents(&simulators);
+    window.SetFileDialogHost(file_host);
+    window.SetPanelEvents(&simulators);
   }
 
   ProgramParts p;
+  const ProgramServices& s;
+  ProgramWindow& window;
+  View& view;
   ProgramState& state;
 
   // The platform.
@@ -188,11 +194,11 @@ Program::Program(ProgramParts parts, ProgramState& state)
 Program::~Program() = default;
 
 ShellRoles Program::Roles() {
-  Parts& s = *parts_;
-  return ShellRoles{s.command_line_role, s.port_driver, s.config,
-                    s.languages,         s.menus,       s.commands,
-                    s.files_part,        s.simulators,  s.companion.Channel(),
-                    s.p.progress,        s.system};
+  Parts& x = *parts_;
+  return ShellRoles{x.command_line_role, x.port_driver, x.config,
+                    x.languages,         x.menus,       x.commands,
+                    x.files_part,        x.simulators,  x.companion.Channel(),
+                    x.s.progress,        x.system};
 }
 
 SimulatorState& Program::Simulators() {

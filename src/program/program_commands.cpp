@@ -1,13 +1,13 @@
 #include "program/program_commands.hpp"
 
-#include "program/program_window.hpp"
 #include "shell/command_table.hpp"
+#include "shell/view.hpp"
 #include "texts/text_service.hpp"
 
 namespace ks {
 
-ProgramCommands::ProgramCommands(ProgramWindow& window, const TextService& texts)
-    : window_(window),
+ProgramCommands::ProgramCommands(View& view, const TextService& texts)
+    : view_(view),
       texts_(texts),
       simulator_([this] { NotAvailableBox(); }),
       shell_([this] { NotAvailableBox(); }) {
@@ -16,8 +16,8 @@ ProgramCommands::ProgramCommands(ProgramWindow& window, const TextService& texts
 }
 
 void ProgramCommands::NotAvailableBox() {
-  window_.MainView().MessageBox(BoxIcon::Information, texts_.Translate("Information"),
-                                texts_.Translate(kNotAvailableText), BoxButtons::Ok);
+  view_.MessageBox(BoxIcon::Information, texts_.Translate("Information"),
+                   texts_.Translate(kNotAvailableText), BoxButtons::Ok);
 }
 
 }  // namespace ks

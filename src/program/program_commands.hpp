@@ -5,8 +5,8 @@
 
 namespace ks {
 
-class ProgramWindow;
 class TextService;
+class View;
 
 // The two command tables, simulator commands and shell commands, which each
 // part of the program fills with its own command ids; and the commands whose
@@ -14,7 +14,7 @@ class TextService;
 // in this version." box.
 class ProgramCommands final : public CommandsRole {
  public:
-  ProgramCommands(ProgramWindow& window, const TextService& texts);
+  ProgramCommands(View& view, const TextService& texts);
 
   CommandRoute DispatchCommand(int id) override { return RouteCommand(simulator_, shell_, id); }
 
@@ -24,7 +24,7 @@ class ProgramCommands final : public CommandsRole {
  private:
   void NotAvailableBox();
 
-  ProgramWindow& window_;
+  View& view_;
   const TextService& texts_;
   CommandHandlers simulator_;
   CommandHandlers shell_;

@@ -14,8 +14,8 @@ namespace ks {
 class ProgramWindow;
 class ProgressCore;
 
-// Objects the program's main builds, which the program's parts reach.
-struct ProgramParts {
+// The services the program's parts share, which the program's main builds.
+struct ProgramServices {
   const TextService& texts;
   Clock& clock;
   const Pump& pump;
@@ -23,13 +23,18 @@ struct ProgramParts {
   MessageSink& messages;
   DialogService& dialogs;
   ProgressCore& progress;
-  ProgramWindow& window;
-  std::string program_dir;
-  std::vector<std::string> args;  // the command line, without the program
-  bool unattended = false;        // nobody answers dialogs: detection scans without asking
+  bool unattended = false;  // nobody answers dialogs: each is confirmed as it opened
   // Where lines go that a script starting the program must see even when
   // the log is not mirrored (standard error); may be null.
   LogSink* diagnostics = nullptr;
+};
+
+// What the program's main hands to the program.
+struct ProgramParts {
+  ProgramServices services;
+  ProgramWindow& window;
+  std::string program_dir;
+  std::vector<std::string> args;  // the command line, without the program
   // How long the processor's clock is measured for the welcome block; 0
   // leaves the frequency out (quick starts of tests and scripts).
   int processor_measure_ms = 500;

@@ -1,6 +1,5 @@
 #include "program/sim_display.hpp"
 
-#include "program/program_window.hpp"
 #include "shell/address_info.hpp"
 #include "sim/eprom_catalogue.hpp"
 
@@ -28,8 +27,8 @@ bool DescribeFile(const CurrentFileInfo& current, CurrentFileSummary& file) {
 
 void SimDisplay::RefreshPanels() {
   const SimulatorState& sims = state_.sims;
-  if (sims.Active()) window_.SetResetButtonState(sims.LSim[sims.ActiveLSim].ResetOn);
-  window_.ShowSimPanels(sims);
+  if (sims.Active()) windows_.SetResetButtonState(sims.LSim[sims.ActiveLSim].ResetOn);
+  windows_.ShowSimPanels(sims);
 }
 
 void SimDisplay::Refresh() {
@@ -42,13 +41,13 @@ void SimDisplay::RefreshAddressInfo() {
   if (!DescribeActiveSimulator(state_.sims, sim)) return;
   CurrentFileSummary file;
   DescribeFile(current_, file);
-  ShowAddressInfo(window_.MainView(), sim, file, state_.buffer);
+  ShowAddressInfo(view_, sim, file, state_.buffer);
 }
 
-void ShowLogSimItems(ProgramWindow& window, const SimulatorState& sims) {
+void ShowLogSimItems(MenuWindows& menus, const SimulatorState& sims) {
   bool configured[4];
   for (int n = 1; n <= 4; ++n) configured[n - 1] = sims.LSim[n].Complete;
-  window.MenuSide().Menus().UpdateLogSimItems(configured);
+  menus.Menus().UpdateLogSimItems(configured);
 }
 
 }  // namespace ks

@@ -6,7 +6,6 @@
 #include "hw/download.hpp"
 #include "hw/protocol.hpp"
 #include "ipc/companion_role.hpp"
-#include "program/program_window.hpp"
 #include "program/sim_display.hpp"
 #include "settings/sim_config_file.hpp"
 #include "shell/command_ids.hpp"
@@ -27,9 +26,9 @@ void ScanWithSwitches(Detection& detection, DownloadProtocol& protocol,
   detection.ApplyStartupSwitches();
 }
 
-SimulatorsPart::SimulatorsPart(const ProgramParts& p, ProgramState& state, Links links,
+SimulatorsPart::SimulatorsPart(const ProgramServices& services, ProgramState& state, Links links,
                                CommandHandlers& simulator)
-    : p_(p), state_(state), l_(links) {
+    : s_(services), state_(state), l_(links) {
   for (int id : {kCmdLogSim1, kCmdLogSim2, kCmdLogSim3, kCmdLogSim4, kCmdPhysicalSettings,
                  kCmdLogicalConfig, kCmdLogicalConfigButton})
     simulator.On(id, [this, id] { Command(id); });
@@ -52,13 +51,13 @@ void SimulatorsPart::Command(int id) {
 void SimulatorsPart::ShowLogicalDialog() {
   LogicalSetupModel model;
   model.Open(state_.sims);
-  if (p_.unattended) {
-    p_.log.LogLine(p_.texts.Translate(
+  if (s_.unattended) {
+    s_.log.LogLine(s_.texts.Translate(
         "Configuration of logical simulators: confirmed unattended as it opened."));
     if (!model.Save(state_.sims, *this))
-      p_.log.LogLine(p_.texts.Translate("Unassigned logic simulator."));
+      s_.log.LogLine(s_.texts.Translate("Unassigned logic simulator."));
   } else {
-    p_.window.RunLogicalSetup(model, state_.sims, *this);
+    l_.windows.RunLogicalSetup(model, state_.sims, *this);
   }
   ChooseActiveAndShow();
 }
@@ -66,7 +65,7 @@ void SimulatorsPart::ShowLogicalDialog() {
 void SimulatorsPart::ShowPhysicalDialog() {
   PhysicalSetupModel model;
   model.Open(state_.sims);
-  const bool ok = p_.window.RunPhysicalSetup(model, [this] {
+  const bool ok = l_.windows.RunPhysicalSetup(model, [this] {
     l_.detection.ScanForSimulators(false);
     return state_.sims.FSim;
   });
@@ -100,7 +99,7 @@ void SimulatorsPart::SelectEpromClicked(int lsim) {
   SimulatorState& sims = state_.sims;
   if (lsim != sims.ActiveLSim) return;
   logsimtype& l = sims.LSim[lsim];
-  const int code = p_.window.RunSelectEprom(lsim, l, MinMemory(l, sims.FSim));
+  const int code = l_.windows.RunSelectEprom(lsim, l, MinMemory(l, sims.FSim));
   if (code >= 0) {
     ApplyEpromChoice(l, code);
     RecomputeLogical(l, sims.FSim);
@@ -114,7 +113,7 @@ void SimulatorsPart::AdvancedOptionsClicked(int lsim) {
   logsimtype& l = sims.LSim[lsim];
   AdvancedOptionsModel model;
   model.Load(l, AnyFirstGenUnit(l, sims.FSim));
-  if (p_.window.RunAdvancedOptions(model, lsim, l)) model.Apply(l);
+  if (l_.windows.RunAdvancedOptions(model, lsim, l)) model.Apply(l);
   l_.display.Refresh();
 }
 
@@ -130,7 +129,7 @@ void SimulatorsPart::RescanHardware() {
 }
 
 void SimulatorsPart::LogLine(const std::string& english) {
-  p_.log.LogLine(p_.texts.Translate(english));
+  s_.log.LogLine(s_.texts.Translate(english));
 }
 
 void SimulatorsPart::EraseBuffer(int n) {
@@ -141,7 +140,7 @@ void SimulatorsPart::EraseBuffer(int n) {
   }
   if (b.SELECTBUFFER(n)) {
     // The whole-buffer fill of the erase command, with its sound and report.
-    BlockOperations ops(b, p_.dialogs, p_.messages, p_.texts);
+    BlockOperations ops(b, s_.dialogs, s_.messages, s_.texts);
     ops.WholeBufferFill(BufferState::BLANKCONST);
   }
   state_.lsim_files[static_cast<std::size_t>(n - 1)] = CurrentFileInfo{};
@@ -175,11 +174,11 @@ bool SimulatorsPart::DescribeActiveSimulator(ActiveSimulatorInfo& info) {
 // --- DetectionShell
 
 void SimulatorsPart::ShowScanningWindow(bool visible) {
-  p_.window.ShowScanningWindow(visible);
+  l_.detection_windows.ShowScanningWindow(visible);
 }
 
 void SimulatorsPart::ShowMainWindow() {
-  p_.window.ShowAndRaise();
+  l_.detection_windows.ShowAndRaise();
 }
 
 void SimulatorsPart::SendToCompanion(std::string_view text) {
@@ -205,15 +204,15 @@ void SimulatorsPart::RefreshMainDisplay() {
 }
 
 void SimulatorsPart::CloseWithoutSave() {
-  RequestClose(state_, p_.window.MainView(), CloseMode::WithoutSave);
+  RequestClose(state_, l_.view, CloseMode::WithoutSave);
 }
 
 void SimulatorsPart::Minimise() {
-  p_.window.MainView().Minimise();
+  l_.view.Minimise();
 }
 
 void SimulatorsPart::WarningBox(std::string_view caption, std::string_view text) {
-  p_.window.MainView().MessageBox(BoxIcon::Warning, caption, text, BoxButtons::Ok);
+  l_.view.MessageBox(BoxIcon::Warning, caption, text, BoxButtons::Ok);
 }
 
 }  // namespace ks

@@ -4,12 +4,14 @@
 #include <string_view>
 
 #include "hw/detection_hooks.hpp"
+#include "hw/detection_windows.hpp"
 #include "hw/simulators_role.hpp"
 #include "program/program_parts.hpp"
 #include "shell/command_router.hpp"
 #include "shell/program_state.hpp"
 #include "sim/logical_setup.hpp"
 #include "sim/panel_events.hpp"
+#include "sim/sim_windows.hpp"
 
 namespace ks {
 
@@ -47,8 +49,11 @@ class SimulatorsPart final : public SimulatorsRole,
     SimDisplay& display;
     CompanionRole& companion;
     CommandsRole& commands;  // what the start-up switches execute
+    SimWindows& windows;
+    DetectionWindows& detection_windows;
+    View& view;
   };
-  SimulatorsPart(const ProgramParts& p, ProgramState& state, Links links,
+  SimulatorsPart(const ProgramServices& services, ProgramState& state, Links links,
                  CommandHandlers& simulator);
 
   // The logical configuration dialog ("ShowLogicalDialog"), then the
@@ -97,7 +102,7 @@ class SimulatorsPart final : public SimulatorsRole,
   void Command(int id);
   void ChooseActiveAndShow();
 
-  const ProgramParts& p_;
+  const ProgramServices& s_;
   ProgramState& state_;
   Links l_;
   bool erasing_ = false;

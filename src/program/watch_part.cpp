@@ -6,20 +6,20 @@
 #include "platform/file_digest.hpp"
 #include "program/download_part.hpp"
 #include "program/files_part.hpp"
-#include "program/program_window.hpp"
 #include "shell/command_ids.hpp"
 
 namespace ks {
 
-WatchPart::WatchPart(const ProgramParts& p, ProgramState& state, FileWatch& file_watch,
+WatchPart::WatchPart(const ProgramServices& services, ProgramState& state, FileWatch& file_watch,
                      DataFiles& files, FilesPart& files_part, DownloadPart& download,
-                     CommandHandlers& simulator)
-    : p_(p),
+                     FileWindows& windows, CommandHandlers& simulator)
+    : s_(services),
       state_(state),
       files_(files),
       files_part_(files_part),
       download_(download),
-      watch_(file_watch, p.clock, *this, p.texts) {
+      windows_(windows),
+      watch_(file_watch, services.clock, *this, services.texts) {
   // Watch mode on or off: the option, which the timer follows and the
   // configuration file keeps.
   simulator.On(kCmdWatchMode, [this] {
@@ -74,9 +74,9 @@ std::optional<std::uint64_t> WatchPart::ContentDigest(const std::string& file) {
 void WatchPart::WatchStateChanged() {
   std::string text;
   if (watch_.Enabled())
-    text = watch_.WatchedPath().empty() ? p_.texts.Translate("Watching: no file")
-                                        : p_.texts.Translate("Watching: ") + watch_.WatchedPath();
-  p_.window.ShowWatchState(watch_.Enabled(), text);
+    text = watch_.WatchedPath().empty() ? s_.texts.Translate("Watching: no file")
+                                        : s_.texts.Translate("Watching: ") + watch_.WatchedPath();
+  windows_.ShowWatchState(watch_.Enabled(), text);
 }
 
 }  // namespace ks

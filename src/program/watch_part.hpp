@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "files/file_windows.hpp"
 #include "files/watch_mode.hpp"
 #include "program/program_parts.hpp"
 #include "shell/command_router.hpp"
@@ -20,8 +21,9 @@ class FilesPart;
 // but without bringing the window forward; the window shows the mode.
 class WatchPart final : public WatchHost {
  public:
-  WatchPart(const ProgramParts& p, ProgramState& state, FileWatch& file_watch, DataFiles& files,
-            FilesPart& files_part, DownloadPart& download, CommandHandlers& simulator);
+  WatchPart(const ProgramServices& services, ProgramState& state, FileWatch& file_watch,
+            DataFiles& files, FilesPart& files_part, DownloadPart& download, FileWindows& windows,
+            CommandHandlers& simulator);
 
   WatchMode& Mode() { return watch_; }
   // Watch mode follows its option (read at start, switched by the command),
@@ -31,18 +33,19 @@ class WatchPart final : public WatchHost {
   std::string WatchedFile() override;
   bool ReloadWatchedFile() override;
   bool DownloadActive() override;
-  void LogLine(const std::string& line) override { p_.log.LogLine(line); }
+  void LogLine(const std::string& line) override { s_.log.LogLine(line); }
   std::optional<std::uint64_t> ContentDigest(const std::string& file) override;
   void WatchStateChanged() override;
 
  private:
   void SyncWithOption();
 
-  const ProgramParts& p_;
+  const ProgramServices& s_;
   ProgramState& state_;
   DataFiles& files_;
   FilesPart& files_part_;
   DownloadPart& download_;
+  FileWindows& windows_;
   WatchMode watch_;
 };
 

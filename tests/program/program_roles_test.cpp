@@ -142,8 +142,10 @@ class FakeProgramWindow final : public ProgramWindow,
 struct WiredProgram {
   explicit WiredProgram(std::string dir = ".", std::vector<std::string> args = {},
                         bool unattended = true)
-      : program{ProgramParts{texts, clock, pump, log, messages, dialogs, progress, window,
-                             std::move(dir), std::move(args), unattended},
+      : program{ProgramParts{{texts, clock, pump, log, messages, dialogs, progress, unattended},
+                             window,
+                             std::move(dir),
+                             std::move(args)},
                 state} {
     test::TraceSounds(dialogs, trace);
   }
