@@ -12,6 +12,100 @@ namespace {
 constexpr std::size_t kBlock = 2048;
 constexpr std::size_t kReadBlock = 1 << 18;  // physical reads; processed in 2048-byte blocks
 
+// Reads a file in blocks of up to 2048 bytes (a shorter one is the last):
+// in place in the read buffer when a block lies there whole, else gathered.
+class BlockReader {
+ public:
+  // The read buffer need not be larger than the file (one more byte sees its
+  // end); a file that grew meanwhile is still read whole, in more reads.
+  BlockReader(InputFile& file, std::int64_t file_size)
+      : file_(file),
+        data_(file_size >= 0 && static_cast<std::uint64_t>(file_size) < kReadBlock
+                  ? std::max(kBlock, static_cast<std::size_t>(file_size) + 1)
+                  : kReadBlock) {}
+
+  // False on a read error (`error` says which).
+  bool Next(const std::uint8_t*& block, std::size_t& len, int& error) {
+    len = 0;
+    if (have_ - pos_ >= kBlock) {
+      block = data_.data() + pos_;
+      len = kBlock;
+      pos_ += kBlock;
+      return true;
+    }
+    block = gathered_;
+    while (len < kBlock) {
+      if (pos_ >= have_) {
+        if (file_end_) break;
+        const std::int64_t n = file_.Read(data_.data(), data_.size(), error);
+        if (n < 0) return false;
+        if (n == 0) {
+          file_end_ = true;
+          break;
+        }
+        have_ = static_cast<std::size_t>(n);
+        pos_ = 0;
+        if (len == 0 && have_ >= kBlock) {
+          block = data_.data();
+          len = kBlock;
+          pos_ = kBlock;
+          return true;
+        }
+      }
+      const std::size_t k = std::min(kBlock - len, have_ - pos_);
+      std::memcpy(gathered_ + len, data_.data() + pos_, k);
+      len += k;
+      pos_ += k;
+    }
+    return true;
+  }
+
+ private:
+  InputFile& file_;
+  std::vector<std::uint8_t> data_;
+  std::uint8_t gathered_[kBlock];
+  std::size_t have_ = 0, pos_ = 0;
+  bool file_end_ = false;
+};
+
+// Room at the load pointer: the range ends at the buffer's end, which grows
+// (up to the loaders' cap) when the pointer lies beyond it. False when the
+// buffer cannot hold the byte at the pointer.
+bool MakeRoom(TransferState& s, BufferState& b) {
+  if (s.pointer <= s.range_end && s.pointer < b.CBSIZE) return true;
+  if (s.pointer < b.CBSIZE) {
+    s.range_end = b.CBSIZE - 1;
+    return true;
+  }
+  const std::int32_t before = b.CBSIZE;
+  GrowForRecord(b, std::int64_t{s.pointer} + 1);
+  if (b.CBSIZE != before && b.CURRVIEW == kViewX16) b.BSIZE = b.CBSIZE / 2;
+  if (s.pointer >= b.CBSIZE) return false;
+  s.range_end = b.CBSIZE - 1;
+  return true;
+}
+
+enum class BlockPlaced { All, Stopped, BufferError };
+
+// Writes one block at the load pointer.
+BlockPlaced PlaceBlock(TransferState& s, BufferState& b, const std::uint8_t* block, std::size_t len) {
+  for (std::size_t i = 0; i < len;) {
+    if (!MakeRoom(s, b)) return BlockPlaced::Stopped;
+    // The bytes up to the range end or the buffer end, whichever is first.
+    const std::int64_t room = std::int64_t{std::min(s.range_end, b.CBSIZE - 1)} - s.pointer + 1;
+    const auto run = static_cast<std::int32_t>(std::min<std::int64_t>(room, len - i));
+    const std::int32_t written = WriteRun(b, s.pointer, block + i, run);
+    s.pointer += written;
+    s.byte_count += written;
+    i += static_cast<std::size_t>(written);
+    if (b.BUFFERR != kBuffOk) {  // set by the write that ended the run early
+      b.REPORTBUFFERR();
+      return BlockPlaced::BufferError;
+    }
+  }
+  return BlockPlaced::All;
+}
+
 }  // namespace
 
 TransferResult LoadBinary(Transfer& t, std::int64_t& loaded_size) {
@@ -30,56 +124,11 @@ TransferResult LoadBinary(Transfer& t, std::int64_t& loaded_size) {
   t.OpenProgress("Loading data from disk to buffer");
 
   TransferResult result = kTransferFailed;
-  // The read buffer need not be larger than the file (one more byte sees its
-  // end); a file that grew meanwhile is still read whole, in more reads.
-  const std::size_t read_block =
-      file_size >= 0 && static_cast<std::uint64_t>(file_size) < kReadBlock
-          ? std::max(kBlock, static_cast<std::size_t>(file_size) + 1)
-          : kReadBlock;
-  std::vector<std::uint8_t> data(read_block);
-  std::uint8_t gathered[kBlock];
-  std::size_t have = 0, pos = 0;
-  bool file_end = false;
-  // The next block of up to 2048 bytes (a shorter one is the last): in place
-  // in the read buffer when it lies there whole, else gathered.
-  auto next_block = [&](const std::uint8_t*& block, std::size_t& len) -> bool {
-    len = 0;
-    if (have - pos >= kBlock) {
-      block = data.data() + pos;
-      len = kBlock;
-      pos += kBlock;
-      return true;
-    }
-    block = gathered;
-    while (len < kBlock) {
-      if (pos >= have) {
-        if (file_end) break;
-        const std::int64_t n = file->Read(data.data(), data.size(), error);
-        if (n < 0) return false;
-        if (n == 0) {
-          file_end = true;
-          break;
-        }
-        have = static_cast<std::size_t>(n);
-        pos = 0;
-        if (len == 0 && have >= kBlock) {
-          block = data.data();
-          len = kBlock;
-          pos = kBlock;
-          return true;
-        }
-      }
-      const std::size_t k = std::min(kBlock - len, have - pos);
-      std::memcpy(gathered + len, data.data() + pos, k);
-      len += k;
-      pos += k;
-    }
-    return true;
-  };
+  BlockReader reader(*file, file_size);
   for (;;) {
     const std::uint8_t* block = nullptr;
     std::size_t len = 0;
-    const bool read_ok = next_block(block, len);
+    const bool read_ok = reader.Next(block, len, error);
     if (t.CancelPending()) {
       t.CancelPause();
       result = kTransferCancelled;
@@ -90,45 +139,13 @@ TransferResult LoadBinary(Transfer& t, std::int64_t& loaded_size) {
       t.CloseProgress();
       return kTransferFailed;
     }
-    bool stop = false, buffer_error = false;
-    for (std::size_t i = 0; i < len;) {
-      if (s.pointer > s.range_end || s.pointer >= b.CBSIZE) {
-        if (s.pointer < b.CBSIZE) {
-          s.range_end = b.CBSIZE - 1;
-        } else {
-          while (s.pointer >= b.CBSIZE) {
-            const std::int32_t before = b.CBSIZE;
-            if (before >= kLoadBufferCap) break;
-            b.SETBUFFSIZE(
-                std::min<std::int64_t>(std::int64_t{before} + kGrowthStep, kLoadBufferCap));
-            if (b.CBSIZE == before) break;
-            if (b.CURRVIEW == kViewX16) b.BSIZE = b.CBSIZE / 2;
-          }
-          if (s.pointer >= b.CBSIZE) {
-            stop = true;
-            break;
-          }
-          s.range_end = b.CBSIZE - 1;
-        }
-      }
-      // The bytes up to the range end or the buffer end, whichever is first.
-      const std::int64_t room = std::int64_t{std::min(s.range_end, b.CBSIZE - 1)} - s.pointer + 1;
-      const auto run = static_cast<std::int32_t>(std::min<std::int64_t>(room, len - i));
-      const std::int32_t written = WriteRun(b, s.pointer, block + i, run);
-      s.pointer += written;
-      s.byte_count += written;
-      i += static_cast<std::size_t>(written);
-      if (b.BUFFERR != kBuffOk) {  // set by the write that ended the run early
-        b.REPORTBUFFERR();
-        buffer_error = true;
-        break;
-      }
-    }
+    const BlockPlaced placed = PlaceBlock(s, b, block, len);
     t.ShowPointers();
-    if (buffer_error) {
+    if (placed == BlockPlaced::BufferError) {
       result = kTransferDone;
       break;
     }
+    const bool stop = placed == BlockPlaced::Stopped;
     if (stop || len < kBlock) {
       const std::int64_t size = file_size >= 0 ? file_size : s.byte_count;
       // A stop leaves a byte unplaced, also in a file of unknown size.

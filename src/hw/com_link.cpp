@@ -98,6 +98,10 @@ bool ComLink::Open(const presenttype& unit) {
   return true;
 }
 
+void ComLink::Close() {
+  if (ctx_.serial.Connected()) ctx_.serial.Close();
+}
+
 SendOutcome ComLink::SendPacket(const std::uint8_t* bytes, int length) {
   return Outcome(Send(bytes, length));
 }

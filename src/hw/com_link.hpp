@@ -41,7 +41,8 @@ class ComLink final : public UnitLink {
   bool Identify() override;
   SendOutcome SendPacket(const std::uint8_t* bytes, int length) override;
   bool CheckAttention() override { return CheckAttention(true); }
-  void Close() override {}
+  // The serial line is let go of, so that other programs may use it.
+  void Close() override;
 
   ComSend Send(const std::uint8_t* bytes, int length);
   // Answers a break with a break; with `identify`, the unit is identified

@@ -128,10 +128,8 @@ bool DownloadSequence::ResetCommandB(bool on, int index) {
     }
   }
 
-  if (serial)
-    p_.WaitMs(1);
-  else
-    link.Close();
+  if (serial) p_.WaitMs(1);
+  link.Close();
   if (!ok) p_.WaitMs(1);
   return ok;
 }
@@ -181,39 +179,9 @@ bool DownloadSequence::Download(DownloadKind kind) {
   ptr.device_end = l.DevEnd;
   ApplyReset(l.ResetBeforeEnabled, l.ResetBeforeOn, l.ResetDelay);
 
-  bool ok = true;
-  const int n = UnitsPerWidth(l.Width);
   // What each unit of this download will hold when it ends well.
-  std::array<UnitPass, 5> passes{};
-  for (int i = 1; i <= n && ok; ++i) {
-    const int f = l.Slots[n - i + 1];
-    if (f < 1 || f > 4) {
-      ok = false;
-      break;
-    }
-    if (!p_.OpenUnit(f)) {
-      // A Cancel cuts the identification short, so the unit is not opened;
-      // that is a cancelled download, and the reset after it still follows
-      // instead of leaving the target held in reset.
-      ok = ptr.cancel;
-      break;
-    }
-    UnitPass& pass = passes[static_cast<std::size_t>(f)];
-    pass.incremental = Incremental();
-    pass.full = full;
-    pass.memo = &memos_[f];
-    pass.lsim = s.ActiveLSim;
-    if (s.FSim[f].Model == kModelSecondGen) {
-      ok = p_.TransferUnitB(f, i - 1, &pass);
-    } else {
-      p_.TransferUnitA(f, i - 1, n);
-      pass.reason = FullReason::FirstGeneration;
-      pass.blocks = pass.blocks_sent = (EpromSize(l.EpromType) + 63) / 64;
-    }
-    p_.CloseUnit(f, l.ResetOn);
-    if (ptr.cancel) break;
-  }
-  if (ctx_.serial.Connected()) ctx_.serial.Close();
+  UnitPasses passes{};
+  const bool ok = TransferUnits(l, full, passes);
   const bool user_cancel = ptr.cancel;
 
   if (ok) {
@@ -235,11 +203,51 @@ bool DownloadSequence::Download(DownloadKind kind) {
   else
     ctx_.progress.CloseProgress();
 
+  EndDownload(l, passes, ok, user_cancel, p_.LineTrouble != trouble);
+  return ok;
+}
+
+bool DownloadSequence::TransferUnits(const logsimtype& l, bool full, UnitPasses& passes) {
+  const SimulatorState& s = ctx_.sims;
+  const ProgressPointers& ptr = ctx_.progress.Pointers();
+  bool ok = true;
+  const int n = UnitsPerWidth(l.Width);
+  for (int i = 1; i <= n && ok; ++i) {
+    const int f = l.Slots[n - i + 1];
+    if (f < 1 || f > 4) return false;
+    if (!p_.OpenUnit(f)) {
+      // A Cancel cuts the identification short, so the unit is not opened;
+      // that is a cancelled download, and the reset after it still follows
+      // instead of leaving the target held in reset.
+      return ptr.cancel;
+    }
+    UnitPass& pass = passes[static_cast<std::size_t>(f)];
+    pass.incremental = Incremental();
+    pass.full = full;
+    pass.memo = &memos_[f];
+    pass.lsim = s.ActiveLSim;
+    if (s.FSim[f].Model == kModelSecondGen) {
+      ok = p_.TransferUnitB(f, i - 1, &pass);
+    } else {
+      p_.TransferUnitA(f, i - 1, n);
+      pass.reason = FullReason::FirstGeneration;
+      pass.blocks = pass.blocks_sent = (EpromSize(l.EpromType) + 63) / 64;
+    }
+    p_.CloseUnit(f, l.ResetOn);
+    if (ptr.cancel) break;
+  }
+  return ok;
+}
+
+void DownloadSequence::EndDownload(const logsimtype& l, UnitPasses& passes, bool ok,
+                                   bool user_cancel, bool line_trouble) {
+  const SimulatorState& s = ctx_.sims;
+  const ProgressPointers& ptr = ctx_.progress.Pointers();
+  const int n = UnitsPerWidth(l.Width);
   // What the units of this logical simulator hold now. Only a download that
   // went through without a single packet sent again is trusted block by
   // block: a line that garbled one packet may have garbled another whose
   // 8-bit checksum still matched.
-  const bool line_trouble = p_.LineTrouble != trouble;
   std::int64_t blocks = 0, blocks_sent = 0;
   FullReason why = FullReason::None;
   for (int i = 1; i <= n; ++i) {
@@ -281,7 +289,6 @@ bool DownloadSequence::Download(DownloadKind kind) {
           " " + ctx_.texts.Translate("full download: ") + ctx_.texts.Translate(FullReasonText(why));
   }
   ctx_.log.LogLine(line);
-  return ok;
 }
 
 }  // namespace ks

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -43,6 +44,14 @@ class DownloadSequence {
   const std::string& Failure() const { return failure_; }
 
  private:
+  using UnitPasses = std::array<UnitPass, 5>;  // by physical unit 1..4
+  // Opens, loads and closes each unit of `l` in turn; false when one of
+  // them failed (true also when the user cancelled).
+  bool TransferUnits(const logsimtype& l, bool full, UnitPasses& passes);
+  // What the units of `l` hold after this download, why it failed, and the
+  // log line that ends it.
+  void EndDownload(const logsimtype& l, UnitPasses& passes, bool ok, bool user_cancel,
+                   bool line_trouble);
   void Show(const char* english);
   void ApplyReset(bool enabled, bool on, std::int32_t delay);
   bool Incremental() const { return incremental_ != nullptr && *incremental_; }

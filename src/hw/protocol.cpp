@@ -106,8 +106,8 @@ bool DownloadProtocol::SendCommand(int index) {
 
 bool DownloadProtocol::OpenUnit(int f) {
   const presenttype& unit = ctx_.sims.FSim[f];
-  // A serial line is opened when its transfer starts.
-  if (unit.Port.Kind == kPortCom) return true;
+  // A serial unit was identified when it was found: its line is all it needs.
+  if (unit.Port.Kind == kPortCom) return com_.Open(unit);
   const int channel = unit.Channel;
   if (unit.Model == kModelSecondGen) {
     lpt_.Open(unit);
@@ -145,7 +145,10 @@ bool DownloadProtocol::OpenUnit(int f) {
 
 void DownloadProtocol::CloseUnit(int f, bool reset_on) {
   const presenttype& unit = ctx_.sims.FSim[f];
-  if (unit.Port.Kind == kPortCom) return;
+  if (unit.Port.Kind == kPortCom) {
+    com_.Close();
+    return;
+  }
   if (unit.Model == kModelSecondGen) {
     lpt_.Bind(unit.Port.LptAddress, unit.Channel);
     lpt_.Close();
@@ -201,8 +204,7 @@ bool DownloadProtocol::TransferUnitB(int f, int lane, UnitPass* pass) {
     return ok;
   };
 
-  // The parallel channel was opened with the unit; a serial line opens now.
-  if (serial && !com_.Open(unit)) return false;
+  // The unit's line was opened with it (OpenUnit).
   UseLink(LinkFor(unit));
 
   PacketLength = 4;

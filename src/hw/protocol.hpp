@@ -103,6 +103,11 @@ class DownloadProtocol {
   bool CheckAttention() { return link_->CheckAttention(); }
 
   bool SendCommand(int index);
+  // The line to unit f opens here and closes in CloseUnit, for both kinds of
+  // line: a parallel channel is selected (a second-generation unit is
+  // identified on it), a serial device is opened with the unit's settings.
+  // Closing lets go of the line; a first-generation unit's reset line stays
+  // as `reset_on` says.
   bool OpenUnit(int f);
   void CloseUnit(int f, bool reset_on);
   // `pass`: what the download sequence knows of the unit and learns from

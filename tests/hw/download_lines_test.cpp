@@ -154,5 +154,21 @@ INSTANTIATE_TEST_SUITE_P(Lines, DownloadOverEitherLine,
                                                                : std::string("Serial");
                          });
 
+
+// A serial unit's line is the program's only while it talks to the unit:
+// after a download and after a reset command other programs may open it.
+TEST(SerialLineLife, TheLineIsLetGoOfAfterADownloadAndAfterAResetCommand) {
+  EitherLineRig rig{Line::Serial};
+  rig.Setup({}, 0, 0x3FF);
+  ASSERT_TRUE(rig.sequence.Download());
+  EXPECT_FALSE(rig.serial.Connected());
+  rig.sequence.SetReset(true);
+  EXPECT_TRUE(rig.ResetOn());
+  EXPECT_FALSE(rig.serial.Connected());
+  // The line opens again for the next download.
+  ASSERT_TRUE(rig.sequence.Download());
+  EXPECT_FALSE(rig.serial.Connected());
+}
+
 }  // namespace
 }  // namespace ks
