@@ -88,7 +88,8 @@ bool MakeRoom(TransferState& s, BufferState& b) {
 enum class BlockPlaced { All, Stopped, BufferError };
 
 // Writes one block at the load pointer.
-BlockPlaced PlaceBlock(TransferState& s, BufferState& b, const std::uint8_t* block, std::size_t len) {
+BlockPlaced PlaceBlock(TransferState& s, BufferState& b, const std::uint8_t* block,
+                       std::size_t len) {
   for (std::size_t i = 0; i < len;) {
     if (!MakeRoom(s, b)) return BlockPlaced::Stopped;
     // The bytes up to the range end or the buffer end, whichever is first.

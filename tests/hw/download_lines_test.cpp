@@ -154,7 +154,6 @@ INSTANTIATE_TEST_SUITE_P(Lines, DownloadOverEitherLine,
                                                                : std::string("Serial");
                          });
 
-
 // A serial unit's line is the program's only while it talks to the unit:
 // after a download and after a reset command other programs may open it.
 TEST(SerialLineLife, TheLineIsLetGoOfAfterADownloadAndAfterAResetCommand) {
