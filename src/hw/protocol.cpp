@@ -191,6 +191,41 @@ UnitIdentity DownloadProtocol::IdentityOf(const presenttype& unit) {
   return who;
 }
 
+bool DownloadProtocol::SendUnitSetup(int f, const logsimtype& l, std::uint8_t& configuration) {
+  PacketLength = 4;
+  Packet[0] = 0x00;
+  Packet[1] = 0x01;
+  Packet[2] = EpromSizeCode(l.EpromType);
+  if (!SendCommand(f - 1)) {
+    Show("Error was occurred in download of EPROM type.");
+    return false;
+  }
+  Packet[0] = 0x00;
+  Packet[1] = 0x04;
+  configuration = ConfigurationByte(l.PinCount, l.CELevel, l.OELevel, l.Is27100);
+  Packet[2] = configuration;
+  if (!SendCommand(f - 1)) {
+    Show("Error was occurred in download of configuration.");
+    return false;
+  }
+  return true;
+}
+
+const std::vector<std::uint64_t>* DownloadProtocol::StartPass(UnitPass& pass,
+                                                              const presenttype& unit, int lane,
+                                                              const logsimtype& l,
+                                                              std::uint8_t configuration) {
+  UnitImageRecord& sent = pass.sent;
+  sent.identity = IdentityOf(unit);
+  sent.setup = UnitSetup{pass.lsim, lane, l.EpromType, configuration, l.DevStart, l.DevEnd};
+  sent.blocks.clear();
+  pass.blocks = pass.blocks_sent = 0;
+  pass.reason = pass.memo != nullptr ? DecideDownload(pass.incremental, pass.full, *pass.memo,
+                                                      sent.identity, sent.setup)
+                                     : FullReason::NothingRecorded;
+  return pass.reason == FullReason::None ? &pass.memo->record->blocks : nullptr;
+}
+
 bool DownloadProtocol::TransferUnitB(int f, int lane, UnitPass* pass) {
   const presenttype& unit = ctx_.sims.FSim[f];
   logsimtype& l = ctx_.sims.LSim[ctx_.sims.ActiveLSim];
@@ -207,37 +242,12 @@ bool DownloadProtocol::TransferUnitB(int f, int lane, UnitPass* pass) {
   // The unit's line was opened with it (OpenUnit).
   UseLink(LinkFor(unit));
 
-  PacketLength = 4;
-  Packet[0] = 0x00;
-  Packet[1] = 0x01;
-  Packet[2] = EpromSizeCode(l.EpromType);
-  if (!SendCommand(f - 1)) {
-    Show("Error was occurred in download of EPROM type.");
-    return false;
-  }
-  Packet[0] = 0x00;
-  Packet[1] = 0x04;
-  const std::uint8_t configuration = ConfigurationByte(l.PinCount, l.CELevel, l.OELevel, l.Is27100);
-  Packet[2] = configuration;
-  if (!SendCommand(f - 1)) {
-    Show("Error was occurred in download of configuration.");
-    return false;
-  }
-
+  std::uint8_t configuration = 0;
+  if (!SendUnitSetup(f, l, configuration)) return false;
   // The blocks the unit holds from the last download, when only the changed
   // ones need to go.
-  const std::vector<std::uint64_t>* held = nullptr;
-  if (pass != nullptr) {
-    UnitImageRecord& sent = pass->sent;
-    sent.identity = IdentityOf(unit);
-    sent.setup = UnitSetup{pass->lsim, lane, l.EpromType, configuration, l.DevStart, l.DevEnd};
-    sent.blocks.clear();
-    pass->blocks = pass->blocks_sent = 0;
-    pass->reason = pass->memo != nullptr ? DecideDownload(pass->incremental, pass->full,
-                                                          *pass->memo, sent.identity, sent.setup)
-                                         : FullReason::NothingRecorded;
-    if (pass->reason == FullReason::None) held = &pass->memo->record->blocks;
-  }
+  const std::vector<std::uint64_t>* held =
+      pass != nullptr ? StartPass(*pass, unit, lane, l, configuration) : nullptr;
 
   std::int64_t a = l.DevStart;
   while (a <= l.DevEnd) {

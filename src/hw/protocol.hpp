@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/clock.hpp"
 #include "common/pump.hpp"
@@ -113,6 +114,15 @@ class DownloadProtocol {
   // `pass`: what the download sequence knows of the unit and learns from
   // this transfer; null when nobody keeps track of what the units hold.
   bool TransferUnitB(int f, int lane, UnitPass* pass = nullptr);
+  // The EPROM type and the configuration byte (returned in `configuration`)
+  // to unit f before its data; false (with the message shown) when either
+  // failed.
+  bool SendUnitSetup(int f, const logsimtype& l, std::uint8_t& configuration);
+  // Starts the record of what `unit` will hold after this transfer; the
+  // blocks it holds already when only the changed ones need to go, else
+  // null.
+  const std::vector<std::uint64_t>* StartPass(UnitPass& pass, const presenttype& unit, int lane,
+                                              const logsimtype& l, std::uint8_t configuration);
   void TransferUnitA(int f, int lane, int units);
   void WriteByteA(std::uint16_t address, std::uint8_t value);
 
