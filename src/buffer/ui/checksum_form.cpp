@@ -27,6 +27,17 @@ constexpr std::array<const char*, kChecksumKinds> kFieldNames = {"Byte",   "Word
                                                                  "WordCY", "CCITT", "XModem"};
 constexpr std::array<const char*, kChecksumForms> kFormNames = {"Sum", "Neg", "Suppl"};
 
+// A read-only result field of the dialog.
+QLineEdit* ResultField(QWidget* parent, const QString& name) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  e->setReadOnly(true);
+  e->setFocusPolicy(Qt::NoFocus);
+  e->setAlignment(Qt::AlignHCenter);
+  e->setMaximumWidth(70);
+  return e;
+}
+
 }  // namespace
 
 ChecksumForm::ChecksumForm(const TextService& texts, QWidget* parent)
@@ -52,86 +63,11 @@ ChecksumForm::ChecksumForm(const TextService& texts, QWidget* parent)
   start_ = make_edit("HexEditStart", "From address:", 0);
   end_ = make_edit("HexEditEnd", "To address:", 1);
 
-  auto* results = new QGroupBox(this);
-  auto* grid = new QGridLayout(results);
-  for (int f = 0; f < kChecksumForms; ++f)
-    grid->addWidget(new QLabel(Tr(texts, kChecksumFormTexts[static_cast<std::size_t>(f)]), results),
-                    0, f + 1, Qt::AlignHCenter);
-  for (int k = 0; k < kChecksumKinds; ++k) {
-    grid->addWidget(new QLabel(Tr(texts, kChecksumRowLabels[static_cast<std::size_t>(k)]), results),
-                    k + 1, 0);
-    for (int f = 0; f < kChecksumForms; ++f) {
-      auto* e = new QLineEdit(results);
-      e->setObjectName(QString("HexEdit%1%2")
-                           .arg(kFieldNames[static_cast<std::size_t>(k)],
-                                kFormNames[static_cast<std::size_t>(f)]));
-      e->setReadOnly(true);
-      e->setFocusPolicy(Qt::NoFocus);
-      e->setAlignment(Qt::AlignHCenter);
-      e->setMaximumWidth(70);
-      fields_[static_cast<std::size_t>(k * kChecksumForms + f)] = e;
-      grid->addWidget(e, k + 1, f + 1);
-    }
-  }
-  col->addWidget(results);
+  col->addWidget(BuildResults());
 
-  // The Sum of each kind per byte lane: what each EPROM of a 16- or 32-bit
-  // simulator holds on its own.
-  auto* lanes = new QGroupBox(Tr(texts, "Per byte lane (Sum):"), this);
-  lanes->setObjectName("LaneGroup");
-  lane_group_ = lanes;
-  auto* lane_grid = new QGridLayout(lanes);
-  for (int lane = 0; lane < kMaxLanes; ++lane) {
-    auto* head = new QLabel(Tr(texts, "Lane %1").arg(lane), lanes);
-    lane_heads_[static_cast<std::size_t>(lane)] = head;
-    lane_grid->addWidget(head, 0, lane + 1, Qt::AlignHCenter);
-  }
-  for (int k = 0; k < kChecksumKinds; ++k) {
-    lane_grid->addWidget(
-        new QLabel(Tr(texts, kChecksumRowLabels[static_cast<std::size_t>(k)]), lanes), k + 1, 0);
-    for (int lane = 0; lane < kMaxLanes; ++lane) {
-      auto* e = new QLineEdit(lanes);
-      e->setObjectName(
-          QString("LaneEdit%1%2").arg(kFieldNames[static_cast<std::size_t>(k)]).arg(lane));
-      e->setReadOnly(true);
-      e->setFocusPolicy(Qt::NoFocus);
-      e->setAlignment(Qt::AlignHCenter);
-      e->setMaximumWidth(70);
-      lane_fields_[static_cast<std::size_t>(k * kMaxLanes + lane)] = e;
-      lane_grid->addWidget(e, k + 1, lane + 1);
-    }
-  }
-  col->addWidget(lanes);
+  col->addWidget(BuildLanes());
 
-  auto* ins = new QGridLayout;
-  col->addLayout(ins);
-  kind_ = new QComboBox(this);
-  kind_->setObjectName("TypCombo");
-  for (const char* t : kChecksumKindTexts) kind_->addItem(KindItem(texts, t));
-  form_ = new QComboBox(this);
-  form_->setObjectName("FormaCombo");
-  for (const char* t : kChecksumFormTexts) form_->addItem(Tr(texts, t));
-  size_ = new QComboBox(this);
-  size_->setObjectName("VelkostBox");
-  size_->addItem(Tr(texts, "Word"));
-  size_->addItem(Tr(texts, "Byte"));
-  insert_ = new HexEdit(this);
-  insert_->setObjectName("HexEditInsert");
-  insert_->SetMaxDigits(6);
-  auto* kl = new QLabel(Tr(texts, "Insert checksum:"), this);
-  kl->setBuddy(kind_);
-  ins->addWidget(kl, 0, 0);
-  ins->addWidget(kind_, 0, 1);
-  ins->addWidget(form_, 0, 2);
-  auto* sl = new QLabel(Tr(texts, "Size:"), this);
-  sl->setBuddy(size_);
-  ins->addWidget(sl, 1, 0);
-  ins->addWidget(size_, 1, 1);
-  auto* il = new QLabel(Tr(texts, "Insert to address:"), this);
-  il->setBuddy(insert_);
-  ins->addWidget(il, 2, 0);
-  ins->addWidget(insert_, 2, 1);
-  ins->addWidget(new QLabel("h", this), 2, 2);
+  col->addLayout(BuildInsertRows());
 
   auto* buttons = new QHBoxLayout;
   col->addLayout(buttons);
@@ -172,6 +108,86 @@ ChecksumForm::ChecksumForm(const TextService& texts, QWidget* parent)
   for (QWidget* w : std::initializer_list<QWidget*>{start_, end_, kind_, form_, size_, insert_,
                                                     calc_, insert_btn_, close_})
     w->installEventFilter(this);
+}
+
+QGroupBox* ChecksumForm::BuildResults() {
+  const TextService& texts = texts_;
+  auto* results = new QGroupBox(this);
+  auto* grid = new QGridLayout(results);
+  for (int f = 0; f < kChecksumForms; ++f)
+    grid->addWidget(new QLabel(Tr(texts, kChecksumFormTexts[static_cast<std::size_t>(f)]), results),
+                    0, f + 1, Qt::AlignHCenter);
+  for (int k = 0; k < kChecksumKinds; ++k) {
+    grid->addWidget(new QLabel(Tr(texts, kChecksumRowLabels[static_cast<std::size_t>(k)]), results),
+                    k + 1, 0);
+    for (int f = 0; f < kChecksumForms; ++f) {
+      QLineEdit* e = ResultField(results, QString("HexEdit%1%2")
+                                              .arg(kFieldNames[static_cast<std::size_t>(k)],
+                                                   kFormNames[static_cast<std::size_t>(f)]));
+      fields_[static_cast<std::size_t>(k * kChecksumForms + f)] = e;
+      grid->addWidget(e, k + 1, f + 1);
+    }
+  }
+  return results;
+}
+
+QGroupBox* ChecksumForm::BuildLanes() {
+  const TextService& texts = texts_;
+  // The Sum of each kind per byte lane: what each EPROM of a 16- or 32-bit
+  // simulator holds on its own.
+  auto* lanes = new QGroupBox(Tr(texts, "Per byte lane (Sum):"), this);
+  lanes->setObjectName("LaneGroup");
+  lane_group_ = lanes;
+  auto* lane_grid = new QGridLayout(lanes);
+  for (int lane = 0; lane < kMaxLanes; ++lane) {
+    auto* head = new QLabel(Tr(texts, "Lane %1").arg(lane), lanes);
+    lane_heads_[static_cast<std::size_t>(lane)] = head;
+    lane_grid->addWidget(head, 0, lane + 1, Qt::AlignHCenter);
+  }
+  for (int k = 0; k < kChecksumKinds; ++k) {
+    lane_grid->addWidget(
+        new QLabel(Tr(texts, kChecksumRowLabels[static_cast<std::size_t>(k)]), lanes), k + 1, 0);
+    for (int lane = 0; lane < kMaxLanes; ++lane) {
+      QLineEdit* e = ResultField(
+          lanes, QString("LaneEdit%1%2").arg(kFieldNames[static_cast<std::size_t>(k)]).arg(lane));
+      lane_fields_[static_cast<std::size_t>(k * kMaxLanes + lane)] = e;
+      lane_grid->addWidget(e, k + 1, lane + 1);
+    }
+  }
+  return lanes;
+}
+
+QGridLayout* ChecksumForm::BuildInsertRows() {
+  const TextService& texts = texts_;
+  auto* ins = new QGridLayout;
+  kind_ = new QComboBox(this);
+  kind_->setObjectName("TypCombo");
+  for (const char* t : kChecksumKindTexts) kind_->addItem(KindItem(texts, t));
+  form_ = new QComboBox(this);
+  form_->setObjectName("FormaCombo");
+  for (const char* t : kChecksumFormTexts) form_->addItem(Tr(texts, t));
+  size_ = new QComboBox(this);
+  size_->setObjectName("VelkostBox");
+  size_->addItem(Tr(texts, "Word"));
+  size_->addItem(Tr(texts, "Byte"));
+  insert_ = new HexEdit(this);
+  insert_->setObjectName("HexEditInsert");
+  insert_->SetMaxDigits(6);
+  auto* kl = new QLabel(Tr(texts, "Insert checksum:"), this);
+  kl->setBuddy(kind_);
+  ins->addWidget(kl, 0, 0);
+  ins->addWidget(kind_, 0, 1);
+  ins->addWidget(form_, 0, 2);
+  auto* sl = new QLabel(Tr(texts, "Size:"), this);
+  sl->setBuddy(size_);
+  ins->addWidget(sl, 1, 0);
+  ins->addWidget(size_, 1, 1);
+  auto* il = new QLabel(Tr(texts, "Insert to address:"), this);
+  il->setBuddy(insert_);
+  ins->addWidget(il, 2, 0);
+  ins->addWidget(insert_, 2, 1);
+  ins->addWidget(new QLabel("h", this), 2, 2);
+  return ins;
 }
 
 void ChecksumForm::Load(ChecksumDialogModel& model, BufferState& buffer, MessageSink& messages) {

@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,6 +51,11 @@ class ChecksumForm : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The results of each form, the Sum of each byte lane, and the rows that
+  // choose what to insert where.
+  QGroupBox* BuildResults();
+  QGroupBox* BuildLanes();
+  QGridLayout* BuildInsertRows();
   void TakeInputs();
   void ShowResults();
   void ShowSelection();

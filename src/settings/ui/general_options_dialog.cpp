@@ -90,177 +90,12 @@ GeneralOptionsDialog::GeneralOptionsDialog(const TextService& texts,
   pages_->setUsesScrollButtons(false);  // every page's caption shown in full
   col->addWidget(pages_);
 
-  // 0 File options
-  QWidget* file = Page(pages_, texts, "File options");
-  {
-    QGroupBox* masks = Group(texts, "grpMasks", "File format masks", file);
-    auto* grid = new QGridLayout(masks);
-    for (int i = 0; i < kMaskFieldCount; ++i) {
-      const MaskFieldInfo& info = MaskFields()[static_cast<std::size_t>(i)];
-      auto* edit = new QLineEdit(masks);
-      edit->setObjectName(info.name);
-      edit->setMaxLength(static_cast<int>(kMaskMax));
-      auto* label = new QLabel(Tr(texts, info.label), masks);
-      label->setBuddy(edit);
-      const int row = i % 5, column = (i / 5) * 2;
-      grid->addWidget(label, row, column);
-      grid->addWidget(edit, row, column + 1);
-      masks_[static_cast<std::size_t>(i)] = edit;
-    }
-    file->layout()->addWidget(masks);
-    auto* radios = new QHBoxLayout;
-    QGroupBox* format = Group(texts, "radiogroupLoadFF", "Load file format", file);
-    load_format_ = RadioGroup(format, texts, {{nullptr, "Automatic"}, {nullptr, "Manual select"}});
-    QGroupBox* reload = Group(texts, "radiogroupReloadFile",
-                              "When current file is modified by another process", file);
-    reload_ = RadioGroup(reload, texts,
-                         {{nullptr, "Prompt"}, {nullptr, "Auto-reload"}, {nullptr, "Ignore"}});
-    radios->addWidget(format);
-    radios->addWidget(reload, 1);
-    qobject_cast<QVBoxLayout*>(file->layout())->addLayout(radios);
-    // The project extension: kept and checked, not shown (this program
-    // opens no project files).
-    QGroupBox* prj = Group(texts, "gboxPrjExt", "Project files default extension", file);
-    auto* prj_row = new QHBoxLayout(prj);
-    project_ext_ = new QLineEdit(prj);
-    project_ext_->setObjectName(kProjectExtensionField);
-    prj_row->addWidget(project_ext_);
-    auto* tip = new QLabel(
-        "(" + FromCore(FormatText(texts.Translate("Tip: long extensions can be used, e.g. %s"),
-                                  "*.TAMRIK-PRJ)")),
-        prj);
-    tip->setObjectName("lblPrjExtTip");
-    tip->setWordWrap(true);
-    prj_row->addWidget(tip, 1);
-    auto* associate = new QPushButton(Tr(texts, "Associate"), prj);
-    associate->setObjectName("btnAssociate");
-    prj_row->addWidget(associate);
-    file->layout()->addWidget(prj);
-    prj->hide();
-    qobject_cast<QVBoxLayout*>(file->layout())->addStretch();
-  }
-
-  // 1 Hex file options
-  QWidget* hex = Page(pages_, texts, "Hex file options");
-  {
-    QGroupBox* erase = Group(texts, "lblEraseBefore", "Erase buffer before loading", hex);
-    erase_ = RadioGroup(erase, texts, {{"rbEraseBeforeY", "Yes"}, {"rbEraseBeforeN", "No"}});
-    erase_value_ = ValueEdit("EditEraseVal", 2, 0xFF, erase);
-    ValueRow(erase, texts, erase_value_);
-    QGroupBox* offset = Group(texts, "lblNegOffset", "Negative offset before loading", hex);
-    offset_ = RadioGroup(offset, texts, {{"rbNegOffsetY", "Yes"}, {"rbNegOffsetN", "No"}});
-    offset_value_ = ValueEdit("EditNegOffsetVal", 6, 0xFFFFFF, offset);
-    ValueRow(offset, texts, offset_value_);
-    QGroupBox* intel = Group(texts, "lblIntelHexLoad", "Intel hex loading", hex);
-    interactive_ = RadioGroup(
-        intel, texts,
-        {{"rbInteractiveN", "Set standard mode"}, {"rbInteractiveY", "Set interactive mode"}});
-    for (QWidget* w : {erase, offset, intel}) hex->layout()->addWidget(w);
-    qobject_cast<QVBoxLayout*>(hex->layout())->addStretch();
-  }
-
-  // 2 Language
-  QWidget* lang = Page(pages_, texts, "Language");
-  {
-    auto* l = qobject_cast<QVBoxLayout*>(lang->layout());
-    languages_ = new QListWidget(lang);
-    languages_->setObjectName("ListRe");
-    auto* lang_label = new QLabel(Tr(texts, "Selected language:"), lang);
-    lang_label->setBuddy(languages_);
-    helps_ = new QListWidget(lang);
-    helps_->setObjectName("listHelp");
-    auto* help_label = new QLabel(Tr(texts, "Selected help file:"), lang);
-    help_label->setBuddy(helps_);
-    for (QWidget* w : std::initializer_list<QWidget*>{lang_label, languages_, help_label, helps_})
-      l->addWidget(w);
-    l->addWidget(new QLabel(Tr(texts, "Author of the language support:"), lang));
-    contact_ = new QFormLayout;
-    address_ = ContactValue(lang);
-    phone_ = ContactValue(lang);
-    fax_ = ContactValue(lang);
-    email_ = ContactValue(lang);
-    email_->setObjectName("lblEmail");
-    web_ = ContactValue(lang);
-    web_->setObjectName("lblWeb");
-    for (QLabel* link : {email_, web_}) link->setOpenExternalLinks(true);
-    contact_->addRow(QString(), address_);
-    contact_->addRow(Tr(texts, "tel:"), phone_);
-    contact_->addRow(Tr(texts, "fax:"), fax_);
-    contact_->addRow(Tr(texts, "e-mail:"), email_);
-    contact_->addRow(Tr(texts, "WEB:"), web_);
-    l->addLayout(contact_);
-    connect(languages_, &QListWidget::currentRowChanged, this, [this](int row) {
-      if (lists_filled_) ShowContact(row);
-    });
-  }
-
-  // 3 Sound
-  QWidget* sound = Page(pages_, texts, "Sound");
-  {
-    QGroupBox* box = Group(texts, "groupSound", "Sound settings", sound);
-    sound_ = RadioGroup(box, texts,
-                        {{"rbtnWinSound", "MS Windows sound"},
-                         {"rbtnDosSoundfull", "PC speaker sound long"},
-                         {"rbtnDosSoundshort", "PC speaker sound short"},
-                         {"rbtnNoneSound", "No sound"}});
-    sound->layout()->addWidget(box);
-    qobject_cast<QVBoxLayout*>(sound->layout())->addStretch();
-  }
-
-  // 4 Other
-  QWidget* other = Page(pages_, texts, "Other");
-  {
-    QGroupBox* tools = Group(texts, "groupToolButtonOpt", "Tool buttons", other);
-    auto* t = new QVBoxLayout(tools);
-    flat_ = new QCheckBox(Tr(texts, "Flat style"), tools);
-    flat_->setObjectName("checkFlatStyle");
-    show_hints_ = new QCheckBox(Tr(texts, "Show hints"), tools);
-    show_hints_->setObjectName("checkShowHints");
-    hint_delay_ = ValueEdit("HexEditDelay", 4, 9999, tools);
-    hint_delay_->SetBase(NumBase::ebDec);
-    auto* delay_row = new QHBoxLayout;
-    auto* delay_label = new QLabel(Tr(texts, "Hint delay") + Tr(texts, " (ms):"), tools);
-    delay_label->setBuddy(hint_delay_);
-    delay_row->addWidget(delay_label);
-    delay_row->addWidget(hint_delay_);
-    delay_row->addStretch();
-    t->addWidget(flat_);
-    t->addWidget(show_hints_);
-    t->addLayout(delay_row);
-    connect(show_hints_, &QCheckBox::toggled, hint_delay_, &QWidget::setEnabled);
-    connect(show_hints_, &QCheckBox::toggled, delay_label, &QWidget::setEnabled);
-    QGroupBox* dir = Group(texts, "gropuStartDir", "Start-up directory", other);
-    start_dir_ =
-        RadioGroup(dir, texts,
-                   {{"radioDefaultDir", "Use default start-up directory"},
-                    {"radioHistoryDir", "Use the directory in which program was lastly ended"}});
-    other->layout()->addWidget(tools);
-    other->layout()->addWidget(dir);
-    // The settings of this program's own, one check box per table row.
-    QGroupBox* own = Group(texts, "groupKestrosim", "kestrosim", other);
-    auto* o = new QVBoxLayout(own);
-    for (const OptionCheck& c : checks_) {
-      auto* box = new QCheckBox(Tr(texts, c.caption), own);
-      box->setObjectName(c.name);
-      o->addWidget(box);
-      program_checks_.push_back(box);
-    }
-    other->layout()->addWidget(own);
-    own->setVisible(!checks_.empty());
-    qobject_cast<QVBoxLayout*>(other->layout())->addStretch();
-  }
-
-  // 5 Save options
-  QWidget* save = Page(pages_, texts, "Save options");
-  {
-    QGroupBox* box = Group(texts, "radioSaveOptions", "Save options on exit program", save);
-    save_options_ = RadioGroup(box, texts,
-                               {{nullptr, "Don't save options"},
-                                {nullptr, "Auto save options"},
-                                {nullptr, "Prompt for save options"}});
-    save->layout()->addWidget(box);
-    qobject_cast<QVBoxLayout*>(save->layout())->addStretch();
-  }
+  BuildFilePage();
+  BuildHexPage();
+  BuildLanguagePage();
+  BuildSoundPage();
+  BuildOtherPage();
+  BuildSavePage();
 
   auto* buttons = new QDialogButtonBox(this);
   ok_ = buttons->addButton(Tr(texts, "OK"), QDialogButtonBox::AcceptRole);
@@ -276,6 +111,178 @@ GeneralOptionsDialog::GeneralOptionsDialog(const TextService& texts,
   connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
     if (context_.help) context_.help();
   });
+}
+
+void GeneralOptionsDialog::BuildFilePage() {
+  const TextService& texts = texts_;
+  QWidget* file = Page(pages_, texts, "File options");
+  QGroupBox* masks = Group(texts, "grpMasks", "File format masks", file);
+  auto* grid = new QGridLayout(masks);
+  for (int i = 0; i < kMaskFieldCount; ++i) {
+    const MaskFieldInfo& info = MaskFields()[static_cast<std::size_t>(i)];
+    auto* edit = new QLineEdit(masks);
+    edit->setObjectName(info.name);
+    edit->setMaxLength(static_cast<int>(kMaskMax));
+    auto* label = new QLabel(Tr(texts, info.label), masks);
+    label->setBuddy(edit);
+    const int row = i % 5, column = (i / 5) * 2;
+    grid->addWidget(label, row, column);
+    grid->addWidget(edit, row, column + 1);
+    masks_[static_cast<std::size_t>(i)] = edit;
+  }
+  file->layout()->addWidget(masks);
+  auto* radios = new QHBoxLayout;
+  QGroupBox* format = Group(texts, "radiogroupLoadFF", "Load file format", file);
+  load_format_ = RadioGroup(format, texts, {{nullptr, "Automatic"}, {nullptr, "Manual select"}});
+  QGroupBox* reload = Group(texts, "radiogroupReloadFile",
+                            "When current file is modified by another process", file);
+  reload_ = RadioGroup(reload, texts,
+                       {{nullptr, "Prompt"}, {nullptr, "Auto-reload"}, {nullptr, "Ignore"}});
+  radios->addWidget(format);
+  radios->addWidget(reload, 1);
+  qobject_cast<QVBoxLayout*>(file->layout())->addLayout(radios);
+  // The project extension: kept and checked, not shown (this program
+  // opens no project files).
+  QGroupBox* prj = Group(texts, "gboxPrjExt", "Project files default extension", file);
+  auto* prj_row = new QHBoxLayout(prj);
+  project_ext_ = new QLineEdit(prj);
+  project_ext_->setObjectName(kProjectExtensionField);
+  prj_row->addWidget(project_ext_);
+  auto* tip = new QLabel(
+      "(" + FromCore(FormatText(texts.Translate("Tip: long extensions can be used, e.g. %s"),
+                                "*.TAMRIK-PRJ)")),
+      prj);
+  tip->setObjectName("lblPrjExtTip");
+  tip->setWordWrap(true);
+  prj_row->addWidget(tip, 1);
+  auto* associate = new QPushButton(Tr(texts, "Associate"), prj);
+  associate->setObjectName("btnAssociate");
+  prj_row->addWidget(associate);
+  file->layout()->addWidget(prj);
+  prj->hide();
+  qobject_cast<QVBoxLayout*>(file->layout())->addStretch();
+}
+
+void GeneralOptionsDialog::BuildHexPage() {
+  const TextService& texts = texts_;
+  QWidget* hex = Page(pages_, texts, "Hex file options");
+  QGroupBox* erase = Group(texts, "lblEraseBefore", "Erase buffer before loading", hex);
+  erase_ = RadioGroup(erase, texts, {{"rbEraseBeforeY", "Yes"}, {"rbEraseBeforeN", "No"}});
+  erase_value_ = ValueEdit("EditEraseVal", 2, 0xFF, erase);
+  ValueRow(erase, texts, erase_value_);
+  QGroupBox* offset = Group(texts, "lblNegOffset", "Negative offset before loading", hex);
+  offset_ = RadioGroup(offset, texts, {{"rbNegOffsetY", "Yes"}, {"rbNegOffsetN", "No"}});
+  offset_value_ = ValueEdit("EditNegOffsetVal", 6, 0xFFFFFF, offset);
+  ValueRow(offset, texts, offset_value_);
+  QGroupBox* intel = Group(texts, "lblIntelHexLoad", "Intel hex loading", hex);
+  interactive_ = RadioGroup(
+      intel, texts,
+      {{"rbInteractiveN", "Set standard mode"}, {"rbInteractiveY", "Set interactive mode"}});
+  for (QWidget* w : {erase, offset, intel}) hex->layout()->addWidget(w);
+  qobject_cast<QVBoxLayout*>(hex->layout())->addStretch();
+}
+
+void GeneralOptionsDialog::BuildLanguagePage() {
+  const TextService& texts = texts_;
+  QWidget* lang = Page(pages_, texts, "Language");
+  auto* l = qobject_cast<QVBoxLayout*>(lang->layout());
+  languages_ = new QListWidget(lang);
+  languages_->setObjectName("ListRe");
+  auto* lang_label = new QLabel(Tr(texts, "Selected language:"), lang);
+  lang_label->setBuddy(languages_);
+  helps_ = new QListWidget(lang);
+  helps_->setObjectName("listHelp");
+  auto* help_label = new QLabel(Tr(texts, "Selected help file:"), lang);
+  help_label->setBuddy(helps_);
+  for (QWidget* w : std::initializer_list<QWidget*>{lang_label, languages_, help_label, helps_})
+    l->addWidget(w);
+  l->addWidget(new QLabel(Tr(texts, "Author of the language support:"), lang));
+  contact_ = new QFormLayout;
+  address_ = ContactValue(lang);
+  phone_ = ContactValue(lang);
+  fax_ = ContactValue(lang);
+  email_ = ContactValue(lang);
+  email_->setObjectName("lblEmail");
+  web_ = ContactValue(lang);
+  web_->setObjectName("lblWeb");
+  for (QLabel* link : {email_, web_}) link->setOpenExternalLinks(true);
+  contact_->addRow(QString(), address_);
+  contact_->addRow(Tr(texts, "tel:"), phone_);
+  contact_->addRow(Tr(texts, "fax:"), fax_);
+  contact_->addRow(Tr(texts, "e-mail:"), email_);
+  contact_->addRow(Tr(texts, "WEB:"), web_);
+  l->addLayout(contact_);
+  connect(languages_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (lists_filled_) ShowContact(row);
+  });
+}
+
+void GeneralOptionsDialog::BuildSoundPage() {
+  const TextService& texts = texts_;
+  QWidget* sound = Page(pages_, texts, "Sound");
+  QGroupBox* box = Group(texts, "groupSound", "Sound settings", sound);
+  sound_ = RadioGroup(box, texts,
+                      {{"rbtnWinSound", "MS Windows sound"},
+                       {"rbtnDosSoundfull", "PC speaker sound long"},
+                       {"rbtnDosSoundshort", "PC speaker sound short"},
+                       {"rbtnNoneSound", "No sound"}});
+  sound->layout()->addWidget(box);
+  qobject_cast<QVBoxLayout*>(sound->layout())->addStretch();
+}
+
+void GeneralOptionsDialog::BuildOtherPage() {
+  const TextService& texts = texts_;
+  QWidget* other = Page(pages_, texts, "Other");
+  QGroupBox* tools = Group(texts, "groupToolButtonOpt", "Tool buttons", other);
+  auto* t = new QVBoxLayout(tools);
+  flat_ = new QCheckBox(Tr(texts, "Flat style"), tools);
+  flat_->setObjectName("checkFlatStyle");
+  show_hints_ = new QCheckBox(Tr(texts, "Show hints"), tools);
+  show_hints_->setObjectName("checkShowHints");
+  hint_delay_ = ValueEdit("HexEditDelay", 4, 9999, tools);
+  hint_delay_->SetBase(NumBase::ebDec);
+  auto* delay_row = new QHBoxLayout;
+  auto* delay_label = new QLabel(Tr(texts, "Hint delay") + Tr(texts, " (ms):"), tools);
+  delay_label->setBuddy(hint_delay_);
+  delay_row->addWidget(delay_label);
+  delay_row->addWidget(hint_delay_);
+  delay_row->addStretch();
+  t->addWidget(flat_);
+  t->addWidget(show_hints_);
+  t->addLayout(delay_row);
+  connect(show_hints_, &QCheckBox::toggled, hint_delay_, &QWidget::setEnabled);
+  connect(show_hints_, &QCheckBox::toggled, delay_label, &QWidget::setEnabled);
+  QGroupBox* dir = Group(texts, "gropuStartDir", "Start-up directory", other);
+  start_dir_ =
+      RadioGroup(dir, texts,
+                 {{"radioDefaultDir", "Use default start-up directory"},
+                  {"radioHistoryDir", "Use the directory in which program was lastly ended"}});
+  other->layout()->addWidget(tools);
+  other->layout()->addWidget(dir);
+  // The settings of this program's own, one check box per table row.
+  QGroupBox* own = Group(texts, "groupKestrosim", "kestrosim", other);
+  auto* o = new QVBoxLayout(own);
+  for (const OptionCheck& c : checks_) {
+    auto* box = new QCheckBox(Tr(texts, c.caption), own);
+    box->setObjectName(c.name);
+    o->addWidget(box);
+    program_checks_.push_back(box);
+  }
+  other->layout()->addWidget(own);
+  own->setVisible(!checks_.empty());
+  qobject_cast<QVBoxLayout*>(other->layout())->addStretch();
+}
+
+void GeneralOptionsDialog::BuildSavePage() {
+  const TextService& texts = texts_;
+  QWidget* save = Page(pages_, texts, "Save options");
+  QGroupBox* box = Group(texts, "radioSaveOptions", "Save options on exit program", save);
+  save_options_ = RadioGroup(box, texts,
+                             {{nullptr, "Don't save options"},
+                              {nullptr, "Auto save options"},
+                              {nullptr, "Prompt for save options"}});
+  save->layout()->addWidget(box);
+  qobject_cast<QVBoxLayout*>(save->layout())->addStretch();
 }
 
 void GeneralOptionsDialog::Load(GeneralOptionsModel& model, const Context& context) {

@@ -57,6 +57,13 @@ class GeneralOptionsDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The pages, in their order.
+  void BuildFilePage();
+  void BuildHexPage();
+  void BuildLanguagePage();
+  void BuildSoundPage();
+  void BuildOtherPage();
+  void BuildSavePage();
   void FillLists();
   void ShowContact(int row);
   void Store();

@@ -45,6 +45,50 @@ AdvancedOptionsDialog::AdvancedOptionsDialog(const TextService& texts, QWidget* 
   caption_->setFont(bold);
   col->addWidget(caption_);
 
+  col->addWidget(BuildEpromBox(bold));
+
+  col->addWidget(BuildSequenceBox());
+
+  auto* buttons = new QHBoxLayout;
+  defaults_ = new QPushButton(Tr(texts, "Set\\n\\rdefaults"), this);
+  defaults_->setObjectName("Defaults");
+  defaults_->setMinimumHeight(40);
+  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->addWidget(defaults_);
+  buttons->addStretch(1);
+  buttons->addWidget(box);
+  col->addLayout(buttons);
+  connect(box, &QDialogButtonBox::accepted, this, &AdvancedOptionsDialog::accept);
+  connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(defaults_, &QPushButton::clicked, this, [this] {
+    model_->SetDefaults();
+    ShowValues();
+  });
+  for (HexEdit* e : {buf_start_, dev_start_, dev_end_}) {
+    connect(e, &QLineEdit::textEdited, this, [this] {
+      TakeEdits();
+      ShowBars();
+    });
+  }
+  connect(dev_start_, &HexEdit::ValueCommitted, this, [this] { CheckWindow(); });
+  connect(dev_end_, &HexEdit::ValueCommitted, this, [this] { CheckWindow(); });
+  connect(buf_start_, &HexEdit::ValueCommitted, this, [this] {
+    TakeEdits();
+    ShowBars();
+  });
+  setTabOrder(dev_start_, dev_end_);
+  setTabOrder(dev_end_, buf_start_);
+  setTabOrder(buf_start_, oe_);
+  setTabOrder(oe_, ce_);
+  setTabOrder(ce_, before_);
+  setTabOrder(before_, delay_);
+  setTabOrder(delay_, after_);
+  setTabOrder(after_, defaults_);
+}
+
+// The EPROM's window: device and buffer addresses, their bars, OE and CE.
+QGroupBox* AdvancedOptionsDialog::BuildEpromBox(const QFont& bold) {
+  const TextService& texts = texts_;
   auto* eprom_box = new QGroupBox(this);
   eprom_box->setObjectName("EpromGroup");
   eprom_ = new QLabel(eprom_box);
@@ -92,8 +136,12 @@ AdvancedOptionsDialog::AdvancedOptionsDialog(const TextService& texts, QWidget* 
   ce_->setObjectName("CE");
   grid->addWidget(oe_, 2, 5);
   grid->addWidget(ce_, 3, 5);
-  col->addWidget(eprom_box);
+  return eprom_box;
+}
 
+// The reset before and after the download, and the delay between.
+QGroupBox* AdvancedOptionsDialog::BuildSequenceBox() {
+  const TextService& texts = texts_;
   auto* seq_box = new QGroupBox(Tr(texts, "Download sequention"), this);
   auto* seq = new QGridLayout(seq_box);
   seq->addWidget(new QLabel(Tr(texts, "Reset before"), seq_box), 0, 0);
@@ -109,43 +157,7 @@ AdvancedOptionsDialog::AdvancedOptionsDialog(const TextService& texts, QWidget* 
   seq->addWidget(before_, 1, 0);
   seq->addWidget(delay_, 1, 1);
   seq->addWidget(after_, 1, 2);
-  col->addWidget(seq_box);
-
-  auto* buttons = new QHBoxLayout;
-  defaults_ = new QPushButton(Tr(texts, "Set\\n\\rdefaults"), this);
-  defaults_->setObjectName("Defaults");
-  defaults_->setMinimumHeight(40);
-  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->addWidget(defaults_);
-  buttons->addStretch(1);
-  buttons->addWidget(box);
-  col->addLayout(buttons);
-  connect(box, &QDialogButtonBox::accepted, this, &AdvancedOptionsDialog::accept);
-  connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  connect(defaults_, &QPushButton::clicked, this, [this] {
-    model_->SetDefaults();
-    ShowValues();
-  });
-  for (HexEdit* e : {buf_start_, dev_start_, dev_end_}) {
-    connect(e, &QLineEdit::textEdited, this, [this] {
-      TakeEdits();
-      ShowBars();
-    });
-  }
-  connect(dev_start_, &HexEdit::ValueCommitted, this, [this] { CheckWindow(); });
-  connect(dev_end_, &HexEdit::ValueCommitted, this, [this] { CheckWindow(); });
-  connect(buf_start_, &HexEdit::ValueCommitted, this, [this] {
-    TakeEdits();
-    ShowBars();
-  });
-  setTabOrder(dev_start_, dev_end_);
-  setTabOrder(dev_end_, buf_start_);
-  setTabOrder(buf_start_, oe_);
-  setTabOrder(oe_, ce_);
-  setTabOrder(ce_, before_);
-  setTabOrder(before_, delay_);
-  setTabOrder(delay_, after_);
-  setTabOrder(after_, defaults_);
+  return seq_box;
 }
 
 AdvancedOptionsDialog::~AdvancedOptionsDialog() {

@@ -51,6 +51,23 @@ LogicalSetupDialog::LogicalSetupDialog(const TextService& texts, QWidget* parent
   left_col->addWidget(unassigned_, 1);
   row->addWidget(left);
 
+  row->addLayout(BuildMiddle());
+
+  row->addWidget(BuildLogicalPanels(hook), 1);
+
+  ConnectControls();
+
+  setTabOrder(config_list_, scan_);
+  setTabOrder(scan_, demo_);
+  setTabOrder(demo_, unassign_);
+  setTabOrder(unassign_, erase_);
+  setTabOrder(erase_, save_);
+  setTabOrder(save_, cancel_);
+}
+
+// The configuration list, the tool buttons, and the save and cancel buttons.
+QVBoxLayout* LogicalSetupDialog::BuildMiddle() {
+  const TextService& texts = texts_;
   // Configuration list and tool buttons.
   auto* middle = new QVBoxLayout;
   auto* config_box = new QGroupBox(Tr(texts, "Configuration"), this);
@@ -93,8 +110,12 @@ LogicalSetupDialog::LogicalSetupDialog(const TextService& texts, QWidget* parent
   cancel_->setObjectName("CancelButton");
   middle->addWidget(save_);
   middle->addWidget(cancel_);
-  row->addLayout(middle);
+  return middle;
+}
 
+// The panels of the four logical simulators.
+QGroupBox* LogicalSetupDialog::BuildLogicalPanels(const TextHook& hook) {
+  const TextService& texts = texts_;
   // The logical simulators.
   auto* right = new QGroupBox(Tr(texts, "Logical simulators"), this);
   auto* right_col = new QVBoxLayout(right);
@@ -110,8 +131,10 @@ LogicalSetupDialog::LogicalSetupDialog(const TextService& texts, QWidget* parent
   }
   right_col->addStretch(1);
   right->setMinimumHeight(4 * 72 + 40);
-  row->addWidget(right, 1);
+  return right;
+}
 
+void LogicalSetupDialog::ConnectControls() {
   connect(unassigned_, &SlotListWidget::Dragged, this, [this](SlotPlace from, SlotPlace to) {
     if (model_ != nullptr && model_->Drop(from, to)) Reload();
   });
@@ -143,13 +166,6 @@ LogicalSetupDialog::LogicalSetupDialog(const TextService& texts, QWidget* parent
   });
   connect(save_, &QPushButton::clicked, this, [this] { TryClose(false); });
   connect(cancel_, &QPushButton::clicked, this, [this] { TryClose(true); });
-
-  setTabOrder(config_list_, scan_);
-  setTabOrder(scan_, demo_);
-  setTabOrder(demo_, unassign_);
-  setTabOrder(unassign_, erase_);
-  setTabOrder(erase_, save_);
-  setTabOrder(save_, cancel_);
 }
 
 LogicalSetupDialog::~LogicalSetupDialog() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QGroupBox>
+#include <QVBoxLayout>
 #include <array>
 #include <functional>
 
@@ -63,6 +65,9 @@ class LogicalSetupDialog : public QDialog, public Dismissable {
   void reject() override;
 
  private:
+  QVBoxLayout* BuildMiddle();
+  QGroupBox* BuildLogicalPanels(const TextHook& hook);
+  void ConnectControls();
   void Reload();
   void TryClose(bool by_cancel_button);
 
@@ -141,6 +146,8 @@ class AdvancedOptionsDialog : public QDialog {
   void accept() override;
 
  private:
+  QGroupBox* BuildEpromBox(const QFont& bold);
+  QGroupBox* BuildSequenceBox();
   void ShowValues();
   void ShowBars();
   void CheckWindow();
