@@ -63,8 +63,44 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   outer->setContentsMargins(6, 2, 6, 2);
   outer->setSpacing(4);
 
-  // Tool bar panel with the logo at its right end.
-  auto* tool_panel = new QWidget(central);
+  outer->addWidget(BuildToolPanel(central));
+
+  // Simulators and address information side by side, the log below.
+  auto* splitter = new QSplitter(Qt::Vertical, central);
+  splitter_ = splitter;
+  splitter->setObjectName("MainSplitter");
+  auto* upper = new QWidget(splitter);
+  upper_ = upper;
+  // The simulators above the address information, each as wide as the
+  // window: a logical simulator panel needs the whole width.
+  auto* upper_row = new QVBoxLayout(upper);
+  upper_row->setContentsMargins(0, 0, 0, 0);
+  upper_row->addWidget(BuildSimulatorsBox(upper), 1);
+  upper_row->addWidget(BuildAddressPanel(), 0);
+  splitter->addWidget(upper);
+
+  splitter->addWidget(BuildLogBox(splitter));
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 1);
+  outer->addWidget(splitter, 1);
+  setCentralWidget(central);
+  statusBar()->setObjectName("StatusBar");
+
+  main_timer_ = new QTimer(this);
+  main_timer_->setObjectName("TimerFrmmain");
+  connect(main_timer_, &QTimer::timeout, this, [this] {
+    if (controller_ != nullptr) controller_->HandleTimer();
+  });
+  other_timer_ = new QTimer(this);
+  other_timer_->setObjectName("TCheckOtherApp");
+  connect(other_timer_, &QTimer::timeout, this, [this] {
+    if (controller_ != nullptr) controller_->CheckOtherAppTimer();
+  });
+}
+
+// The tool bar panel with the logo at its right end.
+QWidget* MainWindow::BuildToolPanel(QWidget* parent) {
+  auto* tool_panel = new QWidget(parent);
   tool_panel->setObjectName("ToolBarPanel");
   tool_panel_ = tool_panel;
   auto* tool_row = new QHBoxLayout(tool_panel);
@@ -80,19 +116,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   logo_->setCursor(Qt::PointingHandCursor);
   logo_->installEventFilter(this);
   tool_row->addWidget(logo_);
-  outer->addWidget(tool_panel);
+  return tool_panel;
+}
 
-  // Simulators and address information side by side, the log below.
-  auto* splitter = new QSplitter(Qt::Vertical, central);
-  splitter_ = splitter;
-  splitter->setObjectName("MainSplitter");
-  auto* upper = new QWidget(splitter);
-  upper_ = upper;
-  // The simulators above the address information, each as wide as the
-  // window: a logical simulator panel needs the whole width.
-  auto* upper_row = new QVBoxLayout(upper);
-  upper_row->setContentsMargins(0, 0, 0, 0);
-  auto* sim_box = new QFrame(upper);
+// The logical simulator panels under their caption, in a scroll area.
+QFrame* MainWindow::BuildSimulatorsBox(QWidget* parent) {
+  auto* sim_box = new QFrame(parent);
   sim_box->setObjectName("SimulatorsPanel");
   sim_box->setFrameShape(QFrame::StyledPanel);
   auto* sim_col = new QVBoxLayout(sim_box);
@@ -127,39 +156,26 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   }
   sim_area_->setWidget(panels);
   sim_col->addWidget(sim_area_, 1);
-  upper_row->addWidget(sim_box, 1);
-  upper_row->addWidget(BuildAddressPanel(), 0);
-  splitter->addWidget(upper);
+  return sim_box;
+}
 
-  auto* log_box = new QWidget(splitter);
+// The log window under its caption.
+QWidget* MainWindow::BuildLogBox(QWidget* parent) {
+  auto* log_box = new QWidget(parent);
   auto* log_col = new QVBoxLayout(log_box);
   log_col->setContentsMargins(0, 0, 0, 0);
   log_col->setSpacing(1);
   auto* log_caption = Caption("Log window", log_box);
   log_caption->setObjectName("LogCaption");
+  QFont bold = log_caption->font();
+  bold.setBold(true);
   log_caption->setFont(bold);
   log_caption->setFrameShape(QFrame::Panel);
   log_caption->setFrameShadow(QFrame::Raised);
   log_col->addWidget(log_caption);
   log_ = new LogPane(log_box);
   log_col->addWidget(log_, 1);
-  splitter->addWidget(log_box);
-  splitter->setStretchFactor(0, 0);
-  splitter->setStretchFactor(1, 1);
-  outer->addWidget(splitter, 1);
-  setCentralWidget(central);
-  statusBar()->setObjectName("StatusBar");
-
-  main_timer_ = new QTimer(this);
-  main_timer_->setObjectName("TimerFrmmain");
-  connect(main_timer_, &QTimer::timeout, this, [this] {
-    if (controller_ != nullptr) controller_->HandleTimer();
-  });
-  other_timer_ = new QTimer(this);
-  other_timer_->setObjectName("TCheckOtherApp");
-  connect(other_timer_, &QTimer::timeout, this, [this] {
-    if (controller_ != nullptr) controller_->CheckOtherAppTimer();
-  });
+  return log_box;
 }
 
 MainWindow::~MainWindow() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFrame>
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
@@ -137,6 +138,9 @@ class MainWindow : public QMainWindow, public View, public MenuWindows, private 
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  QWidget* BuildToolPanel(QWidget* parent);
+  QFrame* BuildSimulatorsBox(QWidget* parent);
+  QWidget* BuildLogBox(QWidget* parent);
   QWidget* BuildAddressPanel();
   // A fixed caption, shown in the current language and again after the
   // language's texts are applied.
