@@ -113,6 +113,230 @@ std::string ProgramPath() {
   return ks::ui::ToCore(QDir(folder).filePath(QFileInfo(exe).fileName()));
 }
 
+// Messages from other instances: a forwarded command line (handled once the
+// deferred start has installed the hook; lines that had to wait run from
+// `deferred`'s ticks) and a second instance's parameters (the window comes to
+// the front). A forwarding start is told what became of its line.
+std::unique_ptr<QSocketNotifier> ListenToOtherInstances(ks::PosixEntryServices& entry,
+                                                        ks::MainController& controller,
+                                                        ks::ui::MainWindow& window,
+                                                        QTimer& deferred) {
+  const ks::MainController::ForwardReport report = [&entry](std::int32_t token, int outcome) {
+    entry.Messages().Broadcast(ks::AppMessage{ks::kForwardOutcomeMessage, token, outcome});
+  };
+  QObject::connect(&deferred, &QTimer::timeout, &window, [&controller, report] {
+    if (controller.ForwardsWaiting()) controller.RunDeferredForwards(report);
+  });
+  deferred.start(100);
+  if (entry.Messages().Fd() < 0) return nullptr;
+  auto notifier = std::make_unique<QSocketNotifier>(entry.Messages().Fd(), QSocketNotifier::Read);
+  QObject::connect(
+      notifier.get(), &QSocketNotifier::activated, &window, [&entry, &controller, &window, report] {
+        ks::AppMessage m;
+        while (entry.Messages().Receive(m)) {
+          if (m.id != 0 && m.id == entry.MessageId()) {
+            // The start that sent it waits for what became of its load and
+            // download; a line that waits (the program is starting, or a
+            // dialog is open) reports when it ran.
+            const int outcome = controller.Stopped()
+                                    ? ks::kForwardNotRun
+                                    : controller.HandleAppMessage(m.first, m.second);
+            if (outcome != ks::kForwardIgnored && outcome != ks::kForwardDeferred && m.second != 0)
+              report(m.first, outcome);
+          } else if (m.id == ks::kOneInstanceMessage) {
+            entry.TakeSecondInstance();
+            if (window.isMinimized()) window.showNormal();
+            window.raise();
+            window.activateWindow();
+          }
+        }
+      });
+  return notifier;
+}
+
+// KESTROSIM_SCREENSHOT=file: once the deferred start is done, save a grab of
+// the main window there and close without saving.
+void ScheduleScreenshot(QTimer& timer, ks::ui::MainWindow& window, ks::MainController& controller) {
+  const char* shot = std::getenv("KESTROSIM_SCREENSHOT");
+  if (shot == nullptr || shot[0] == '\0') return;
+  const QString path = ks::ui::FromCore(shot);
+  QObject::connect(&timer, &QTimer::timeout, &window, [&timer, &window, &controller, path] {
+    if (!controller.Ready()) return;
+    timer.stop();
+    QCoreApplication::processEvents();
+    if (!GrabWithTitle(window).save(path))
+      std::fprintf(stderr, "kestrosim: cannot save %s\n", qPrintable(path));
+    // KESTROSIM_SCREENSHOT_SET=folder: the menus and windows too.
+    if (const char* set = std::getenv("KESTROSIM_SCREENSHOT_SET"); set != nullptr && set[0] != '\0')
+      SaveWindowPictures(window, controller, ks::ui::FromCore(set));
+    controller.CloseWithoutSave();
+  });
+  timer.start(300);
+}
+
+// KESTROSIM_COMMANDS=id,id,...: once the deferred start is done, run these
+// command ids as if chosen from the menu, in order, then close the window as
+// its close button does (the save-on-exit option applies). Scripts and
+// whole-program tests drive a run that has no start-up switches this way.
+void ScheduleCommands(QTimer& timer, ks::ui::MainWindow& window, ks::MainController& controller) {
+  const char* list = std::getenv("KESTROSIM_COMMANDS");
+  if (list == nullptr || list[0] == '\0') return;
+  const QStringList ids = QString::fromLatin1(list).split(',', Qt::SkipEmptyParts);
+  QObject::connect(&timer, &QTimer::timeout, &window, [&timer, &window, &controller, ids] {
+    if (!controller.Ready()) return;
+    timer.stop();
+    for (const QString& id : ids) {
+      bool ok = false;
+      const int n = id.trimmed().toInt(&ok);
+      if (ok)
+        controller.HandleMenuItemClick(n);
+      else
+        std::fprintf(stderr, "kestrosim: KESTROSIM_COMMANDS: not a command id: %s\n",
+                     qPrintable(id));
+      if (controller.Stopped()) return;
+    }
+    window.close();
+  });
+  timer.start(100);
+}
+
+// SIGTERM, SIGINT and SIGHUP close the program as a close request that asks
+// nothing, so that the close sequence runs (statistics, save on exit, run
+// marker and registry entry removed). One that came earlier waits in the pipe
+// until the event processing starts. Open modal windows (a dialog, a
+// question, the start-up's port dialog) are closed as their Cancel would, a
+// question answered No, until the close sequence has run (`dismiss` ticks):
+// a logout or a service stop must end the program whatever window is open.
+std::unique_ptr<QSocketNotifier> CloseOnSignals(ks::TerminationSignals& termination,
+                                                ks::MainController& controller,
+                                                ks::ui::MainWindow& window, QTimer& dismiss) {
+  QObject::connect(&dismiss, &QTimer::timeout, &window, [&dismiss, &controller] {
+    if (controller.Stopped()) dismiss.stop();
+    ks::ui::DismissModalWindow();
+  });
+  if (!termination.Installed()) return nullptr;
+  auto notifier = std::make_unique<QSocketNotifier>(termination.Fd(), QSocketNotifier::Read);
+  QObject::connect(notifier.get(), &QSocketNotifier::activated, &window,
+                   [&termination, &controller, &dismiss] {
+                     if (termination.Take() == 0) return;
+                     controller.CloseWithoutQuestions();
+                     ks::ui::DismissModalWindow();
+                     dismiss.start(20);
+                   });
+  return notifier;
+}
+
+// The progress window, the message window and the boxes; in an unattended
+// run nobody is there to answer, and boxes and messages go to the log.
+struct MessageWindows {
+  MessageWindows(ks::ui::MainWindow& window, ks::LogModel& log, const ks::TextService& texts,
+                 ks::Clock& clock, const ks::Pump& pump, bool unattended)
+      : answers(log),
+        boxes(unattended ? static_cast<ks::BoxRunner&>(answers) : window),
+        progress(texts, pump, boxes, clock),
+        progress_window(progress, &window),
+        message_window(&window, &progress_window),
+        sound(&ks::PcSpeakerTone),
+        messages(texts,
+                 unattended ? static_cast<ks::MessageWindowRunner&>(answers) : message_window,
+                 boxes, sound, clock, pump) {
+    if (unattended) window.SetBoxRunner(&answers);
+    messages.SetProgress(&progress);
+    messages.SetLog(&log);
+  }
+
+  ks::UnattendedAnswers answers;
+  ks::BoxRunner& boxes;
+  ks::ProgressCore progress;
+  ks::ui::ProgressWindow progress_window;
+  ks::ui::MessageWindow message_window;
+  ks::ui::DesktopSound sound;
+  ks::MessageServices messages;
+};
+
+// A second instance hands its parameters to the first; when it handed over
+// a load or a download, it ends with their outcome.
+int AwaitForwardOutcome(ks::PosixEntryServices& entry, ks::TerminationSignals& termination) {
+  if (!entry.ForwardAwaitsOutcome()) return ks::kExitOk;
+  std::string why;
+  const int rc = entry.AwaitForwardOutcome(kForwardOutcomeMs, termination.Fd(), why);
+  if (rc != ks::kExitOk) std::fprintf(stderr, "kestrosim: %s\n", why.c_str());
+  return rc;
+}
+
+// What the halt does: an interactive run shows its box; in an unattended
+// run nobody would click it away, so the text goes to the log (and to stderr
+// unless the log goes there already) and the program ends.
+struct Halts {
+  Halts(ks::LogSink& log, bool log_on_stderr)
+      : unattended(log, log_on_stderr ? nullptr : stderr, [](int code) { std::_Exit(code); }) {}
+  ks::HaltHandler& Chosen(bool nobody_answers) {
+    return nobody_answers ? static_cast<ks::HaltHandler&>(unattended)
+                          : static_cast<ks::HaltHandler&>(interactive);
+  }
+  QtHaltHandler interactive;
+  ks::UnattendedHalt unattended;
+};
+
+// The messages and the progress display follow the program's settings and
+// state.
+void FollowSettings(MessageWindows& shown, ks::ProgramState& state, const ks::Program& program) {
+  shown.messages.SetPictureFile(
+      ks::ui::ToCore(QDir(ks::ui::FromCore(state.identity.program_dir)).filePath("kestro.tpf")));
+  shown.messages.SetSoundOption(&state.options.SoundType);
+  shown.progress.SetWordOrganisation(&state.buffer.CURRVIEW);
+  shown.progress.SetScanSwitches(&program.Switches());
+  state.buffer.SetStorageAdvice(&ks::AdviseLargePages);
+}
+
+bool Equals(const char* value, std::string_view text) {
+  return value != nullptr && value == text;
+}
+
+// A variable that switches something on: set, not empty and not "0".
+bool Switched(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && v[0] != '\0' && std::string(v) != "0";
+}
+
+ks::StartupInfo ReadStartupInfo(int argc, char** argv, const ks::ConfigLocation& config) {
+  ks::StartupInfo info;
+  info.program_path = ProgramPath();
+  for (int i = 1; i < argc; ++i) info.args.emplace_back(argv[i]);
+  ks::WriteBeginRunRecord(info.args, info.program_path);
+  info.temp_dir = ks::RunMarkerFolder(ks::PerUserRuntimeDir(), ks::SharedObjectTag());
+  info.config_file = config.file;
+  // KESTROSIM_QUICK_START=1 (tests, scripts): no splash minimum and no
+  // measurement of the processor's clock.
+  info.quick_start = Switched("KESTROSIM_QUICK_START");
+  return info;
+}
+
+// The start-up events, and the event loop of the first instance (a second
+// one has handed its switches on); the exit code of the start and the close.
+int RunEvents(ks::MainController& controller, ks::ui::MainWindow& window,
+              const ks::TextService& texts, bool first_instance) {
+  int rc = ks::kExitOk;
+  controller.FormCreate();
+  // The language is chosen now: Qt's own windows (the file dialogs) speak it
+  // too.
+  QTranslator qt_texts;
+  ks::ui::InstallQtTranslations(qt_texts, texts.LanguageCode());
+  if (!controller.Stopped() && first_instance) {
+    // The window appears once it is initialised and back in its saved place:
+    // shown before, it would stand in a corner of the screen behind the
+    // splash, and the start-up error boxes would be placed over it there.
+    controller.FormShow();
+    if (!controller.Stopped()) {
+      window.show();
+      rc = QApplication::exec();
+    }
+  }
+  if (controller.Stopped() && !controller.Ready() && !controller.Closed())
+    rc = ks::kExitStartFailed;
+  return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,25 +356,16 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("kestrosim");
   QApplication::setQuitOnLastWindowClosed(true);
 
-  ks::StartupInfo info;
-  info.program_path = ProgramPath();
-  for (int i = 1; i < argc; ++i) info.args.emplace_back(argv[i]);
-  ks::WriteBeginRunRecord(info.args, info.program_path);
-  info.temp_dir = ks::RunMarkerFolder(ks::PerUserRuntimeDir(), ks::SharedObjectTag());
   const ks::ConfigLocation config_location = ks::CurrentConfigLocation();
-  info.config_file = config_location.file;
-  // KESTROSIM_QUICK_START=1 (tests, scripts): no splash minimum and no
-  // measurement of the processor's clock.
-  const char* quick_env = std::getenv("KESTROSIM_QUICK_START");
-  info.quick_start = quick_env != nullptr && quick_env[0] != '\0' && std::string(quick_env) != "0";
+  const ks::StartupInfo info = ReadStartupInfo(argc, argv, config_location);
 
   ks::TextService texts = ks::TextService::Program();
   ks::SystemClock clock;
   ks::Pump pump(&ProcessEvents, nullptr);
   ks::SystemWallClock wall;
   ks::LogModel log(wall);
-  const char* mirror = std::getenv("KESTROSIM_LOG");
-  const bool log_on_stderr = mirror != nullptr && std::string(mirror) == "stderr";
+  // KESTROSIM_LOG=stderr: the log goes to standard error too.
+  const bool log_on_stderr = Equals(std::getenv("KESTROSIM_LOG"), "stderr");
   if (log_on_stderr) log.SetMirror(stderr);
 
   // The entry steps that involve other instances and the companion. The
@@ -163,31 +378,15 @@ int main(int argc, char** argv) {
   // A second instance hands its parameters to the first and shows nothing;
   // it ends with the outcome of the load and download it handed over.
   const bool first_instance = entry.AcquireSingleInstance(info.args);
-  int forward_rc = ks::kExitOk;
-  if (!first_instance && entry.ForwardAwaitsOutcome()) {
-    std::string why;
-    forward_rc = entry.AwaitForwardOutcome(kForwardOutcomeMs, termination.Fd(), why);
-    if (forward_rc != ks::kExitOk) std::fprintf(stderr, "kestrosim: %s\n", why.c_str());
-  }
+  const int forward_rc = first_instance ? ks::kExitOk : AwaitForwardOutcome(entry, termination);
 
   log.SetView(window.LogPaneWidget());
   if (!entry.Notes().empty()) log.LogLine(entry.Notes());
   // KESTROSIM_UNATTENDED: nobody is there to answer; boxes go to the log.
-  const char* unattended_env = std::getenv("KESTROSIM_UNATTENDED");
-  const bool unattended =
-      unattended_env != nullptr && unattended_env[0] != '\0' && std::string(unattended_env) != "0";
-  ks::UnattendedAnswers unattended_answers(log);
-  if (unattended) window.SetBoxRunner(&unattended_answers);
-  ks::BoxRunner& boxes = unattended ? static_cast<ks::BoxRunner&>(unattended_answers) : window;
-  ks::ProgressCore progress(texts, pump, boxes, clock);
-  ks::ui::ProgressWindow progress_window(progress, &window);
-  ks::ui::MessageWindow message_window(&window, &progress_window);
-  ks::MessageWindowRunner& message_runner =
-      unattended ? static_cast<ks::MessageWindowRunner&>(unattended_answers) : message_window;
-  ks::ui::DesktopSound sound(&ks::PcSpeakerTone);
-  ks::MessageServices messages(texts, message_runner, boxes, sound, clock, pump);
-  messages.SetProgress(&progress);
-  messages.SetLog(&log);
+  const bool unattended = Switched("KESTROSIM_UNATTENDED");
+  MessageWindows shown(window, log, texts, clock, pump, unattended);
+  ks::ProgressCore& progress = shown.progress;
+  ks::MessageServices& messages = shown.messages;
   ks::ui::QtProgramWindow program_window(window, texts);
   // The scanning window's Cancel and break key stop a scan as the progress
   // window's Cancel stops an operation.
@@ -201,11 +400,8 @@ int main(int argc, char** argv) {
   if (info.quick_start) parts.processor_measure_ms = 0;
   // Nobody would click the halt's error box away: the text goes to the log
   // (and to stderr unless the log goes there already) and the program ends.
-  QtHaltHandler interactive_halt;
-  ks::UnattendedHalt unattended_halt(log, log_on_stderr ? nullptr : stderr,
-                                     [](int code) { std::_Exit(code); });
-  ks::HaltHandler& halt = unattended ? static_cast<ks::HaltHandler&>(unattended_halt)
-                                     : static_cast<ks::HaltHandler&>(interactive_halt);
+  Halts halts(log, log_on_stderr);
+  ks::HaltHandler& halt = halts.Chosen(unattended);
   // The program's state first; the parts and the controller work on it.
   ks::ProgramState state(info, halt, log, messages, texts);
   ks::Program program(std::move(parts), state);
@@ -217,47 +413,10 @@ int main(int argc, char** argv) {
   window.AttachController(&controller);
   program.SetArgumentChannel(entry.Arguments());
 
-  // Messages from other instances: a forwarded command line (handled once
-  // the deferred start has installed the hook) and a second instance's
-  // parameters (the window comes to the front).
-  const auto report_forward = [&](std::int32_t token, int outcome) {
-    entry.Messages().Broadcast(ks::AppMessage{ks::kForwardOutcomeMessage, token, outcome});
-  };
   QTimer deferred_forwards;
-  QObject::connect(&deferred_forwards, &QTimer::timeout, &window, [&] {
-    if (controller.ForwardsWaiting()) controller.RunDeferredForwards(report_forward);
-  });
-  deferred_forwards.start(100);
-  std::unique_ptr<QSocketNotifier> message_notifier;
-  if (entry.Messages().Fd() >= 0) {
-    message_notifier =
-        std::make_unique<QSocketNotifier>(entry.Messages().Fd(), QSocketNotifier::Read);
-    QObject::connect(message_notifier.get(), &QSocketNotifier::activated, &window, [&] {
-      ks::AppMessage m;
-      while (entry.Messages().Receive(m)) {
-        if (m.id != 0 && m.id == entry.MessageId()) {
-          // The start that sent it waits for what became of its load and
-          // download; a line that waits (the program is starting, or a
-          // dialog is open) reports when it ran.
-          const int outcome = controller.Stopped() ? ks::kForwardNotRun
-                                                   : controller.HandleAppMessage(m.first, m.second);
-          if (outcome != ks::kForwardIgnored && outcome != ks::kForwardDeferred && m.second != 0)
-            report_forward(m.first, outcome);
-        } else if (m.id == ks::kOneInstanceMessage) {
-          entry.TakeSecondInstance();
-          if (window.isMinimized()) window.showNormal();
-          window.raise();
-          window.activateWindow();
-        }
-      }
-    });
-  }
-  messages.SetPictureFile(
-      ks::ui::ToCore(QDir(ks::ui::FromCore(controller.ProgramDir())).filePath("kestro.tpf")));
-  messages.SetSoundOption(&controller.Options().SoundType);
-  progress.SetWordOrganisation(&controller.Buffer().CURRVIEW);
-  progress.SetScanSwitches(&program.Switches());
-  controller.Buffer().SetStorageAdvice(&ks::AdviseLargePages);
+  const std::unique_ptr<QSocketNotifier> message_notifier =
+      ListenToOtherInstances(entry, controller, window, deferred_forwards);
+  FollowSettings(shown, state, program);
 
   // Watch mode: file changes come through the watch descriptor; cycles start
   // from the timer only while no command, dialog or start-up step runs.
@@ -266,93 +425,14 @@ int main(int argc, char** argv) {
       [&] { controller.RunOperation([&] { program.PollWatch(); }); },
       [&] { return controller.Ready() && !controller.Stopped() && !controller.Busy(); });
 
-  // KESTROSIM_SCREENSHOT=file: once the deferred start is done, save a grab
-  // of the main window there and close without saving.
-  QTimer screenshot;
-  if (const char* shot = std::getenv("KESTROSIM_SCREENSHOT"); shot != nullptr && shot[0] != '\0') {
-    const QString path = ks::ui::FromCore(shot);
-    QObject::connect(&screenshot, &QTimer::timeout, &window, [&, path] {
-      if (!controller.Ready()) return;
-      screenshot.stop();
-      QCoreApplication::processEvents();
-      if (!GrabWithTitle(window).save(path))
-        std::fprintf(stderr, "kestrosim: cannot save %s\n", shot);
-      // KESTROSIM_SCREENSHOT_SET=folder: the menus and windows too.
-      if (const char* set = std::getenv("KESTROSIM_SCREENSHOT_SET");
-          set != nullptr && set[0] != '\0')
-        SaveWindowPictures(window, controller, ks::ui::FromCore(set));
-      controller.CloseWithoutSave();
-    });
-    screenshot.start(300);
-  }
-
-  // KESTROSIM_COMMANDS=id,id,...: once the deferred start is done, run these
-  // command ids as if chosen from the menu, in order, then close the window
-  // as its close button does (the save-on-exit option applies). Scripts and
-  // whole-program tests drive a run that has no start-up switches this way.
-  QTimer commands;
-  if (const char* list = std::getenv("KESTROSIM_COMMANDS"); list != nullptr && list[0] != '\0') {
-    const QStringList ids = QString::fromLatin1(list).split(',', Qt::SkipEmptyParts);
-    QObject::connect(&commands, &QTimer::timeout, &window, [&, ids] {
-      if (!controller.Ready()) return;
-      commands.stop();
-      for (const QString& id : ids) {
-        bool ok = false;
-        const int n = id.trimmed().toInt(&ok);
-        if (ok)
-          controller.HandleMenuItemClick(n);
-        else
-          std::fprintf(stderr, "kestrosim: KESTROSIM_COMMANDS: not a command id: %s\n",
-                       qPrintable(id));
-        if (controller.Stopped()) return;
-      }
-      window.close();
-    });
-    commands.start(100);
-  }
-
-  // SIGTERM, SIGINT and SIGHUP close the program as a close request that
-  // asks nothing, so that the close sequence runs (statistics, save on exit,
-  // run marker and registry entry removed). One that came earlier waits in
-  // the pipe until the event processing starts.
-  // Open modal windows (a dialog, a question, the start-up's port dialog)
-  // are closed as their Cancel would, a question answered No, until the
-  // close sequence has run: a logout or a service stop must end the
-  // program whatever window is open.
-  std::unique_ptr<QSocketNotifier> signal_notifier;
+  QTimer screenshot, commands;
+  ScheduleScreenshot(screenshot, window, controller);
+  ScheduleCommands(commands, window, controller);
   QTimer dismiss_modal;
-  QObject::connect(&dismiss_modal, &QTimer::timeout, &window, [&] {
-    if (controller.Stopped()) dismiss_modal.stop();
-    ks::ui::DismissModalWindow();
-  });
-  if (termination.Installed()) {
-    signal_notifier = std::make_unique<QSocketNotifier>(termination.Fd(), QSocketNotifier::Read);
-    QObject::connect(signal_notifier.get(), &QSocketNotifier::activated, &window, [&] {
-      if (termination.Take() == 0) return;
-      controller.CloseWithoutQuestions();
-      ks::ui::DismissModalWindow();
-      dismiss_modal.start(20);
-    });
-  }
+  const std::unique_ptr<QSocketNotifier> signal_notifier =
+      CloseOnSignals(termination, controller, window, dismiss_modal);
 
-  int rc = ks::kExitOk;
-  controller.FormCreate();
-  // The language is chosen now: Qt's own windows (the file dialogs) speak it
-  // too.
-  QTranslator qt_texts;
-  ks::ui::InstallQtTranslations(qt_texts, texts.LanguageCode());
-  if (!controller.Stopped() && first_instance) {
-    // The window appears once it is initialised and back in its saved place:
-    // shown before, it would stand in a corner of the screen behind the
-    // splash, and the start-up error boxes would be placed over it there.
-    controller.FormShow();
-    if (!controller.Stopped()) {
-      window.show();
-      rc = QApplication::exec();
-    }
-  }
-  if (controller.Stopped() && !controller.Ready() && !controller.Closed())
-    rc = ks::kExitStartFailed;
+  int rc = RunEvents(controller, window, texts, first_instance);
   if (!first_instance) rc = forward_rc;
   if (rc == ks::kExitOk && first_instance) rc = program.SwitchExitCode();
   controller.FormDestroy();
