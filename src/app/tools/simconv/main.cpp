@@ -212,48 +212,60 @@ int PrintChecksums(BufferState& buffer, std::int32_t first, std::int64_t last, i
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (AnswerHelpOrVersion(argc, argv, "simconv", Help().c_str())) return 0;
+// What the command line asks for.
+struct Request {
   std::optional<FileFormat> from, to;
   std::optional<std::int32_t> at, start, end;
   std::string in, out;
   bool checksum = false;
   int lanes = 0;
+};
+
+// False when the command line is not one simconv takes.
+bool ParseRequest(int argc, char** argv, Request& q) {
+  auto& [from, to, at, start, end, in, out, checksum, lanes] = q;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
     if (a == "--from" || a == "--to") {
       auto f = next ? ParseFormat(next) : std::nullopt;
-      if (!f) return Usage();
+      if (!f) return false;
       (a == "--from" ? from : to) = f;
       ++i;
     } else if (a == "--at" || a == "--start" || a == "--end") {
       auto v = ParseHex(next);
-      if (!v) return Usage();
+      if (!v) return false;
       (a == "--at" ? at : a == "--start" ? start : end) = v;
       ++i;
     } else if (a == "--checksum") {
       checksum = true;
     } else if (a == "--lanes") {
       const std::string_view v = next != nullptr ? next : "";
-      if (v != "2" && v != "4") return Usage();
+      if (v != "2" && v != "4") return false;
       lanes = v[0] - '0';
       ++i;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-      return Usage();
+      return false;
     } else if (in.empty()) {
       in = a;
     } else if (out.empty()) {
       out = a;
     } else {
-      return Usage();
+      return false;
     }
   }
   if (checksum ? (in.empty() || !out.empty() || to) : (in.empty() || out.empty() || !to))
-    return Usage();
-  if (lanes != 0 && !checksum) return Usage();
+    return false;
+  return lanes == 0 || checksum;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (AnswerHelpOrVersion(argc, argv, "simconv", Help().c_str())) return 0;
+  Request q;
+  if (!ParseRequest(argc, argv, q)) return Usage();
+  const auto& [from, to, at, start, end, in, out, checksum, lanes] = q;
   if (at && from && FindFileFormat(*from)->CarriesAddresses()) return AtNeedsBinary();
 
   ConsoleHalt halt;

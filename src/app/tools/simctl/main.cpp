@@ -189,6 +189,92 @@ int Watch(ks::PosixSharedBlocks& blocks, ks::SystemClock& clock, std::uint32_t t
   return kExitOk;
 }
 
+// "forward [--token N] ARG...": a command line handed to the running program.
+int Forward(ks::PosixSharedBlocks& blocks, std::vector<std::string> args) {
+  std::optional<std::uint32_t> token;
+  if (args.size() >= 2 && args[0] == "--token") {
+    try {
+      std::size_t used = 0;
+      const long long n = std::stoll(args[1], &used);
+      if (used != args[1].size() || n < INT32_MIN || n > INT32_MAX) throw std::out_of_range("");
+      token = static_cast<std::uint32_t>(static_cast<std::int32_t>(n));
+    } catch (const std::exception&) {
+      return Usage("--token takes a 32-bit number");
+    }
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty()) return Usage("forward needs at least one argument");
+  std::error_code ec;
+  args = ks::PrepareForwardedParameters(args, std::filesystem::current_path(ec).string());
+  std::unique_ptr<ks::TSIM_SIM> block;
+  try {
+    block = std::make_unique<ks::TSIM_SIM>(blocks);
+  } catch (const ks::SharedMemError& e) {
+    std::cerr << "simctl: " << e.what() << "\n";
+    return kExitChannel;
+  }
+  ks::PosixAppMessages messages(ks::SharedObjectTag());
+  ToolForwarding forwarding(messages);
+  forwarding.fixed = token;
+  const std::int32_t sent = token ? SendFixed(block.get(), args, forwarding)
+                                  : ks::ForwardCommandLine(block.get(), args, forwarding);
+  std::cout << "token " << sent << ", " << forwarding.reached << " instance(s)\n";
+  return forwarding.reached > 0 ? kExitOk : kExitNoPeer;
+}
+
+// One exchange over the command channel: send, call or recv.
+int Exchange(ks::PosixSharedBlocks& blocks, ks::SystemClock& clock, const std::string& command,
+             const std::string& text, const std::vector<std::string>& expect,
+             std::uint32_t timeout) {
+  // One client at a time: the wait for the turn comes out of the time-out.
+  const std::uint32_t start = clock.Ticks();
+  bool busy = false;
+  std::string error;
+  const int turn = ks::HoldObjectLock(blocks.ClientLockObject(ks::command_channel::kName),
+                                      static_cast<int>(timeout), busy, error);
+  if (turn < 0) {
+    std::cerr << "simctl: "
+              << (busy ? "another simctl kept the channel for " + std::to_string(timeout) + " ms"
+                       : error)
+              << "\n";
+    return busy ? kExitLocked : kExitChannel;
+  }
+
+  const std::unique_ptr<ks::TSIM_ZELKOR> channel = OpenChannel(blocks, clock);
+  if (!channel) return kExitChannel;
+  const std::uint32_t spent = ks::TicksSince(start, clock.Ticks());
+  const std::string mark =
+      ks::PosixEntryServices::MarkObjectName(ks::SharedObjectTag(), ks::kRunningSemaphore);
+  ks::CompanionClient client(*channel, clock, spent >= timeout ? 0 : timeout - spent,
+                             [&] { return ks::PosixEntryServices::MarkHeld(mark); });
+  const auto print = [](const std::string& reply) { std::cout << reply << std::endl; };
+  ks::ClientStatus status = ks::ClientStatus::kOk;
+  if (command == "send")
+    status = client.Send(text);
+  else if (command == "call")
+    status = client.Call(text, expect, print);
+  else
+    status = client.Receive(print);
+
+  switch (status) {
+    case ks::ClientStatus::kOk: return kExitOk;
+    case ks::ClientStatus::kFailed:
+      std::cerr << "simctl: the program answered " << client.Detail() << "\n";
+      return kExitFailed;
+    case ks::ClientStatus::kLocked:
+      std::cerr << "simctl: the channel stayed locked\n";
+      return kExitLocked;
+    case ks::ClientStatus::kNotTaken:
+      std::cerr << "simctl: no running program polls the channel (the command was withdrawn)\n";
+      return kExitNoPeer;
+    case ks::ClientStatus::kTimeout: break;
+  }
+  std::cerr << "simctl: no "
+            << (client.Detail().empty() ? std::string("reply") : "\"" + client.Detail() + "\"")
+            << " within " << timeout << " ms\n";
+  return kExitTimeout;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,37 +291,7 @@ int main(int argc, char** argv) {
   ks::PosixSharedBlocks blocks(ks::SharedObjectTag());
   ks::SystemClock clock;
 
-  if (command == "forward") {
-    std::optional<std::uint32_t> token;
-    if (args.size() >= 2 && args[0] == "--token") {
-      try {
-        std::size_t used = 0;
-        const long long n = std::stoll(args[1], &used);
-        if (used != args[1].size() || n < INT32_MIN || n > INT32_MAX) throw std::out_of_range("");
-        token = static_cast<std::uint32_t>(static_cast<std::int32_t>(n));
-      } catch (const std::exception&) {
-        return Usage("--token takes a 32-bit number");
-      }
-      args.erase(args.begin(), args.begin() + 2);
-    }
-    if (args.empty()) return Usage("forward needs at least one argument");
-    std::error_code ec;
-    args = ks::PrepareForwardedParameters(args, std::filesystem::current_path(ec).string());
-    std::unique_ptr<ks::TSIM_SIM> block;
-    try {
-      block = std::make_unique<ks::TSIM_SIM>(blocks);
-    } catch (const ks::SharedMemError& e) {
-      std::cerr << "simctl: " << e.what() << "\n";
-      return kExitChannel;
-    }
-    ks::PosixAppMessages messages(ks::SharedObjectTag());
-    ToolForwarding forwarding(messages);
-    forwarding.fixed = token;
-    const std::int32_t sent = token ? SendFixed(block.get(), args, forwarding)
-                                    : ks::ForwardCommandLine(block.get(), args, forwarding);
-    std::cout << "token " << sent << ", " << forwarding.reached << " instance(s)\n";
-    return forwarding.reached > 0 ? kExitOk : kExitNoPeer;
-  }
+  if (command == "forward") return Forward(blocks, args);
 
   // The options of the channel commands.
   std::uint32_t timeout = command == "watch" ? 0 : 5000;
@@ -264,51 +320,5 @@ int main(int argc, char** argv) {
 
   if (command == "watch") return Watch(blocks, clock, timeout);
 
-  // One client at a time: the wait for the turn comes out of the time-out.
-  const std::uint32_t start = clock.Ticks();
-  bool busy = false;
-  std::string error;
-  const int turn = ks::HoldObjectLock(blocks.ClientLockObject(ks::command_channel::kName),
-                                      static_cast<int>(timeout), busy, error);
-  if (turn < 0) {
-    std::cerr << "simctl: "
-              << (busy ? "another simctl kept the channel for " + std::to_string(timeout) + " ms"
-                       : error)
-              << "\n";
-    return busy ? kExitLocked : kExitChannel;
-  }
-
-  const std::unique_ptr<ks::TSIM_ZELKOR> channel = OpenChannel(blocks, clock);
-  if (!channel) return kExitChannel;
-  const std::uint32_t spent = ks::TicksSince(start, clock.Ticks());
-  const std::string mark =
-      ks::PosixEntryServices::MarkObjectName(ks::SharedObjectTag(), ks::kRunningSemaphore);
-  ks::CompanionClient client(*channel, clock, spent >= timeout ? 0 : timeout - spent,
-                             [&] { return ks::PosixEntryServices::MarkHeld(mark); });
-  const auto print = [](const std::string& reply) { std::cout << reply << std::endl; };
-  ks::ClientStatus status = ks::ClientStatus::kOk;
-  if (command == "send")
-    status = client.Send(rest[0]);
-  else if (command == "call")
-    status = client.Call(rest[0], expect, print);
-  else
-    status = client.Receive(print);
-
-  switch (status) {
-    case ks::ClientStatus::kOk: return kExitOk;
-    case ks::ClientStatus::kFailed:
-      std::cerr << "simctl: the program answered " << client.Detail() << "\n";
-      return kExitFailed;
-    case ks::ClientStatus::kLocked:
-      std::cerr << "simctl: the channel stayed locked\n";
-      return kExitLocked;
-    case ks::ClientStatus::kNotTaken:
-      std::cerr << "simctl: no running program polls the channel (the command was withdrawn)\n";
-      return kExitNoPeer;
-    case ks::ClientStatus::kTimeout: break;
-  }
-  std::cerr << "simctl: no "
-            << (client.Detail().empty() ? std::string("reply") : "\"" + client.Detail() + "\"")
-            << " within " << timeout << " ms\n";
-  return kExitTimeout;
+  return Exchange(blocks, clock, command, rest.empty() ? std::string() : rest[0], expect, timeout);
 }

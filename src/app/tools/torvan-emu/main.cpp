@@ -172,37 +172,161 @@ std::int64_t FrameNs(speed_t speed) {
   }
 }
 
-}  // namespace
+// The pseudo-terminal the program opens as the unit's serial device. The
+// tool holds its other end open itself so the program may open and close it
+// as often as it likes; it starts raw so nothing is echoed back.
+struct Terminal {
+  int master = -1;
+  int slave = -1;
+  std::string path;
+};
 
-int main(int argc, char** argv) {
-  if (ks::AnswerHelpOrVersion(argc, argv, "torvan-emu", kHelp)) return 0;
-  const Options opt = Parse(argc, argv);
-
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+// 0, or the exit code of what failed (with its message on stderr).
+int OpenTerminal(const Options& opt, Terminal& t) {
+  t.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (t.master < 0 || grantpt(t.master) != 0 || unlockpt(t.master) != 0) {
     std::fprintf(stderr, "torvan-emu: cannot create a pseudo-terminal: %s\n", std::strerror(errno));
     return kExitNoTerminal;
   }
-  const std::string slave_path = ptsname(master);
-  // Hold the terminal open ourselves so the program may open and close it as
-  // often as it likes, and start it raw so nothing is echoed back.
-  const int slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave >= 0) {
-    termios t{};
-    tcgetattr(slave, &t);
-    cfmakeraw(&t);
-    tcsetattr(slave, TCSANOW, &t);
+  t.path = ptsname(t.master);
+  t.slave = open(t.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (t.slave >= 0) {
+    termios raw{};
+    tcgetattr(t.slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(t.slave, TCSANOW, &raw);
   }
   if (!opt.link.empty()) {
     struct stat st {};
     if (lstat(opt.link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(opt.link.c_str());
-    if (symlink(slave_path.c_str(), opt.link.c_str()) != 0) {
+    if (symlink(t.path.c_str(), opt.link.c_str()) != 0) {
       std::fprintf(stderr, "torvan-emu: cannot create %s: %s\n", opt.link.c_str(),
                    std::strerror(errno));
       return kExitLink;
     }
   }
-  std::printf("%s\n", slave_path.c_str());
+  return 0;
+}
+
+// The unit on the line: what it receives, at the rate and pace of the line
+// the host set, and what it answers.
+class Session {
+ public:
+  Session(const Options& opt, int master)
+      : opt_(opt), master_(master), unit_(opt.memory, opt.faults) {}
+
+  // Until a signal, or the end of standard input when it is a pipe.
+  void Serve(bool watch_stdin) {
+    std::vector<std::uint8_t> buf(4096);
+    while (!g_stop) {
+      pollfd fds[2] = {{master_, POLLIN, 0}, {watch_stdin ? 0 : -1, POLLIN, 0}};
+      const int r = poll(fds, 2, unit_.InPacket() ? 50 : 500);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (watch_stdin && (fds[1].revents & (POLLIN | POLLHUP))) {
+        char c;
+        if (read(0, &c, 1) <= 0) break;
+      }
+      if (r == 0 || !(fds[0].revents & POLLIN)) {
+        // A pause in the middle of a packet: the host gave up on it.
+        if (NowNs() - last_byte_ > 50'000'000LL) unit_.Pause();
+        continue;
+      }
+      const ssize_t n = read(master_, buf.data(), buf.size());
+      if (n > 0) Receive(buf.data(), static_cast<std::size_t>(n));
+    }
+  }
+
+  // The memory to `opt.dump` (replaced whole), then the summary line.
+  void Report() const {
+    if (!opt_.dump.empty()) WriteDump();
+    const double seconds = first_rx_ < 0 ? 0.0 : static_cast<double>(last_rx_ - first_rx_) / 1e9;
+    const ks::emu::TorvanBCore& core = unit_.Core();
+    ks::emu::UnitSummary summary;
+    summary.eprom_type = core.EpromType();
+    summary.configuration = core.Configuration();
+    summary.reset_on = core.ResetOn();
+    summary.resets = core.ResetChanges();
+    summary.line = LineName(answered_on_);
+    summary.bytes_received = received_;
+    summary.packets_refused = unit_.Refused();
+    summary.repeats = unit_.Repeats();
+    summary.wrong_rate = wrong_rate_;
+    summary.seconds = seconds;
+    summary.data_packets = core.DataPackets();
+    std::printf("%s\n", ks::emu::FormatUnitSummary(summary).c_str());
+    std::fflush(stdout);
+  }
+
+ private:
+  void Receive(const std::uint8_t* bytes, std::size_t n) {
+    const std::int64_t now = NowNs();
+    last_byte_ = now;
+    speed_t speed = B0;
+    const Line line = HostLine(master_, speed);
+    if (!opt_.any_line && line != opt_.line) {
+      // Sent at a rate the unit does not listen on: noise to it.
+      wrong_rate_ += n;
+      unit_.Pause();
+      return;
+    }
+    byte_ns_ = opt_.pace ? FrameNs(speed) : 0;
+    for (std::size_t i = 0; i < n && !g_stop; ++i) {
+      if (byte_ns_ != 0) {
+        rx_line_free_ = std::max(rx_line_free_, now) + byte_ns_;
+        SleepUntil(rx_line_free_);
+      }
+      ++received_;
+      last_rx_ = byte_ns_ != 0 ? rx_line_free_ : now;
+      if (first_rx_ < 0) first_rx_ = last_rx_;
+      answer_.clear();
+      if (unit_.Receive(bytes[i], answer_)) answered_on_ = line;
+      if (!answer_.empty()) Send(answer_.data(), answer_.size(), last_rx_);
+    }
+  }
+
+  void Send(const std::uint8_t* bytes, std::size_t n, std::int64_t ready) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (byte_ns_ != 0) {
+        tx_line_free_ = std::max(tx_line_free_, ready) + byte_ns_;
+        SleepUntil(tx_line_free_);
+      }
+      if (write(master_, bytes + i, 1) != 1) return;
+    }
+  }
+
+  void WriteDump() const {
+    const std::string tmp = opt_.dump + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    const auto& mem = unit_.Core().Memory();
+    if (f == nullptr || std::fwrite(mem.data(), 1, mem.size(), f) != mem.size() ||
+        std::fclose(f) != 0 || std::rename(tmp.c_str(), opt_.dump.c_str()) != 0) {
+      std::fprintf(stderr, "torvan-emu: cannot write %s: %s\n", opt_.dump.c_str(),
+                   std::strerror(errno));
+    }
+  }
+
+  const Options& opt_;
+  int master_;
+  ks::emu::SerialUnitLine unit_;
+  std::int64_t byte_ns_ = 0;  // frame time on the line in use, when pacing
+  std::int64_t rx_line_free_ = 0, tx_line_free_ = 0, last_byte_ = 0;
+  std::int64_t first_rx_ = -1, last_rx_ = -1;
+  std::uint64_t received_ = 0, wrong_rate_ = 0;
+  Line answered_on_ = Line::None;
+  std::vector<std::uint8_t> answer_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (ks::AnswerHelpOrVersion(argc, argv, "torvan-emu", kHelp)) return 0;
+  const Options opt = Parse(argc, argv);
+  Terminal terminal;
+  if (const int rc = OpenTerminal(opt, terminal); rc != 0) return rc;
+  std::printf("%s\n", terminal.path.c_str());
   std::fflush(stdout);
 
   struct sigaction sa {};
@@ -213,96 +337,11 @@ int main(int argc, char** argv) {
   struct stat in_st {};
   const bool watch_stdin = fstat(0, &in_st) == 0 && S_ISFIFO(in_st.st_mode);
 
-  ks::emu::SerialUnitLine unit(opt.memory, opt.faults);
-  std::int64_t byte_ns = 0;  // frame time on the line in use, when pacing
-  std::int64_t rx_line_free = 0, tx_line_free = 0, last_byte = 0;
-  std::int64_t first_rx = -1, last_rx = -1;
-  std::uint64_t received = 0, wrong_rate = 0;
-  Line answered_on = Line::None;
-  std::vector<std::uint8_t> answer;
-
-  auto send = [&](const std::uint8_t* bytes, std::size_t n, std::int64_t ready) {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (byte_ns != 0) {
-        tx_line_free = std::max(tx_line_free, ready) + byte_ns;
-        SleepUntil(tx_line_free);
-      }
-      if (write(master, bytes + i, 1) != 1) return;
-    }
-  };
-
-  std::vector<std::uint8_t> buf(4096);
-  while (!g_stop) {
-    pollfd fds[2] = {{master, POLLIN, 0}, {watch_stdin ? 0 : -1, POLLIN, 0}};
-    const int r = poll(fds, 2, unit.InPacket() ? 50 : 500);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (watch_stdin && (fds[1].revents & (POLLIN | POLLHUP))) {
-      char c;
-      if (read(0, &c, 1) <= 0) break;
-    }
-    if (r == 0 || !(fds[0].revents & POLLIN)) {
-      // A pause in the middle of a packet: the host gave up on it.
-      if (NowNs() - last_byte > 50'000'000LL) unit.Pause();
-      continue;
-    }
-    const ssize_t n = read(master, buf.data(), buf.size());
-    if (n <= 0) continue;
-    const std::int64_t now = NowNs();
-    last_byte = now;
-    speed_t speed = B0;
-    const Line line = HostLine(master, speed);
-    if (!opt.any_line && line != opt.line) {
-      // Sent at a rate the unit does not listen on: noise to it.
-      wrong_rate += static_cast<std::uint64_t>(n);
-      unit.Pause();
-      continue;
-    }
-    byte_ns = opt.pace ? FrameNs(speed) : 0;
-    for (ssize_t i = 0; i < n && !g_stop; ++i) {
-      if (byte_ns != 0) {
-        rx_line_free = std::max(rx_line_free, now) + byte_ns;
-        SleepUntil(rx_line_free);
-      }
-      ++received;
-      last_rx = byte_ns != 0 ? rx_line_free : now;
-      if (first_rx < 0) first_rx = last_rx;
-      answer.clear();
-      if (unit.Receive(buf[static_cast<std::size_t>(i)], answer)) answered_on = line;
-      if (!answer.empty()) send(answer.data(), answer.size(), last_rx);
-    }
-  }
-
-  if (!opt.dump.empty()) {
-    const std::string tmp = opt.dump + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    const auto& mem = unit.Core().Memory();
-    if (f == nullptr || std::fwrite(mem.data(), 1, mem.size(), f) != mem.size() ||
-        std::fclose(f) != 0 || std::rename(tmp.c_str(), opt.dump.c_str()) != 0) {
-      std::fprintf(stderr, "torvan-emu: cannot write %s: %s\n", opt.dump.c_str(),
-                   std::strerror(errno));
-    }
-  }
-  const double seconds = first_rx < 0 ? 0.0 : static_cast<double>(last_rx - first_rx) / 1e9;
-  const ks::emu::TorvanBCore& core = unit.Core();
-  ks::emu::UnitSummary summary;
-  summary.eprom_type = core.EpromType();
-  summary.configuration = core.Configuration();
-  summary.reset_on = core.ResetOn();
-  summary.resets = core.ResetChanges();
-  summary.line = LineName(answered_on);
-  summary.bytes_received = received;
-  summary.packets_refused = unit.Refused();
-  summary.repeats = unit.Repeats();
-  summary.wrong_rate = wrong_rate;
-  summary.seconds = seconds;
-  summary.data_packets = core.DataPackets();
-  std::printf("%s\n", ks::emu::FormatUnitSummary(summary).c_str());
-  std::fflush(stdout);
+  Session session(opt, terminal.master);
+  session.Serve(watch_stdin);
+  session.Report();
   if (!opt.link.empty()) unlink(opt.link.c_str());
-  if (slave >= 0) close(slave);
-  close(master);
+  if (terminal.slave >= 0) close(terminal.slave);
+  close(terminal.master);
   return 0;
 }
