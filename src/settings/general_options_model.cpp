@@ -69,7 +69,7 @@ void GeneralOptionsModel::Open(const ProgramOptions& o) {
   f.masks[8] = o.Masks.JedSave;
   f.masks[9] = o.Masks.PofSave;
   f.manual_format_select = o.Load.ManualFormatSelect;
-  f.reload_type = std::clamp<int>(o.Load.ReloadType, 0, 2);
+  f.reload_type = option_limits::kReloadType.Clamp(o.Load.ReloadType);
   f.project_extension = "*." + o.ProjectExtension;
   f.erase_before_load = o.Load.EraseBeforeLoad;
   f.erase_value = o.Load.EraseValue;
@@ -79,14 +79,15 @@ void GeneralOptionsModel::Open(const ProgramOptions& o) {
   f.language_long = o.LanguageFileL;
   f.language_short = o.LanguageFileS;
   f.help_file = o.HelpFile;
-  f.sound_type = std::clamp(o.SoundType, 0, 3);
+  f.sound_type = option_limits::kSound.Clamp(o.SoundType);
   f.flat_style = o.FlatToolButtons;
   f.show_hints = o.ToolButtonsHint;
   f.hint_delay = std::clamp<int>(o.HintDelay, 0, 9999);
   f.startup_dir_from_history = o.StartupDirFromHistory;
   ProgramOptions shown = o;  // the rows reach their option through a reference
   for (const OptionCheck& c : checks_) f.checks.push_back(c.field(shown) ? 1 : 0);
-  f.save_on_exit = o.SaveOptionsOnExit >= 0 && o.SaveOptionsOnExit <= 2 ? o.SaveOptionsOnExit : 0;
+  const OptionLimits& save = option_limits::kSaveOnExit;
+  f.save_on_exit = save.Clamp(o.SaveOptionsOnExit) == o.SaveOptionsOnExit ? o.SaveOptionsOnExit : 0;
   fields = std::move(f);
   short_before_ = o.LanguageFileS;
   ClearLists();
@@ -201,10 +202,12 @@ OptionsApplied GeneralOptionsModel::Apply(ProgramOptions& o) const {
   o.ProjectExtension = fields.project_extension.substr(2);
 
   o.Load.ManualFormatSelect = fields.manual_format_select;
-  o.Load.ReloadType = static_cast<std::uint8_t>(std::clamp(fields.reload_type, 0, 2));
+  o.Load.ReloadType =
+      static_cast<std::uint8_t>(option_limits::kReloadType.Clamp(fields.reload_type));
   o.Load.EraseBeforeLoad = fields.erase_before_load;
   if (fields.erase_before_load)
-    o.Load.EraseValue = static_cast<std::uint8_t>(std::clamp(fields.erase_value, 0, 0xFF));
+    o.Load.EraseValue =
+        static_cast<std::uint8_t>(option_limits::kEraseValue.Clamp(fields.erase_value));
   o.Load.NegativeOffsetOn = fields.negative_offset_on;
   if (fields.negative_offset_on)
     o.Load.NegativeOffset = std::clamp<std::int32_t>(fields.negative_offset, 0, 0xFFFFFF);
@@ -216,14 +219,14 @@ OptionsApplied GeneralOptionsModel::Apply(ProgramOptions& o) const {
   applied.help_changed = !fields.help_file.empty() && fields.help_file != o.HelpFile;
   if (!fields.help_file.empty()) o.HelpFile = fields.help_file;
 
-  o.SoundType = std::clamp(fields.sound_type, 0, 3);
+  o.SoundType = option_limits::kSound.Clamp(fields.sound_type);
   o.FlatToolButtons = fields.flat_style;
   o.ToolButtonsHint = fields.show_hints;
   o.HintDelay = std::clamp(fields.hint_delay, 0, 9999);
   o.StartupDirFromHistory = fields.startup_dir_from_history;
   for (std::size_t i = 0; i < checks_.size() && i < fields.checks.size(); ++i)
     checks_[i].field(o) = fields.checks[i] != 0;
-  o.SaveOptionsOnExit = std::clamp(fields.save_on_exit, 0, 2);
+  o.SaveOptionsOnExit = option_limits::kSaveOnExit.Clamp(fields.save_on_exit);
   o.SaveBufferContent = false;
   return applied;
 }

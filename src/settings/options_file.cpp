@@ -107,6 +107,9 @@ struct OptionRow {
   [](const ProgramOptions& o) -> std::int64_t { return static_cast<std::int64_t>(o.expr); }, \
       [](ProgramOptions& o, std::int64_t v) { o.expr = static_cast<decltype(o.expr)>(v); }
 
+// A number within the limits the options share with their dialog.
+#define KS_LIMITS(limits) Form::kNumber, (limits).lo, (limits).hi, (limits).def
+
 constexpr std::int64_t kMin = INT32_MIN, kMax = INT32_MAX;
 
 // Keys written beside the key of their row.
@@ -155,7 +158,8 @@ const OptionRow kRows[] = {
      [](const OptionRow& r, const auto& put, const ProgramOptions& o) {
        put(r.key, std::to_string(r.get(o)));
      }},
-    {kOther, "Save options on exit", Form::kNumber, 0, 2, 2, KS_FIELD(SaveOptionsOnExit)},
+    {kOther, "Save options on exit", KS_LIMITS(option_limits::kSaveOnExit),
+     KS_FIELD(SaveOptionsOnExit)},
     // Written for the companion; every run starts with the flag cleared.
     {kOther, "Save buffer content", Form::kCustom, 0, 0, 0, nullptr, nullptr,
      [](const OptionRow&, const auto&, ProgramOptions& o) { o.SaveBufferContent = false; },
@@ -189,8 +193,9 @@ const OptionRow kRows[] = {
      [](const OptionRow& r, const auto& read, ProgramOptions& o) {
        if (read(r.key) != "Y") return;
        o.Load.EraseBeforeLoad = true;
+       const OptionLimits& v = option_limits::kEraseValue;
        o.Load.EraseValue =
-           static_cast<std::uint8_t>(IntOr(read(kEraseValue), 0, 255, o.Load.EraseValue));
+           static_cast<std::uint8_t>(IntOr(read(kEraseValue), v.lo, v.hi, o.Load.EraseValue));
      },
      [](const OptionRow& r, const auto& put, const ProgramOptions& o) {
        put(r.key, o.Load.EraseBeforeLoad ? "Y" : "N");
@@ -229,7 +234,7 @@ const OptionRow kRows[] = {
        }
      }},
     ListRow<&ProgramOptions::Directories, kMaxDirectoryHistory>(kFiles, "Directory"),
-    {kFiles, "Reload type", Form::kNumber, 0, 2, 2, KS_FIELD(Load.ReloadType)},
+    {kFiles, "Reload type", KS_LIMITS(option_limits::kReloadType), KS_FIELD(Load.ReloadType)},
     {kFiles, "WatchMode", Form::kOneZero, 0, 0, 0, KS_FIELD(Load.WatchMode)},
     // The configuration file itself; the program does not read it back.
     {kOther, "Latest project", Form::kCustom, 0, 0, 0, nullptr, nullptr, nullptr,
@@ -245,7 +250,7 @@ const OptionRow kRows[] = {
      },
      [](const OptionRow& r, const auto& put, const ProgramOptions&) { put(r.key, ""); }},
     {kOther, "Check file association", Form::kOneZero, 0, 0, 1, KS_FIELD(CheckFileAssociation)},
-    {kOther, "Sound", Form::kNumber, 0, 3, 0, KS_FIELD(SoundType)},
+    {kOther, "Sound", KS_LIMITS(option_limits::kSound), KS_FIELD(SoundType)},
     {kOther, "External editor", Form::kCustom, 0, 0, 0, nullptr, nullptr,
      [](const OptionRow& r, const auto& read, ProgramOptions& o) {
        o.ExternalEditor = read(r.key);
@@ -258,11 +263,12 @@ const OptionRow kRows[] = {
     {kOther, "Split buttons visible", Form::kOneZero, 0, 0, 1, KS_FIELD(SplitButtonsVisible)},
     {kOther, "Flat tool buttons", Form::kOneZero, 0, 0, 1, KS_FIELD(FlatToolButtons)},
     {kOther, "Tool buttons hint", Form::kOneZero, 0, 0, 1, KS_FIELD(ToolButtonsHint)},
-    {kOther, "Tool buttons hint delay", Form::kNumber, 0, kMax, 450, KS_FIELD(HintDelay)},
+    {kOther, "Tool buttons hint delay", KS_LIMITS(option_limits::kHintDelay), KS_FIELD(HintDelay)},
     {kOther, "Incremental download", Form::kOneZero, 0, 0, 0, KS_FIELD(IncrementalDownload)},
 };
 
 #undef KS_FIELD
+#undef KS_LIMITS
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,23 @@ namespace ks {
 inline constexpr int kMaxRecentFiles = 7;
 inline constexpr int kMaxRecentProjects = 7;
 inline constexpr int kMaxDirectoryHistory = 18;
+
+// The values a numbered option may take and the one it has without a
+// setting: the options file reads what lies outside as the default, the
+// options dialog keeps what it offers within.
+struct OptionLimits {
+  std::int32_t lo, hi, def;
+  constexpr std::int32_t Clamp(std::int64_t v) const {
+    return static_cast<std::int32_t>(v < lo ? lo : v > hi ? hi : v);
+  }
+};
+namespace option_limits {
+inline constexpr OptionLimits kSaveOnExit{0, 2, 2};  // 0 don't save, 1 save, 2 ask
+inline constexpr OptionLimits kReloadType{0, 2, 2};  // 0 prompt, 1 auto-reload, 2 ignore
+inline constexpr OptionLimits kSound{0, 3, 0};
+inline constexpr OptionLimits kEraseValue{0, 0xFF, 0xFF};
+inline constexpr OptionLimits kHintDelay{0, INT32_MAX, 450};  // ms
+}  // namespace option_limits
 
 // Main window geometry as saved and restored.
 struct WindowGeometry {
@@ -33,12 +51,12 @@ struct RecentFile {
 // How data files are loaded.
 struct FileLoadOptions {
   bool EraseBeforeLoad = false;
-  std::uint8_t EraseValue = 0xFF;
+  std::uint8_t EraseValue = option_limits::kEraseValue.def;
   bool NegativeOffsetOn = false;
   std::int32_t NegativeOffset = 0;
   bool IntelHexInteractive = false;
   bool ManualFormatSelect = false;
-  std::uint8_t ReloadType = 2;  // 0 prompt, 1 auto-reload, 2 ignore
+  std::uint8_t ReloadType = option_limits::kReloadType.def;
   // Watch mode: a change of the active simulator's file on disk reloads it
   // and downloads it. Off unless the configuration says "1".
   bool WatchMode = false;
@@ -61,7 +79,7 @@ struct FileMasks {
 struct CommonBlockValues {
   std::string BufferName = "buffer.$$0";
   int MonitorType = 0;
-  int SoundType = 0;
+  int SoundType = option_limits::kSound.def;
   bool DisplayErrors = true;
   int HelpType = 0;
 };
@@ -84,17 +102,17 @@ struct ProgramOptions {
   // The configuration gave the window's height: not the program's first start.
   bool WindowSaved = false;
 
-  int SaveOptionsOnExit = 2;  // 0 don't save, 1 save, 2 ask
+  int SaveOptionsOnExit = option_limits::kSaveOnExit.def;
   bool SaveBufferContent = false;
   std::string ProjectExtension = kDefaultProjectExtension;  // without "*."
   bool CheckFileAssociation = true;
-  int SoundType = 0;
+  int SoundType = option_limits::kSound.def;
   std::string ExternalEditor = kDefaultExternalEditor;
   bool MainButtonsVisible = true;
   bool SplitButtonsVisible = true;
   bool FlatToolButtons = true;
   bool ToolButtonsHint = true;
-  std::int32_t HintDelay = 450;  // ms
+  std::int32_t HintDelay = option_limits::kHintDelay.def;
 
   std::string LanguageFileL = kDefaultLanguageFile;  // name only
   std::string LanguageFileS;                         // name only
