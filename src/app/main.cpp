@@ -397,7 +397,7 @@ int main(int argc, char** argv) {
                          program_window,
                          config_location.program_folder,
                          info.args};
-  if (info.quick_start) parts.processor_measure_ms = 0;
+  parts.quick_start = info.quick_start;
   // Nobody would click the halt's error box away: the text goes to the log
   // (and to stderr unless the log goes there already) and the program ends.
   Halts halts(log, log_on_stderr);

@@ -196,7 +196,7 @@ bool DownloadSequence::Download(DownloadKind kind) {
     ctx_.progress.ProgressMessage(ctx_.texts.Translate("DOWNLOAD O.K."));
     ptr.device = ptr.device_end;
     ctx_.progress.UpdateProgress();
-    p_.WaitMs(800);
+    p_.WaitMs(result_pause_ms_);
   }
   if (kind == DownloadKind::Editor)
     ctx_.progress.CloseProgressInPlace();

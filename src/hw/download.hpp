@@ -28,6 +28,9 @@ class DownloadSequence {
   // Incremental download follows the setting `on` points to (off while
   // null). The log line after a download with it on counts the blocks sent.
   void UseIncrementalSetting(const bool* on) { incremental_ = on; }
+  // How long "DOWNLOAD O.K." stays on the progress display before it
+  // closes.
+  void SetResultPause(std::uint32_t ms) { result_pause_ms_ = ms; }
   // What each physical unit is known to hold; a scan forgets it all.
   UnitMemos& Memos() { return memos_; }
 
@@ -60,6 +63,7 @@ class DownloadSequence {
   DownloadProtocol& p_;
   LptArbiter* arbiter_;
   const bool* incremental_ = nullptr;
+  std::uint32_t result_pause_ms_ = 800;
   UnitMemos memos_;
   bool reset_failed_ = false;  // a reset command failed during this download
   std::string failure_;

@@ -40,6 +40,9 @@
 namespace ks {
 namespace {
 
+// How long the processor's clock is measured for the welcome block.
+constexpr int kProcessorMeasureMs = 500;
+
 // The port system on the driver KESTROSIM_VIRTUAL_HW or the system offers;
 // `bus` is the virtual bus (owned by the port system's driver).
 std::unique_ptr<PortSystem> MakePorts(Clock& clock, emu::VirtualLptBus*& bus) {
@@ -109,7 +112,7 @@ struct Program::Parts {
         command_line_role(command_line, state.options, detection),
         port_driver(*ports, s.log, state, virtual_bus),
         config(store, config_io, serial_names, system_serial, p.program_dir, state),
-        system(s.texts, p.processor_measure_ms),
+        system(s.texts, p.quick_start ? 0 : kProcessorMeasureMs),
         languages(LanguageFilesRole::Context{
             s.texts, VersionNumberOf(ProgramVersion),
             [this] {
@@ -130,6 +133,7 @@ struct Program::Parts {
     protocol.ReportToCompanion(
         [this](const std::string& text) { companion.Channel().ReportDownloadFailure(text); });
     sequence.UseIncrementalSetting(&state.options.IncrementalDownload);
+    if (p.quick_start) sequence.SetResultPause(0);
     detection.SetShell(&simulators);
     detection.SetLogicalConfigRunner(&simulators);
     detection.SetPortDialog(s.unattended ? nullptr : &window.PortDialog());

@@ -35,9 +35,10 @@ struct ProgramParts {
   ProgramWindow& window;
   std::string program_dir;
   std::vector<std::string> args;  // the command line, without the program
-  // How long the processor's clock is measured for the welcome block; 0
-  // leaves the frequency out (quick starts of tests and scripts).
-  int processor_measure_ms = 500;
+  // Tests and scripts that run the program many times: the processor's
+  // clock is not measured for the welcome block, and a download's result
+  // is not held on the progress display for the eye.
+  bool quick_start = false;
 };
 
 }  // namespace ks

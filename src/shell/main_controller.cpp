@@ -339,7 +339,7 @@ int MainController::HandleAppMessage(std::int32_t token, std::int32_t value) {
   // the one receiver (only noted); under any other operation, or before the
   // program is ready, it waits, so that no load changes the buffer under an
   // open dialog.
-  if (state_.ready && (!Busy() || forward_.busy)) {
+  if (state_.ready && !close_requested_ && (!Busy() || forward_.busy)) {
     OperationScope operation(*this);
     return p_.roles.companion.HandleAppMessage(forward_, token, value);
   }
@@ -351,7 +351,9 @@ int MainController::HandleAppMessage(std::int32_t token, std::int32_t value) {
 }
 
 void MainController::RunDeferredForwards(const ForwardReport& report) {
-  while (!deferred_.empty() && state_.ready && !stop_ && !Busy()) {
+  // A close asked for meanwhile wins: the lines that wait are not run, and
+  // their senders learn so when the program has ended.
+  while (!deferred_.empty() && state_.ready && !stop_ && !Busy() && !close_requested_) {
     DeferredForward d = std::move(deferred_.front());
     deferred_.pop_front();
     if (TicksSince(d.since, p_.clock.Ticks()) >= kForwardWaitMs) {
@@ -409,6 +411,7 @@ void MainController::CloseWithSave() {
 
 void MainController::CloseWithoutQuestions() {
   no_questions_ = true;
+  close_requested_ = true;
   p_.view.Close();
 }
 
@@ -456,6 +459,7 @@ bool MainController::FormCloseQuery() {
     // An operation runs under this request (its waits process events):
     // cancel it, and close once it has ended.
     close_pending_ = true;
+    close_requested_ = true;
     if (!cancel_held_) {
       cancel_held_ = true;
       p_.roles.cancel.HoldCancel(true);
@@ -463,6 +467,7 @@ bool MainController::FormCloseQuery() {
     return false;
   }
   const bool allowed = CloseQuery();
+  if (!allowed) close_requested_ = false;
   if (!allowed && cancel_held_) {
     // The user kept the program open: operations run again.
     cancel_held_ = false;

@@ -184,6 +184,8 @@ class MainController {
   std::uint32_t splash_shown_at_ = 0;
   int busy_depth_ = 0;
   bool close_pending_ = false;  // a close request waits for the running operation
+  // A close request came that nobody refused yet: forwarded lines wait.
+  bool close_requested_ = false;
   bool closed_ = false;
   bool cancel_held_ = false;   // operations are cancelled while the close waits
   bool no_questions_ = false;  // the close asks nothing (CloseWithoutQuestions)

@@ -472,6 +472,47 @@ TEST(MainController, SplashWindow) {
   EXPECT_FALSE(Contains(p.trace, "ShowSplash"));
 }
 
+// A close asked for while a dialog is open (a signal) wins over a forwarded
+// line that waits for the dialog: between the dialog's end and the close
+// the line is not run, and a line that comes then waits too.
+TEST(MainController, ACloseRequestedDuringAnOperationRunsNoWaitingLine) {
+  HeadlessProgram p;
+  p.Start();
+  auto& ctl = p.Controller();
+  std::vector<std::pair<std::int32_t, int>> reports;
+  const auto report = [&](std::int32_t token, int outcome) {
+    reports.emplace_back(token, outcome);
+  };
+  int during = 0;
+  p.services.during_operation = [&] {
+    if (during++ > 0) return;  // the dialog of the command, open
+    EXPECT_EQ(ctl.HandleAppMessage(7, 1), kForwardDeferred);
+    ctl.CloseWithoutQuestions();
+    EXPECT_FALSE(ctl.FormCloseQuery());  // waits for the dialog
+  };
+  ctl.HandleMenuItemClick(kCmdCopyBlock);
+  ASSERT_TRUE(ctl.ForwardsWaiting());
+  // The dialog has gone and the close is under way.
+  ctl.RunDeferredForwards(report);
+  EXPECT_EQ(ctl.HandleAppMessage(8, 1), kForwardDeferred);
+  EXPECT_FALSE(Contains(p.trace, "RunForwarded /FILE7"));
+  EXPECT_FALSE(Contains(p.trace, "HandleAppMessage 8"));
+  EXPECT_TRUE(reports.empty());
+  EXPECT_TRUE(p.RequestClose());
+}
+
+// A close that the user refuses lets the waiting lines run again.
+TEST(MainController, ARefusedCloseLetsTheWaitingLinesRun) {
+  HeadlessProgram p;
+  p.Start();
+  auto& ctl = p.Controller();
+  ctl.Options().SaveOptionsOnExit = 2;  // ask
+  p.view.answers.push_back(kIdCancel);
+  EXPECT_FALSE(ctl.FormCloseQuery());
+  EXPECT_EQ(ctl.HandleAppMessage(9, 1), 0);
+  EXPECT_TRUE(Contains(p.trace, "HandleAppMessage 9"));
+}
+
 TEST(MainController, LogoFallsBackToTamrik) {
   struct Case {
     const char* name;
