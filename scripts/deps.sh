@@ -11,6 +11,7 @@ KS_PACKAGES=(
   fonts-dejavu-core xvfb xauth
   srecord hyperfine
   dpkg-dev desktop-file-utils groff-base
+  libtelnet-dev ser2net python3-serial python3-labgrid
 )
 
 missing=()

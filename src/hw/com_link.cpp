@@ -128,7 +128,13 @@ ComSend ComLink::Send(const std::uint8_t* bytes, int length) {
     ctx_.pump();
     if (!s.Connected()) break;
   }
-  if (const ComSend e = ErrorResult(s.TakeErrors()); e != ComSend::Ok) return e;
+  const SerialErrors errors = s.TakeErrors();
+  // A line that failed says why (a network line: the connection and its
+  // fate); the download ends as failed after it.
+  if (errors.io && !s.LastError().empty())
+    ctx_.log.LogLine(ctx_.texts.Translate("Serial line failed: ") + s.DisplayName() + " " +
+                     s.LastError());
+  if (const ComSend e = ErrorResult(errors); e != ComSend::Ok) return e;
   std::uint8_t answer = 0;
   if (s.Read(&answer, 1) != 1 || answer != bytes[length - 1]) return ComSend::NoAnswer;
   return ComSend::Ok;

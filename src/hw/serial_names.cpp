@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "hw/serial_url.hpp"
+
 namespace ks {
 
 int ComNumber(const std::string& name) {
@@ -39,7 +41,7 @@ SerialPortNames::SerialPortNames(const std::map<std::string, std::string>& confi
                                  const std::optional<std::string>& env,
                                  const std::vector<std::string>& system_devices) {
   if (env) {
-    devices_ = ParseSerialPortList(*env);
+    for (auto& [n, path] : ParseSerialPortList(*env)) Add(n, path);
   } else {
     int n = 1;
     for (const auto& dev : system_devices) devices_[n++] = dev;
@@ -47,12 +49,23 @@ SerialPortNames::SerialPortNames(const std::map<std::string, std::string>& confi
   // Configured names override whatever the other sources say.
   for (const auto& [key, path] : configured) {
     const int n = ComNumber(key);
-    if (n != 0 && !path.empty()) devices_[n] = path;
+    if (n != 0 && !path.empty()) Add(n, path);
   }
+}
+
+void SerialPortNames::Add(int n, const std::string& path) {
+  std::string why;
+  if (IsNetworkSerialName(path) && !ParseSerialUrl(path, why)) {
+    problems_.push_back("COM" + std::to_string(n) + "=" + path + ": " + why);
+    devices_.erase(n);
+    return;
+  }
+  devices_[n] = path;
 }
 
 std::string SerialPortNames::DevicePath(const std::string& name) const {
   if (!name.empty() && name[0] == '/') return name;
+  if (IsNetworkSerialName(name)) return name;
   auto it = devices_.find(ComNumber(name));
   return it == devices_.end() ? std::string() : it->second;
 }

@@ -23,15 +23,23 @@ class SerialPortNames {
                   const std::vector<std::string>& system_devices);
 
   // Device path of a COM name ("COM3", any case) or a path given as is
-  // (a name starting with "/"); "" when the name is unknown.
+  // (a name starting with "/", or a network line's URL); "" when the name
+  // is unknown. A device is a path or "rfc2217://HOST:PORT" /
+  // "socket://HOST:PORT".
   std::string DevicePath(const std::string& name) const;
   // The serial ports the system reports, in order: "COM1", "COM2", ...
   std::vector<std::string> Ports() const;
   // "COM3 (/dev/ttyUSB0)"; the name alone when its device is unknown.
   std::string Display(const std::string& name) const;
+  // The entries refused because their network address does not parse:
+  // "COM3=rfc2217://lab7: no port after the host".
+  const std::vector<std::string>& Problems() const { return problems_; }
 
  private:
+  void Add(int n, const std::string& path);
+
   std::map<int, std::string> devices_;  // COM number -> device
+  std::vector<std::string> problems_;
 };
 
 // Parses "COM7=/dev/pts/3;COM8=/tmp/unit" into number -> path; entries that

@@ -17,6 +17,7 @@
 #include "platform/posix_config_file_io.hpp"
 #include "platform/posix_file_system.hpp"
 #include "platform/posix_shared_blocks.hpp"
+#include "platform/serial_lines.hpp"
 #include "platform/termios_serial_port.hpp"
 #include "platform/wall_clock_system.hpp"
 #include "program/buffer_tools_part.hpp"
@@ -111,7 +112,7 @@ struct Program::Parts {
         watch(s, state, file_watch, files, files_part, download, window, commands.Simulator()),
         command_line_role(command_line, state.options, detection),
         port_driver(*ports, s.log, state, virtual_bus),
-        config(store, config_io, serial_names, system_serial, p.program_dir, state),
+        config(store, config_io, serial_names, system_serial, p.program_dir, state, s.log, s.texts),
         system(s.texts, p.quick_start ? 0 : kProcessorMeasureMs),
         languages(LanguageFilesRole::Context{
             s.texts, VersionNumberOf(ProgramVersion),
@@ -158,7 +159,7 @@ struct Program::Parts {
   std::unique_ptr<PortSystem> ports;
   std::vector<std::string> system_serial;  // the system's serial devices, listed once
   SerialPortNames serial_names;
-  TermiosSerialPort serial;
+  SerialLines serial;  // local devices and lines on other hosts
   PosixFileSystem fs;
   PosixSharedBlocks companion_blocks{SharedObjectTag()};
   SystemWallClock wall;

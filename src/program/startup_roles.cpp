@@ -82,6 +82,10 @@ bool ConfigPart::LoadOptions(const std::string& file, ProgramOptions& options) {
   }
   if (!configured.empty())
     serial_names_ = SerialPortNames(configured, SerialPortsVariable(), system_serial_);
+  // A network line whose address does not parse is refused here, where it
+  // is named, rather than when a scan tries it.
+  for (const std::string& problem : serial_names_.Problems())
+    log_.LogLine(texts_.Translate("Serial port setting refused: ") + problem);
   return true;
 }
 

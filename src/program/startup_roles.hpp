@@ -71,8 +71,10 @@ class ConfigPart final : public ConfigRole {
   // `system_serial` are the system's serial devices.
   ConfigPart(ConfigStore& store, ConfigFileIo& io, SerialPortNames& serial_names,
              const std::vector<std::string>& system_serial, std::string program_dir,
-             ProgramState& state)
-      : store_(store),
+             ProgramState& state, LogSink& log, const TextService& texts)
+      : log_(log),
+        texts_(texts),
+        store_(store),
         io_(io),
         serial_names_(serial_names),
         system_serial_(system_serial),
@@ -85,6 +87,8 @@ class ConfigPart final : public ConfigRole {
   bool SaveSimulatorConfig(const std::string& file) override;
 
  private:
+  LogSink& log_;
+  const TextService& texts_;
   ConfigStore& store_;
   ConfigFileIo& io_;
   SerialPortNames& serial_names_;

@@ -22,6 +22,7 @@
 #include "support/emulator_process.hpp"
 #include "support/file_contents.hpp"
 #include "support/program_home.hpp"
+#include "support/ser2net_process.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {
@@ -359,6 +360,115 @@ TEST(EndToEnd, TerminationDuringADownloadCancelsItAndReleasesTheReset) {
   EXPECT_NE(home.Log().find("Statistics", cancelled), std::string::npos) << home.Log();
   EXPECT_EQ(home.Log().find("out of range"), std::string::npos) << home.Log();
   EXPECT_NE(summary.find("reset=off"), std::string::npos) << summary;
+}
+
+// --- units in a lab: serial lines exported by ser2net ----------------------
+
+// The first 64 KiB of what the unit holds.
+Bytes FirstWindow(const fs::path& dump) {
+  Bytes b = ReadFile(dump);
+  if (b.size() > 0x10000) b.resize(0x10000);
+  return b;
+}
+
+// A unit behind ser2net in telnet RFC 2217 mode on either line, plain and
+// paced: found by scanning its URL, the program sets the remote port's rate
+// and parity as it would a local line's, and a 64 KiB window arrives whole.
+TEST(LabEndToEnd, UnitBehindSer2netOverRfc2217) {
+  if (!ks::test::Ser2netInstalled()) GTEST_SKIP() << "ser2net is not installed";
+  struct Case {
+    const char* line;
+    const char* exported;  // ser2net's setting of the pseudo-terminal at start
+    bool pace;
+  };
+  for (const Case& c : {Case{"115200E", "57600n81", false}, Case{"57600N", "115200e81", false},
+                        Case{"115200E", "9600n81", true}}) {
+    SCOPED_TRACE(std::string(c.line) + (c.pace ? " paced" : ""));
+    ProgramHome home;
+    std::vector<std::string> extra = {"--line", c.line};
+    if (c.pace) extra.push_back("--pace");
+    SerialUnit unit(home.Dir() / "unit.bin", extra);
+    ASSERT_FALSE(unit.Path().empty());
+    ks::test::Ser2netProcess ser2net(unit.Path(), c.exported,
+                                     ks::test::Ser2netProcess::Mode::Rfc2217, home.Dir());
+    const std::string url = ser2net.Url(ks::test::Ser2netProcess::Mode::Rfc2217);
+    const int rc =
+        home.Run({"/TVBCOM", home.FileSwitch(), "/DEVSTART0", "/DEVENDFFFF", "/DOWNLOAD"},
+                 {"KESTROSIM_SERIAL_PORTS=COM1=" + url});
+    const std::string summary = unit.Stop();
+    EXPECT_EQ(rc, 0) << home.Log();
+    EXPECT_NE(home.Log().find("Download complete "), std::string::npos) << home.Log();
+    EXPECT_NE(summary.find("line=" + std::string(c.line)), std::string::npos) << summary;
+    EXPECT_NE(summary.find("packets-refused=0 repeats=0"), std::string::npos) << summary;
+    EXPECT_EQ(FirstWindow(home.Dir() / "unit.bin"), home.Expected(0x10000));
+  }
+}
+
+// A raw socket export carries the bytes of a line set where it is exported;
+// the program says once that it cannot set it.
+TEST(LabEndToEnd, UnitBehindARawSocketExport) {
+  if (!ks::test::Ser2netInstalled()) GTEST_SKIP() << "ser2net is not installed";
+  ProgramHome home;
+  SerialUnit unit(home.Dir() / "unit.bin", {"--line", "115200E"});
+  ASSERT_FALSE(unit.Path().empty());
+  ks::test::Ser2netProcess ser2net(unit.Path(), "115200e81", ks::test::Ser2netProcess::Mode::Raw,
+                                   home.Dir());
+  const std::string url = ser2net.Url(ks::test::Ser2netProcess::Mode::Raw);
+  const int rc = home.Run({"/TVBCOM", home.FileSwitch(), "/DEVSTART0", "/DEVENDFFFF", "/DOWNLOAD"},
+                          {"KESTROSIM_SERIAL_PORTS=COM1=" + url});
+  const std::string summary = unit.Stop();
+  EXPECT_EQ(rc, 0) << home.Log();
+  EXPECT_EQ(Count(home.Log(), "a raw socket carries no line settings"), 1u) << home.Log();
+  EXPECT_EQ(FirstWindow(home.Dir() / "unit.bin"), home.Expected(0x10000));
+}
+
+// Lines that cannot be reached: each says why, naming its URL, and the
+// switches' download ends refused (nothing found: demo mode) with its exit
+// code, within the line's time-outs.
+TEST(LabEndToEnd, UnreachableLinesSayWhy) {
+  struct Case {
+    std::string url;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"rfc2217://127.0.0.1:" + std::to_string(ks::test::FreeLoopbackPort()), "Connection refused"},
+      {"rfc2217://no-such-host.invalid:7001", "no-such-host.invalid: "},
+      {"rfc2217://lab7", "no port after the host"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    ProgramHome home;
+    const auto start = std::chrono::steady_clock::now();
+    const int rc = home.Run({"/TVBCOM", home.FileSwitch(), "/DOWNLOAD"},
+                            {"KESTROSIM_SERIAL_PORTS=COM1=" + c.url});
+    EXPECT_EQ(rc, 3) << home.Log();
+    EXPECT_NE(home.Log().find(c.reason), std::string::npos) << home.Log();
+    EXPECT_NE(home.Log().find(c.url), std::string::npos) << home.Log();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  }
+}
+
+// ser2net gone in the middle of a download: the download ends as failed with
+// the reason, and the next start reaches the unit again.
+TEST(LabEndToEnd, ExportStoppedMidDownload) {
+  if (!ks::test::Ser2netInstalled()) GTEST_SKIP() << "ser2net is not installed";
+  ProgramHome home;
+  SerialUnit unit(home.Dir() / "unit.bin", {"--line", "115200E", "--pace"});
+  ASSERT_FALSE(unit.Path().empty());
+  auto ser2net = std::make_unique<ks::test::Ser2netProcess>(
+      unit.Path(), "115200e81", ks::test::Ser2netProcess::Mode::Rfc2217, home.Dir());
+  const std::string url = ser2net->Url(ks::test::Ser2netProcess::Mode::Rfc2217);
+  const pid_t pid = home.Start({"/TVBCOM", home.FileSwitch(), "/DOWNLOAD"},
+                               {"KESTROSIM_SERIAL_PORTS=COM1=" + url});
+  ASSERT_TRUE(home.WaitForLog(pid, "Starting Download"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ser2net->Stop();
+  const auto stopped = std::chrono::steady_clock::now();
+  EXPECT_EQ(home.Wait(pid), 3) << home.Log();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(15));
+  EXPECT_NE(home.Log().find("Serial line failed: COM1 (" + url + ")"), std::string::npos)
+      << home.Log();
+  EXPECT_EQ(home.Log().find("Download complete "), std::string::npos) << home.Log();
 }
 
 }  // namespace
