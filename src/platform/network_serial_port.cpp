@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace ks {
@@ -92,6 +93,7 @@ void NetworkSerialPort::StartProtocol(SerialUrl::Kind kind,
   StopProtocol();
   kind_ = kind;
   send_ = std::move(send);
+  broken_ = false;
   queue_.clear();
   errors_ = {};
   com_port_ = com_port_refused_ = false;
@@ -123,12 +125,32 @@ bool NetworkSerialPort::Open() {
     last_error_ = device_.empty() ? "no device for " + name_ : device_ + ": " + why;
     return false;
   }
-  if (!Connect(*url)) return false;
-  StartProtocol(url->kind, [this](const char* bytes, std::size_t n) { Send(bytes, n); });
-  if (url->kind == SerialUrl::Kind::Rfc2217) {
+  // A remote that still serves the connection before ours (closed a moment
+  // ago) takes no second one and drops ours: it is tried again while the
+  // connection time lasts.
+  const std::int64_t give_up = NowMs() + kConnectMs;
+  while (!Attempt(*url)) {
+    if (!dropped_ || NowMs() >= give_up) {
+      queue_.clear();  // nothing a remote said while it failed is data
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  queue_.clear();
+  return fd_ >= 0;
+}
+
+bool NetworkSerialPort::Attempt(const SerialUrl& url) {
+  dropped_ = false;
+  if (!Connect(url)) return false;
+  StartProtocol(url.kind, [this](const char* bytes, std::size_t n) { Send(bytes, n); });
+  errors_ = {};
+  last_error_.clear();
+  if (url.kind == SerialUrl::Kind::Rfc2217) {
     // The remote must take the serial port option before it can be set up.
-    if (!WaitFor([this] { return com_port_ || com_port_refused_; }, kAnswerMs) || !com_port_) {
-      Fail(fd_ < 0 ? last_error_ : "the remote does not take RFC 2217 serial port control");
+    WaitFor([this] { return com_port_ || com_port_refused_; }, kAnswerMs);
+    if (!com_port_) {
+      if (fd_ >= 0) Fail("the remote does not take RFC 2217 serial port control");
       return false;
     }
     // Breaks on the remote line are reported to us.
@@ -142,11 +164,10 @@ bool NetworkSerialPort::Open() {
     ack_purge_ = false;
     ComPort(kPurgeData, &both, 1);
     if (!WaitFor([this] { return ack_purge_; }, kAnswerMs)) {
-      Fail(fd_ < 0 ? last_error_ : "the remote did not answer the purge");
+      if (fd_ >= 0) Fail("the remote did not answer the purge");
       return false;
     }
   }
-  queue_.clear();
   return fd_ >= 0;
 }
 
@@ -206,11 +227,12 @@ void NetworkSerialPort::Close() {
   queue_.clear();
 }
 
+// Called also from inside libtelnet's callbacks: the telnet state is freed
+// only where libtelnet is not running (Close, StartProtocol).
 void NetworkSerialPort::Fail(const std::string& why) {
   if (!why.empty()) last_error_ = why.rfind(device_, 0) == 0 ? why : device_ + ": " + why;
   errors_.io = true;
-  StopProtocol();
-  send_ = nullptr;
+  broken_ = true;
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
 }
@@ -230,6 +252,7 @@ void NetworkSerialPort::Send(const char* bytes, std::size_t n) {
       Fail("the remote takes no more data");
       return;
     }
+    dropped_ = true;
     Fail(std::string("connection lost: ") + std::strerror(errno));
     return;
   }
@@ -286,6 +309,7 @@ void NetworkSerialPort::Event(telnet_event_t& e) {
 }
 
 void NetworkSerialPort::Receive(const std::uint8_t* bytes, std::size_t n) {
+  if (broken_) return;  // nothing after a broken protocol is believed
   if (kind_ == SerialUrl::Kind::Socket) {
     queue_.insert(queue_.end(), bytes, bytes + n);
     return;
@@ -308,6 +332,7 @@ bool NetworkSerialPort::Poll(int ms) {
     }
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    dropped_ = true;
     Fail(got == 0 ? "the remote closed the connection"
                   : std::string("connection lost: ") + std::strerror(errno));
     return false;
@@ -424,6 +449,7 @@ int NetworkSerialPort::InputCount() {
 }
 
 int NetworkSerialPort::Read(std::uint8_t* out, int n) {
+  if (n <= 0) return 0;
   Poll(0);
   const int k = std::min(n, static_cast<int>(std::min<std::size_t>(queue_.size(), 1 << 20)));
   std::copy_n(queue_.begin(), k, out);

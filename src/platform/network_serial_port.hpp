@@ -80,6 +80,9 @@ class NetworkSerialPort final : public SerialPort {
   // connection is gone.
   bool Poll(int ms);
   bool Connect(const SerialUrl& url);
+  // One connection and its setting up; false with the reason kept, and
+  // dropped_ set when the remote dropped the connection meanwhile.
+  bool Attempt(const SerialUrl& url);
   void Fail(const std::string& why);
   void ComPort(std::uint8_t command, const std::uint8_t* value, std::size_t n);
   // Sends the settings and waits for the remote to acknowledge them.
@@ -107,6 +110,8 @@ class NetworkSerialPort final : public SerialPort {
   SerialErrors errors_;
   std::function<void()> on_break_;
   // The remote's state of the RFC 2217 negotiation.
+  bool broken_ = false;
+  bool dropped_ = false;   // the connection failed or the remote broke the protocol
   bool com_port_ = false;  // it agreed to the serial port option
   bool com_port_refused_ = false;
   std::optional<std::uint32_t> ack_baud_;

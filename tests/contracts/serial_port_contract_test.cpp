@@ -1,7 +1,9 @@
 // What the program relies on from a serial port (ComLink, detection, the
 // download sequence), checked against every SerialPort: the fake unit the
 // protocol tests talk to, the bench of lines detection tests scan, and the
-// termios port over a pseudo-terminal with torvan-emu behind it.
+// termios port over a pseudo-terminal with torvan-emu behind it, and the
+// network port over ser2net exporting that pseudo-terminal (RFC 2217 and a
+// raw socket).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,9 +19,12 @@
 #include "emu/torvan_b_core.hpp"
 #include "hw/serial_port.hpp"
 #include "hw/unit_link.hpp"
+#include "platform/network_serial_port.hpp"
 #include "platform/termios_serial_port.hpp"
 #include "support/emulator_process.hpp"
+#include "support/ser2net_process.hpp"
 #include "support/serial_fakes.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ks {
 namespace {
@@ -111,6 +116,38 @@ class TermiosLine final : public SerialLine {
   test::EmulatorProcess emu_{std::string(KS_BIN_DIR) + "/torvan-emu", {}};
   TermiosSerialPort port_{
       [this](const std::string& name) { return name == "COM7" ? emu_.Path() : std::string(); }};
+};
+
+// A lab's line: torvan-emu's pseudo-terminal exported by ser2net, reached
+// over the network.
+class Ser2netLine final : public SerialLine {
+ public:
+  explicit Ser2netLine(test::Ser2netProcess::Mode mode) : mode_(mode) {
+    unit_name = "COM9";
+    wrong_name = "COM3";  // a port nobody listens on
+    why_no_refusal =
+        "ser2net takes every setting for a pseudo-terminal; a remote that refuses one is "
+        "covered by the network port's own tests";
+  }
+  SerialPort& Port() override { return port_; }
+  std::uint64_t NowMs() override {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+  }
+  void Idle(std::uint32_t ms) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+
+ private:
+  test::Ser2netProcess::Mode mode_;
+  test::TempFolder folder_{"ks-ser2net"};
+  test::EmulatorProcess emu_{std::string(KS_BIN_DIR) + "/torvan-emu", {}};
+  test::Ser2netProcess ser2net_{emu_.Path(), "57600n81", mode_, folder_.path()};
+  std::string nobody_ = "rfc2217://127.0.0.1:" + std::to_string(test::FreeLoopbackPort());
+  NetworkSerialPort port_{[this](const std::string& name) {
+    return name == "COM9" ? ser2net_.Url(mode_) : name == "COM3" ? nobody_ : std::string();
+  }};
 };
 
 struct SerialRow {
@@ -330,10 +367,15 @@ TEST_P(SerialPortContract, WrongNameFailsWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, SerialPortContract,
-    ::testing::Values(SerialRow{"FakeSerialUnit", [] { return std::make_unique<FakeUnitLine>(); }},
-                      SerialRow{"SerialBench", [] { return std::make_unique<BenchLine>(); }},
-                      SerialRow{"TermiosOverTorvanEmu",
-                                [] { return std::make_unique<TermiosLine>(); }}),
+    ::testing::Values(
+        SerialRow{"FakeSerialUnit", [] { return std::make_unique<FakeUnitLine>(); }},
+        SerialRow{"SerialBench", [] { return std::make_unique<BenchLine>(); }},
+        SerialRow{"TermiosOverTorvanEmu", [] { return std::make_unique<TermiosLine>(); }},
+        SerialRow{
+            "Rfc2217OverSer2net",
+            [] { return std::make_unique<Ser2netLine>(test::Ser2netProcess::Mode::Rfc2217); }},
+        SerialRow{"SocketOverSer2net",
+                  [] { return std::make_unique<Ser2netLine>(test::Ser2netProcess::Mode::Raw); }}),
     [](const ::testing::TestParamInfo<SerialRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
