@@ -11,7 +11,7 @@ KS_PACKAGES=(
   fonts-dejavu-core xvfb xauth
   srecord hyperfine
   dpkg-dev desktop-file-utils groff-base
-  libtelnet-dev ser2net python3-serial python3-labgrid
+  libtelnet-dev ser2net python3-serial python3-labgrid python3-pytest
 )
 
 missing=()
