@@ -142,10 +142,10 @@ bool NetworkSerialPort::Open() {
 
 bool NetworkSerialPort::Attempt(const SerialUrl& url) {
   dropped_ = false;
-  if (!Connect(url)) return false;
-  StartProtocol(url.kind, [this](const char* bytes, std::size_t n) { Send(bytes, n); });
   errors_ = {};
   last_error_.clear();
+  if (!Connect(url)) return false;
+  StartProtocol(url.kind, [this](const char* bytes, std::size_t n) { Send(bytes, n); });
   if (url.kind == SerialUrl::Kind::Rfc2217) {
     // The remote must take the serial port option before it can be set up.
     WaitFor([this] { return com_port_ || com_port_refused_; }, kAnswerMs);
