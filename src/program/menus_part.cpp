@@ -7,6 +7,7 @@
 #include "common/help_contexts.hpp"
 #include "common/version.hpp"
 #include "program/sim_display.hpp"
+#include "shell/command_ids.hpp"
 #include "shell/command_line.hpp"
 #include "shell/help_files.hpp"
 #include "shell/recent_files.hpp"

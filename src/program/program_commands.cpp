@@ -1,5 +1,6 @@
 #include "program/program_commands.hpp"
 
+#include "shell/command_ids.hpp"
 #include "shell/command_table.hpp"
 #include "shell/view.hpp"
 #include "texts/text_service.hpp"
