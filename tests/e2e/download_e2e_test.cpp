@@ -404,6 +404,29 @@ TEST(LabEndToEnd, UnitBehindSer2netOverRfc2217) {
   }
 }
 
+// The same through a second RFC 2217 server, pyserial's, as an independent
+// check of what the client puts on the connection.
+TEST(LabEndToEnd, UnitBehindPyserialsRfc2217Server) {
+  if (!std::filesystem::exists("/usr/lib/python3/dist-packages/serial/rfc2217.py"))
+    GTEST_SKIP() << "python3-serial is not installed";
+  ProgramHome home;
+  SerialUnit unit(home.Dir() / "unit.bin", {"--line", "115200E"});
+  ASSERT_FALSE(unit.Path().empty());
+  const int port = ks::test::FreeLoopbackPort();
+  ks::test::EmulatorProcess server(
+      "/usr/bin/python3", {std::string(KS_TEST_SOURCE_DIR) + "/support/pyserial_rfc2217_server.py",
+                           unit.Path(), std::to_string(port)});
+  ASSERT_EQ(server.Path(), "ready");
+  const std::string url = "rfc2217://127.0.0.1:" + std::to_string(port);
+  const int rc = home.Run({"/TVBCOM", home.FileSwitch(), "/DEVSTART0", "/DEVENDFFFF", "/DOWNLOAD"},
+                          {"KESTROSIM_SERIAL_PORTS=COM1=" + url});
+  const std::string summary = unit.Stop();
+  EXPECT_EQ(rc, 0) << home.Log();
+  EXPECT_NE(summary.find("line=115200E"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("packets-refused=0 repeats=0"), std::string::npos) << summary;
+  EXPECT_EQ(FirstWindow(home.Dir() / "unit.bin"), home.Expected(0x10000));
+}
+
 // A raw socket export carries the bytes of a line set where it is exported;
 // the program says once that it cannot set it.
 TEST(LabEndToEnd, UnitBehindARawSocketExport) {
