@@ -472,7 +472,7 @@ TEST(LabEndToEnd, UnreachableLinesSayWhy) {
 }
 
 // ser2net gone in the middle of a download: the download ends as failed with
-// the reason, and the next start reaches the unit again.
+// the reason; once the export is back, the next download reaches the unit.
 TEST(LabEndToEnd, ExportStoppedMidDownload) {
   if (!ks::test::Ser2netInstalled()) GTEST_SKIP() << "ser2net is not installed";
   ProgramHome home;
@@ -492,6 +492,19 @@ TEST(LabEndToEnd, ExportStoppedMidDownload) {
   EXPECT_NE(home.Log().find("Serial line failed: COM1 (" + url + ")"), std::string::npos)
       << home.Log();
   EXPECT_EQ(home.Log().find("Download complete "), std::string::npos) << home.Log();
+
+  // The export back on its port: the next download reaches the unit again.
+  const int port = ser2net->Port();
+  ser2net = std::make_unique<ks::test::Ser2netProcess>(
+      unit.Path(), "115200e81", ks::test::Ser2netProcess::Mode::Rfc2217, home.Dir(), port);
+  EXPECT_EQ(home.Run({"/TVBCOM", home.FileSwitch(), "/DEVSTART0", "/DEVENDFFF", "/DOWNLOAD"},
+                     {"KESTROSIM_SERIAL_PORTS=COM1=" + url}),
+            0)
+      << home.Log();
+  unit.Stop();
+  Bytes first = ReadFile(home.Dir() / "unit.bin");
+  first.resize(0x1000);
+  EXPECT_EQ(first, home.Expected(0x1000));
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ inline Polled PollWhileRunning(pid_t pid, const std::function<bool()>& done) {
 inline std::vector<std::uint8_t> PaddedImage(const std::vector<std::uint8_t>& image,
                                              std::size_t size) {
   std::vector<std::uint8_t> e(size, 0xFF);
-  std::copy(image.begin(), image.end(), e.begin());
+  std::copy_n(image.begin(), std::min(image.size(), size), e.begin());  // a window may be shorter
   return e;
 }
 

@@ -42,9 +42,10 @@ class Ser2netProcess {
   enum class Mode { Rfc2217, Raw };
   // `line`: the exported device's settings as ser2net writes them
   // ("115200e81").
+  // `port`: the loopback port to export on (0: a free one).
   Ser2netProcess(const std::string& device, const std::string& line, Mode mode,
-                 const std::filesystem::path& folder)
-      : port_(FreeLoopbackPort()) {
+                 const std::filesystem::path& folder, int port = 0)
+      : port_(port != 0 ? port : FreeLoopbackPort()) {
     const std::string accepter = mode == Mode::Rfc2217 ? "telnet(rfc2217),tcp" : "tcp";
     const std::string pid_file = (folder / "ser2net.pid").string();
     const std::string log = (folder / "ser2net.log").string();
