@@ -407,25 +407,26 @@ void NetworkSerialPort::EndUpdate() {
   }
 }
 
-void NetworkSerialPort::SetBaudRate(std::uint32_t baud) {
-  baud_ = baud;
+void NetworkSerialPort::Changed() {
   dirty_ = true;
   if (updates_ == 0) EndUpdate();
+}
+
+void NetworkSerialPort::SetBaudRate(std::uint32_t baud) {
+  baud_ = baud;
+  Changed();
 }
 void NetworkSerialPort::SetDataBits(int bits) {
   data_bits_ = bits;
-  dirty_ = true;
-  if (updates_ == 0) EndUpdate();
+  Changed();
 }
 void NetworkSerialPort::SetStopBits(int bits) {
   stop_bits_ = bits;
-  dirty_ = true;
-  if (updates_ == 0) EndUpdate();
+  Changed();
 }
 void NetworkSerialPort::SetParity(SerialParity parity) {
   parity_ = parity;
-  dirty_ = true;
-  if (updates_ == 0) EndUpdate();
+  Changed();
 }
 
 // Modem lines are asked for but not waited on: a remote over a

@@ -73,6 +73,8 @@ class NetworkSerialPort final : public SerialPort {
   void StartProtocol(SerialUrl::Kind kind, std::function<void(const char*, std::size_t)> send);
 
  private:
+  // A setting changed: it takes effect now, or when the last update ends.
+  void Changed();
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
   void Event(telnet_event_t& event);
   void Send(const char* bytes, std::size_t n);

@@ -92,8 +92,21 @@ class BenchLine final : public SerialLine {
   test::SerialBench bench_{clock_};
 };
 
+// A line with a real process behind it: time is the machine's.
+class RealTimeLine : public SerialLine {
+ public:
+  std::uint64_t NowMs() override {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+  }
+  void Idle(std::uint32_t ms) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+};
+
 // The real I/O path: termios over the pseudo-terminal torvan-emu sits behind.
-class TermiosLine final : public SerialLine {
+class TermiosLine final : public RealTimeLine {
  public:
   TermiosLine() {
     unit_name = "COM7";
@@ -103,14 +116,6 @@ class TermiosLine final : public SerialLine {
         "of a real line are covered by CheckLineSettings";
   }
   SerialPort& Port() override { return port_; }
-  std::uint64_t NowMs() override {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
-  }
-  void Idle(std::uint32_t ms) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  }
 
  private:
   test::EmulatorProcess emu_{std::string(KS_BIN_DIR) + "/torvan-emu", {}};
@@ -120,7 +125,7 @@ class TermiosLine final : public SerialLine {
 
 // A lab's line: torvan-emu's pseudo-terminal exported by ser2net, reached
 // over the network.
-class Ser2netLine final : public SerialLine {
+class Ser2netLine final : public RealTimeLine {
  public:
   explicit Ser2netLine(test::Ser2netProcess::Mode mode) : mode_(mode) {
     unit_name = "COM9";
@@ -130,14 +135,6 @@ class Ser2netLine final : public SerialLine {
         "covered by the network port's own tests";
   }
   SerialPort& Port() override { return port_; }
-  std::uint64_t NowMs() override {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
-  }
-  void Idle(std::uint32_t ms) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  }
 
  private:
   test::Ser2netProcess::Mode mode_;
