@@ -164,6 +164,12 @@ bool ComLink::Identify() {
   SerialPort& s = ctx_.serial;
   const std::array<std::uint8_t, 4> request = IdentifyPacket();
   ApplySettings();
+  // A line that will not take the unit's settings reaches no unit, whatever
+  // answers on it.
+  if (!s.LastError().empty()) {
+    identify_error_ = 1;
+    return false;
+  }
   Drain(s);
   s.Write(request.data(), 4);
   WaitMs(20);

@@ -382,10 +382,15 @@ bool Detection::ScanCom(fsimtype& result) {
     }
     link.UseSettings({115200, 'E'});
     link.ApplySettings();
+    // A port that will not take the fast line may still carry the slow one;
+    // its refusal is said only when no unit answers.
+    std::string refused = s.LastError();
+    s.TakeErrors();
     link.CheckAttention(false);
     const bool found = link.ProbeRate() && link.Identify();
+    if (!s.LastError().empty()) refused = s.LastError();
     Log(found ? " - found," : " - not found,");
-    if (!found && !s.LastError().empty()) LogText(" " + s.LastError());  // settings refused
+    if (!found && !refused.empty()) LogText(" " + refused);
     if (const std::string notice = s.TakeNotice(); !notice.empty()) LogText(" " + notice);
     if (found) {
       any = true;

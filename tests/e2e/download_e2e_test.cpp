@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -371,6 +372,12 @@ Bytes FirstWindow(const fs::path& dump) {
   return b;
 }
 
+// The number after `key` in a summary line, or -1 without it.
+long long SummaryField(const std::string& summary, const std::string& key) {
+  const std::size_t at = summary.find(key);
+  return at == std::string::npos ? -1 : std::atoll(summary.c_str() + at + key.size());
+}
+
 // A unit behind ser2net in telnet RFC 2217 mode on either line, plain and
 // paced: found by scanning its URL, the program sets the remote port's rate
 // and parity as it would a local line's, and a 64 KiB window arrives whole.
@@ -425,6 +432,66 @@ TEST(LabEndToEnd, UnitBehindPyserialsRfc2217Server) {
   EXPECT_NE(summary.find("line=115200E"), std::string::npos) << summary;
   EXPECT_NE(summary.find("packets-refused=0 repeats=0"), std::string::npos) << summary;
   EXPECT_EQ(FirstWindow(home.Dir() / "unit.bin"), home.Expected(0x10000));
+}
+
+// The export and the unit checked with pyserial's RFC 2217 client in place of
+// the program's: the program drives a local line whose bytes, rate and
+// parity pyserial's client carries to ser2net. Every byte the client carried
+// reaches the unit on its line, and the unit holds the image.
+TEST(LabEndToEnd, UnitBehindSer2netThroughPyserialsClient) {
+  if (!ks::test::Ser2netInstalled()) GTEST_SKIP() << "ser2net is not installed";
+  if (!std::filesystem::exists("/usr/lib/python3/dist-packages/serial/rfc2217.py"))
+    GTEST_SKIP() << "python3-serial is not installed";
+  ProgramHome home;
+  SerialUnit unit(home.Dir() / "unit.bin", {"--line", "115200E"});
+  ASSERT_FALSE(unit.Path().empty());
+  ks::test::Ser2netProcess ser2net(unit.Path(), "57600n81", ks::test::Ser2netProcess::Mode::Rfc2217,
+                                   home.Dir());
+  ks::test::EmulatorProcess bridge(
+      "/usr/bin/python3", {std::string(KS_TEST_SOURCE_DIR) + "/support/pyserial_rfc2217_bridge.py",
+                           ser2net.Url(ks::test::Ser2netProcess::Mode::Rfc2217)});
+  ASSERT_EQ(bridge.Path().rfind("/dev/pts/", 0), 0u) << bridge.Path();
+  const int rc = home.Run({"/TVBCOM", home.FileSwitch(), "/DEVSTART0", "/DEVENDFFFF", "/DOWNLOAD"},
+                          {"KESTROSIM_SERIAL_PORTS=COM1=" + bridge.Path()});
+  const std::string carried = bridge.Stop();
+  const std::string summary = unit.Stop();
+  EXPECT_EQ(rc, 0) << home.Log();
+  EXPECT_NE(summary.find("line=115200E"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("packets-refused=0 repeats=0"), std::string::npos) << summary;
+  // What the scan sent at 57600 reached the unit at that rate; the rest at
+  // the unit's own.
+  const long long carried_bytes = SummaryField(carried, "to-remote=");
+  EXPECT_GT(carried_bytes, 0x10000) << carried;
+  EXPECT_EQ(SummaryField(summary, "bytes-received=") + SummaryField(summary, "wrong-rate="),
+            carried_bytes)
+      << summary << carried;
+  EXPECT_EQ(FirstWindow(home.Dir() / "unit.bin"), home.Expected(0x10000));
+}
+
+// An export whose port cannot take the parity the unit's line needs (an
+// adapter without parity; pyserial's server answers with the parity it
+// keeps): the program names the refusal and its URL and finds no unit there.
+TEST(LabEndToEnd, AnExportThatRefusesTheParity) {
+  if (!std::filesystem::exists("/usr/lib/python3/dist-packages/serial/rfc2217.py"))
+    GTEST_SKIP() << "python3-serial is not installed";
+  ProgramHome home;
+  SerialUnit unit(home.Dir() / "unit.bin", {"--line", "115200E"});
+  ASSERT_FALSE(unit.Path().empty());
+  const int port = ks::test::FreeLoopbackPort();
+  ks::test::EmulatorProcess server(
+      "/usr/bin/python3", {std::string(KS_TEST_SOURCE_DIR) + "/support/pyserial_rfc2217_server.py",
+                           unit.Path(), std::to_string(port), "N"});
+  ASSERT_EQ(server.Path(), "ready");
+  const std::string url = "rfc2217://127.0.0.1:" + std::to_string(port);
+  const auto start = std::chrono::steady_clock::now();
+  const int rc =
+      home.Run({"/TVBCOM", home.FileSwitch(), "/DOWNLOAD"}, {"KESTROSIM_SERIAL_PORTS=COM1=" + url});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(rc, 3) << home.Log();
+  EXPECT_NE(home.Log().find(url + ": the remote port refused parity even (it keeps none)"),
+            std::string::npos)
+      << home.Log();
+  EXPECT_EQ(unit.Stop().find("line=115200E"), std::string::npos);
 }
 
 // A raw socket export carries the bytes of a line set where it is exported;
@@ -501,7 +568,11 @@ TEST(LabEndToEnd, ExportStoppedMidDownload) {
                      {"KESTROSIM_SERIAL_PORTS=COM1=" + url}),
             0)
       << home.Log();
-  unit.Stop();
+  // The failed download leaves the target in reset (its image is half
+  // written), the next one releases it: the unit saw the reset go on once
+  // and off once.
+  const std::string summary = unit.Stop();
+  EXPECT_NE(summary.find("reset=off resets=on,off "), std::string::npos) << summary;
   Bytes first = ReadFile(home.Dir() / "unit.bin");
   first.resize(0x1000);
   EXPECT_EQ(first, home.Expected(0x1000));

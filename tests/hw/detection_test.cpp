@@ -248,6 +248,29 @@ TEST(Detection, SerialDevicesThatCannotBeUsedAreSkippedWithTheReason) {
   ::close(master);
 }
 
+// A port that will not take even parity (an adapter without it, an export
+// that keeps none) carries a unit on the slow line and finds none on the fast
+// one, saying why.
+TEST(Detection, APortWithoutEvenParityReachesOnlyTheSlowLine) {
+  for (const std::uint32_t rate : {57600u, 115200u}) {
+    SCOPED_TRACE(rate);
+    DetectionRig rig;
+    test::FakeSerialUnit& unit = rig.SerialUnit("COM1");
+    unit.refuse_parity = true;
+    unit.only_rate = rate;
+    CommandLine cl({"/TVBCOM"});
+    cl.ParseCommandLine();
+    Detection& d = rig.Start();
+    d.SetStartupSwitches(&cl.Switches, true);
+    d.ScanForSimulators(true);
+    const bool slow = rate == 57600;
+    EXPECT_EQ(rig.sims.DemoMode, !slow);
+    EXPECT_EQ(rig.sims.FSim[1].Port.BaudRate, slow ? 57600u : 0u);
+    EXPECT_EQ(rig.Logged(" Scaning at COM1 (/dev/a) - not found,"), !slow);
+    EXPECT_EQ(rig.Logged(" settings refused: even parity not taken"), !slow);
+  }
+}
+
 TEST(Detection, TvbComWithoutUnitTellsTheCompanionNothingWasFound) {
   DetectionRig rig;
   CommandLine cl({"/tvbcom"});

@@ -1,10 +1,12 @@
 """A second RFC 2217 server, built on pyserial's PortManager, to test the
 program's client against an implementation other than ser2net.
 
-    pyserial_rfc2217_server.py DEVICE PORT
+    pyserial_rfc2217_server.py DEVICE PORT [PARITIES]
 
 Serves DEVICE (the pseudo-terminal a unit sits behind) on 127.0.0.1:PORT,
-one connection at a time, until killed.
+one connection at a time, until killed. PARITIES (say "N") are the only
+parities the port takes, as with an adapter that has no parity: the port
+manager then answers a request for another with the one it keeps.
 """
 
 import socket
@@ -23,8 +25,9 @@ class PtyPort:
 
     cts = dsr = ri = cd = False
 
-    def __init__(self, ser):
+    def __init__(self, ser, parities):
         self.__dict__["_ser"] = ser
+        self.__dict__["_parities"] = parities
 
     def __getattr__(self, name):
         return getattr(self._ser, name)
@@ -32,6 +35,8 @@ class PtyPort:
     def __setattr__(self, name, value):
         if name in ("rts", "dtr", "break_condition"):
             return
+        if name == "parity" and value not in self._parities:
+            raise ValueError(f"this port has no parity {value}")
         try:
             setattr(self._ser, name, value)
         except termios.error:
@@ -50,10 +55,10 @@ class Network:
             self.conn.sendall(data)
 
 
-def serve(ser, conn):
+def serve(ser, parities, conn):
     conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     network = Network(conn)
-    manager = serial.rfc2217.PortManager(PtyPort(ser), network)
+    manager = serial.rfc2217.PortManager(PtyPort(ser, parities), network)
     alive = True
 
     def to_network():
@@ -86,6 +91,7 @@ def serve(ser, conn):
 
 def main():
     device, port = sys.argv[1], int(sys.argv[2])
+    parities = sys.argv[3] if len(sys.argv) > 3 else "NEOMS"
     ser = serial.serial_for_url(device, do_not_open=True)
     ser.timeout = 0.05
     ser.open()
@@ -96,7 +102,7 @@ def main():
     print("ready", flush=True)
     while True:
         conn, _ = listener.accept()
-        serve(ser, conn)
+        serve(ser, parities, conn)
 
 
 if __name__ == "__main__":

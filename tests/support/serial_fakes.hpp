@@ -38,6 +38,7 @@ class FakeSerialUnit final : public SerialPort {
   std::vector<std::vector<std::uint8_t>> packets;  // complete packets received
   std::vector<std::uint8_t> identify_reply;        // replaces the unit's reply when set
   bool refuse_parity = false;                      // a line that will not take even parity
+  std::uint32_t only_rate = 0;  // when set, bytes at another rate are noise the unit ignores
   int opens = 0;
   std::string device = "fake-device";  // what DeviceIdentity gives while open
 
@@ -83,6 +84,7 @@ class FakeSerialUnit final : public SerialPort {
   }
   int Write(const std::uint8_t* in, int n) override {
     if (!open_ || n <= 0) return 0;  // a closed line reaches no unit
+    if (only_rate != 0 && baud_ != only_rate) return n;
     for (int i = 0; i < n; ++i) Take(in[i]);
     return n;
   }
