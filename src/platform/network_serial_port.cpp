@@ -323,7 +323,9 @@ bool NetworkSerialPort::Poll(int ms) {
   const int rc = poll(&p, 1, std::max(ms, 0));
   if (rc <= 0) return rc == 0 || errno == EINTR;
   std::uint8_t buffer[4096];
-  for (;;) {
+  // A bounded helping per call: a remote that never stops sending (a flood,
+  // an endless negotiation) must not keep the caller from its deadline.
+  for (int reads = 0; reads < 16; ++reads) {
     const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
     if (got > 0) {
       Receive(buffer, static_cast<std::size_t>(got));
@@ -337,6 +339,7 @@ bool NetworkSerialPort::Poll(int ms) {
                   : std::string("connection lost: ") + std::strerror(errno));
     return false;
   }
+  return true;
 }
 
 bool NetworkSerialPort::WaitFor(const std::function<bool()>& done, int ms) {

@@ -174,6 +174,24 @@ TEST_F(NetworkPortTest, MisbehavingRemotesEndWithinTheTimeOuts) {
            if (send(fd, junk, sizeof junk, MSG_NOSIGNAL) <= 0) return;
        },
        ""},
+      {"endless negotiation",
+       [](int fd) {
+         // Offers and withdraws options forever, never the serial port one.
+         const std::uint8_t churn[] = {kIac, kWill, 1, kIac, 252, 1, kIac, kDo, 3, kIac, 254, 3};
+         std::uint8_t b[512];
+         for (;;) {
+           if (send(fd, churn, sizeof churn, MSG_NOSIGNAL) <= 0) return;
+           if (recv(fd, b, sizeof b, MSG_DONTWAIT) == 0) return;
+         }
+       },
+       "does not take RFC 2217"},
+      {"NUL flood",
+       [](int fd) {
+         const std::vector<std::uint8_t> nuls(4096, 0);
+         while (send(fd, nuls.data(), nuls.size(), MSG_NOSIGNAL) > 0) {
+         }
+       },
+       "does not take RFC 2217"},
       {"acknowledges nothing",
        [](int fd) { ServeRfc2217(fd, [](std::uint8_t, std::uint8_t v) { return v; }); }, ""},
   };
