@@ -167,6 +167,14 @@ TEST_F(NetworkPortTest, MisbehavingRemotesEndWithinTheTimeOuts) {
        },
        "does not take RFC 2217"},
       {"closes at once", [](int) {}, "connection"},
+      {"closes once it agreed",
+       [](int fd) {
+         std::uint8_t b[64];
+         if (recv(fd, b, sizeof b, 0) <= 0) return;
+         const std::uint8_t agree[] = {kIac, kDo, 44, kIac, kWill, 44};
+         send(fd, agree, sizeof agree, MSG_NOSIGNAL);
+       },
+       "connection"},
       {"garbage",
        [](int fd) {
          const std::uint8_t junk[] = {kIac, kSb, 44, 0xFF, 0x00, kIac, 0x01, kIac, kIac, 0};
