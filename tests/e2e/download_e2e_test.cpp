@@ -372,6 +372,43 @@ Bytes FirstWindow(const fs::path& dump) {
   return b;
 }
 
+// pyserial's RFC 2217 pieces (tests/support/pyserial_rfc2217_*.py), run by
+// the system's Python, which holds Debian's python3-serial.
+bool PyserialInstalled() {
+  return fs::exists("/usr/lib/python3/dist-packages/serial/rfc2217.py");
+}
+
+class PyserialTool : public ks::test::EmulatorProcess {
+ public:
+  PyserialTool(const std::string& script, std::vector<std::string> args)
+      : EmulatorProcess("/usr/bin/python3", Args(script, std::move(args))) {}
+
+ private:
+  static std::vector<std::string> Args(const std::string& script, std::vector<std::string> args) {
+    args.insert(args.begin(), std::string(KS_TEST_SOURCE_DIR) + "/support/" + script);
+    return args;
+  }
+};
+
+// pyserial's server over the unit's terminal on a free loopback port, taking
+// only `parities` when given.
+class PyserialServer : public PyserialTool {
+ public:
+  explicit PyserialServer(const std::string& device, const std::string& parities = {},
+                          int port = ks::test::FreeLoopbackPort())
+      : PyserialTool("pyserial_rfc2217_server.py", Args(device, port, parities)), port_(port) {}
+  std::string Url() const { return "rfc2217://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  static std::vector<std::string> Args(const std::string& device, int port,
+                                       const std::string& parities) {
+    std::vector<std::string> a = {device, std::to_string(port)};
+    if (!parities.empty()) a.push_back(parities);
+    return a;
+  }
+  int port_;
+};
+
 // The number after `key` in a summary line, or -1 without it.
 long long SummaryField(const std::string& summary, const std::string& key) {
   const std::size_t at = summary.find(key);
@@ -414,17 +451,13 @@ TEST(LabEndToEnd, UnitBehindSer2netOverRfc2217) {
 // The same through a second RFC 2217 server, pyserial's, as an independent
 // check of what the client puts on the connection.
 TEST(LabEndToEnd, UnitBehindPyserialsRfc2217Server) {
-  if (!std::filesystem::exists("/usr/lib/python3/dist-packages/serial/rfc2217.py"))
-    GTEST_SKIP() << "python3-serial is not installed";
+  if (!PyserialInstalled()) GTEST_SKIP() << "python3-serial is not installed";
   ProgramHome home;
   SerialUnit unit(home.Dir() / "unit.bin", {"--line", "115200E"});
   ASSERT_FALSE(unit.Path().empty());
-  const int port = ks::test::FreeLoopbackPort();
-  ks::test::EmulatorProcess server(
-      "/usr/bin/python3", {std::string(KS_TEST_SOURCE_DIR) + "/support/pyserial_rfc2217_server.py",
-                           unit.Path(), std::to_string(port)});
+  PyserialServer server(unit.Path());
   ASSERT_EQ(server.Path(), "ready");
-  const std::string url = "rfc2217://127.0.0.1:" + std::to_string(port);
+  const std::string url = server.Url();
   const int rc = home.Run({"/TVBCOM", home.FileSwitch(), "/DEVSTART0", "/DEVENDFFFF", "/DOWNLOAD"},
                           {"KESTROSIM_SERIAL_PORTS=COM1=" + url});
   const std::string summary = unit.Stop();
@@ -440,16 +473,14 @@ TEST(LabEndToEnd, UnitBehindPyserialsRfc2217Server) {
 // reaches the unit on its line, and the unit holds the image.
 TEST(LabEndToEnd, UnitBehindSer2netThroughPyserialsClient) {
   if (!ks::test::Ser2netInstalled()) GTEST_SKIP() << "ser2net is not installed";
-  if (!std::filesystem::exists("/usr/lib/python3/dist-packages/serial/rfc2217.py"))
-    GTEST_SKIP() << "python3-serial is not installed";
+  if (!PyserialInstalled()) GTEST_SKIP() << "python3-serial is not installed";
   ProgramHome home;
   SerialUnit unit(home.Dir() / "unit.bin", {"--line", "115200E"});
   ASSERT_FALSE(unit.Path().empty());
   ks::test::Ser2netProcess ser2net(unit.Path(), "57600n81", ks::test::Ser2netProcess::Mode::Rfc2217,
                                    home.Dir());
-  ks::test::EmulatorProcess bridge(
-      "/usr/bin/python3", {std::string(KS_TEST_SOURCE_DIR) + "/support/pyserial_rfc2217_bridge.py",
-                           ser2net.Url(ks::test::Ser2netProcess::Mode::Rfc2217)});
+  PyserialTool bridge("pyserial_rfc2217_bridge.py",
+                      {ser2net.Url(ks::test::Ser2netProcess::Mode::Rfc2217)});
   ASSERT_EQ(bridge.Path().rfind("/dev/pts/", 0), 0u) << bridge.Path();
   const int rc = home.Run({"/TVBCOM", home.FileSwitch(), "/DEVSTART0", "/DEVENDFFFF", "/DOWNLOAD"},
                           {"KESTROSIM_SERIAL_PORTS=COM1=" + bridge.Path()});
@@ -472,17 +503,13 @@ TEST(LabEndToEnd, UnitBehindSer2netThroughPyserialsClient) {
 // adapter without parity; pyserial's server answers with the parity it
 // keeps): the program names the refusal and its URL and finds no unit there.
 TEST(LabEndToEnd, AnExportThatRefusesTheParity) {
-  if (!std::filesystem::exists("/usr/lib/python3/dist-packages/serial/rfc2217.py"))
-    GTEST_SKIP() << "python3-serial is not installed";
+  if (!PyserialInstalled()) GTEST_SKIP() << "python3-serial is not installed";
   ProgramHome home;
   SerialUnit unit(home.Dir() / "unit.bin", {"--line", "115200E"});
   ASSERT_FALSE(unit.Path().empty());
-  const int port = ks::test::FreeLoopbackPort();
-  ks::test::EmulatorProcess server(
-      "/usr/bin/python3", {std::string(KS_TEST_SOURCE_DIR) + "/support/pyserial_rfc2217_server.py",
-                           unit.Path(), std::to_string(port), "N"});
+  PyserialServer server(unit.Path(), "N");
   ASSERT_EQ(server.Path(), "ready");
-  const std::string url = "rfc2217://127.0.0.1:" + std::to_string(port);
+  const std::string url = server.Url();
   const auto start = std::chrono::steady_clock::now();
   const int rc =
       home.Run({"/TVBCOM", home.FileSwitch(), "/DOWNLOAD"}, {"KESTROSIM_SERIAL_PORTS=COM1=" + url});

@@ -93,17 +93,14 @@ def main():
     threading.Thread(target=watch_line, daemon=True).start()
     print(os.ttyname(slave), flush=True)
     while True:
-        try:
-            data = os.read(master, 4096)
-        except OSError:
-            time.sleep(0.01)
-            continue
+        data = os.read(master, 4096)  # never EIO: the terminal side is held open
         with lock:
             # The settings read now are the ones these bytes were written
             # under: the program sets its line before it writes.
             follow_line()
             remote.write(data)
             counts["to"] += len(data)
+
 
 if __name__ == "__main__":
     main()
