@@ -12,6 +12,7 @@ KS_PACKAGES=(
   srecord hyperfine
   dpkg-dev desktop-file-utils groff-base
   libtelnet-dev ser2net python3-serial python3-labgrid python3-pytest
+  libelf-dev elfutils
 )
 
 missing=()
