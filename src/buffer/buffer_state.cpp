@@ -177,6 +177,26 @@ void BufferState::SETBUFFSIZE(std::int64_t size) {
   BUFFPTR = 0;
 }
 
+void BufferState::KeepContent(Content& into) const {
+  into.data.assign(data_, data_ + CBSIZE);
+  into.bsize = BSIZE;
+  into.changed = BUFFCHANGED;
+}
+
+void BufferState::RestoreContent(const Content& from) {
+  // Shrinking keeps the storage (and its reservation).
+  auto& data = current_->Data;
+  data.resize(from.data.size());
+  if (!from.data.empty()) std::memcpy(data.data(), from.data.data(), from.data.size());
+  data_ = data.data();
+  CBSIZE = static_cast<std::int32_t>(data.size());
+  BSIZE = from.bsize;
+  BUFFCHANGED = from.changed;
+  BUFFERR = kBuffOk;
+  CHKSUMDIRTY = true;
+  BUFFPTR = 0;
+}
+
 bool BufferState::SELECTBUFFER(std::int32_t n) {
   if (n < 1 || n > 4) return false;
   current_->Changed = BUFFCHANGED;

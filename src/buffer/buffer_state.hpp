@@ -194,6 +194,16 @@ class BufferState {
   void ReadBlock(std::int32_t addr, std::uint8_t* out, std::int32_t count);
   void WriteBlock(std::int32_t addr, const std::uint8_t* in, std::int32_t count);
 
+  // The current buffer's bytes, size and change mark, kept to be put back
+  // when an operation must leave no trace (a load that fails part-way).
+  struct Content {
+    std::vector<std::uint8_t> data;  // its capacity is reused from one keeping to the next
+    std::int32_t bsize = 0;
+    bool changed = false;
+  };
+  void KeepContent(Content& into) const;
+  void RestoreContent(const Content& from);
+
   // --- operations
   // Start-up allocation of buffer 1 (2048 bytes). On failure shows the fatal
   // error box with `program_file_name` as caption and returns false; the

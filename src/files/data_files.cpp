@@ -42,7 +42,9 @@ TransferResult DataFiles::LoadFileIntoBuffer(const std::string& name, FileFormat
   static constexpr FileFormatRow kNoRow{};
   const FileFormatRow* found = FindFileFormat(format);
   const FileFormatRow& row = found != nullptr ? *found : kNoRow;
-  const bool image = row.load_image != nullptr;
+  // Binary: the file's bytes from the range start up; its range is in
+  // buffer units.
+  const bool image = row.load_image != nullptr && !row.CarriesAddresses();
   TransferResult result = kTransferFailed;
   state = TransferState{};
   state.file_name = name;
@@ -54,6 +56,9 @@ TransferResult DataFiles::LoadFileIntoBuffer(const std::string& name, FileFormat
   }
   Transfer t(sv_, options_, state);
   std::int64_t binary_size = 0;
+  // A load that fails leaves the buffer as it found it: no mix of the old
+  // image and the start of the new file for the next download to send.
+  b.KeepContent(before_load_);
   {
     AddressTracker tracker{&state, b.GetWBUFFER()};
     std::optional<ScopedWriteSlot> wrap;
@@ -62,16 +67,16 @@ TransferResult DataFiles::LoadFileIntoBuffer(const std::string& name, FileFormat
           b, WriteByteSlot{&AddressTracker::Write, &tracker,
                            tracker.next.block != nullptr ? &AddressTracker::WriteBlock : nullptr});
     if (wrap) tracker.next = wrap->Previous();
-    if (row.CarriesAddresses())
+    if (row.text.decode != nullptr)
       result = LoadTextRecords(t, row.text);
-    else if (image)
+    else if (row.load_image != nullptr)
       result = row.load_image(t, binary_size);
     // else no routine (programmer file types): failed
   }
   t.pointers.file_operation = false;
 
   if (result == kTransferFailed) {
-    loaded.size = 0;
+    b.RestoreContent(before_load_);
     return result;
   }
   current.buffer_file_name = name;
@@ -128,11 +133,10 @@ TransferResult DataFiles::SaveBufferToFile(const std::string& name, FileFormat f
   return result;
 }
 
-bool DataFiles::RecognizeFileFormat(const std::string& name, FileFormat& format) {
+Recognition DataFiles::Recognize(const std::string& name) {
   // Most files show their format in the first line. The progress window,
   // where the user can break recognition off, opens only for a file that
   // keeps it reading.
-  recognition_cancelled_ = false;
   bool opened = false;
   const auto cancelled = [&] {
     if (!opened) {
@@ -141,12 +145,18 @@ bool DataFiles::RecognizeFileFormat(const std::string& name, FileFormat& format)
       sv_.progress.OpenProgress();
       sv_.progress.ProgressMessage(T("Loading data from disk to buffer"));
     }
-    recognition_cancelled_ = sv_.progress.PollCancel();
-    return recognition_cancelled_;
+    return sv_.progress.PollCancel();
   };
-  const bool ok = ks::RecognizeFileFormat(sv_.fs, name, format, cancelled);
+  Recognition r = RecognizeFile(sv_.fs, name, cancelled);
   if (opened) sv_.progress.CloseProgress();
-  return ok;
+  return r;
+}
+
+void DataFiles::LogRefusal(const std::string& name, const Recognition& r) {
+  state = TransferState{};
+  log_.LogLine(T("Loading file: ") + name);
+  log_.LogLine(DescribeRefusal(sv_.texts, r));
+  LogResult(false, kTransferFailed);
 }
 
 void DataFiles::ClearCurrentFile() {
@@ -174,6 +184,14 @@ std::string_view DataFiles::ResultText(bool save, TransferResult r) {
 }
 
 void DataFiles::LogResult(bool save, TransferResult r) {
+  if (!save) {
+    if (r == kTransferFailed && !state.error_reason.empty()) log_.LogLine(state.error_reason);
+    if (!state.start_address.empty())
+      log_.LogLine(FormatText(T("Start address: %s"), state.start_address));
+    if (state.data_after_end_line > 0)
+      log_.LogLine(FormatText(T("Data after the end record were left out (from line %s)."),
+                              std::to_string(state.data_after_end_line)));
+  }
   log_.LogLine(T(ResultText(save, r)));
 }
 
@@ -265,6 +283,7 @@ TransferResult DataFiles::ReloadFile(const RecentFileEntry& file, bool recent) {
 }
 
 TransferResult DataFiles::LoadNamedFile(const std::string& name) {
+  const CurrentFileInfo before = current;
   const std::int64_t size = sv_.fs.FileSize(name);
   current.name = name;
   current.size = size;
@@ -274,17 +293,25 @@ TransferResult DataFiles::LoadNamedFile(const std::string& name) {
   current.end = static_cast<std::int32_t>(size - 1);
   const bool manual = options_.ManualFormatSelect;
   options_.ManualFormatSelect = false;
-  FileFormat f = kFormatBinary;
-  if (RecognizeFileFormat(name, f)) {
-    current.format = f;
-  } else if (recognition_cancelled_) {
+  const Recognition recognized = Recognize(name);
+  TransferResult r = kTransferFailed;
+  if (recognized.Recognized() || recognized.outcome == Recognition::kCannotOpen) {
+    // A file that cannot be opened is named by the reload's own message.
+    current.format = recognized.format;
+    r = ReloadCurrentFile();
+  } else if (recognized.outcome == Recognition::kCancelled) {
     // Broken off by the user: nothing is loaded, as after a cancelled load.
+    current = before;
     options_.ManualFormatSelect = manual;
+    state = TransferState{};
     LogResult(false, kTransferCancelled);
     return kTransferCancelled;
+  } else {
+    LogRefusal(name, recognized);
   }
-  const TransferResult r = ReloadCurrentFile();
   options_.ManualFormatSelect = manual;
+  // A failed load changes nothing, the record of the current file included.
+  if (r == kTransferFailed) current = before;
   return r;
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/sinks.hpp"
 #include "files/file_types.hpp"
+#include "files/recognition.hpp"
 #include "files/transfer.hpp"
 
 namespace ks {
@@ -72,9 +73,11 @@ class DataFiles {
   // `ask_overwrite` false when the save dialog has already confirmed it.
   TransferResult SaveBufferToFile(const std::string& name, FileFormat format, std::int32_t start,
                                   std::int32_t end, bool ask_overwrite = true);
-  // False also when the user broke it off (RecognitionCancelled()).
-  bool RecognizeFileFormat(const std::string& name, FileFormat& format);
-  bool RecognitionCancelled() const { return recognition_cancelled_; }
+  // Automatic recognition, with the progress window (and its Cancel) for a
+  // file that keeps it reading.
+  Recognition Recognize(const std::string& name);
+  // A refused file: what was wrong with it and that nothing was loaded.
+  void LogRefusal(const std::string& name, const Recognition& r);
   // Each ends with the load's result; failed when the file is not there.
   // Entry `index` (1..) of the recent files.
   TransferResult ReloadRecentFile(int index);
@@ -87,6 +90,8 @@ class DataFiles {
   void RecordTransfer(const std::string& name, FileFormat format, std::int32_t start,
                       std::int32_t end, TransferResult result);
   void ClearCurrentFile();
+  // The result line; after a load, what the load found before it (why it
+  // failed, the start address the file carries, data after its end).
   void LogResult(bool save, TransferResult result);
   // The English text of a load's or save's result, as the log line says it.
   static std::string_view ResultText(bool save, TransferResult result);
@@ -119,7 +124,8 @@ class DataFiles {
   FileHost& host_;
   FileLoadOptions& options_;
   const FileMasks* masks_ = nullptr;
-  bool recognition_cancelled_ = false;
+  // What the buffer held before the load in progress: put back when it fails.
+  BufferState::Content before_load_;
   static inline const FileMasks kDefaultMasks{};
 };
 

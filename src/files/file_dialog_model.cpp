@@ -132,8 +132,10 @@ ExtPanelState BottomPanel(FileDialogMode mode, bool automatic, int format,
       s.format_list = true;
       s.format_group = !automatic;
       // The range applies to files that carry no addresses of their own.
-      if (const FileFormatRow* row = FindFileFormat(format))
-        s.range = !automatic && !row->CarriesAddresses();
+      if (const auto list = LoadListFormats();
+          format >= 0 && format < static_cast<int>(list.size()))
+        s.range = !automatic &&
+                  !FindFileFormat(list[static_cast<std::size_t>(format)])->CarriesAddresses();
       break;
     case kDialogSave:
       s.caption = texts.Translate("Advanced save options");

@@ -105,7 +105,7 @@ struct ExtPanelState {
   bool range = false;         // the range fields can be used
 };
 // `automatic`: the "Automatic file format recognition" box is checked;
-// `format`: the list entry chosen (a format code).
+// `format`: the list entry chosen (LoadListFormat gives its format).
 ExtPanelState BottomPanel(FileDialogMode mode, bool automatic, int format,
                           const TextService& texts);
 

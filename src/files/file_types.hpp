@@ -21,6 +21,7 @@ enum FileFormat : std::uint8_t {
   kFormatAsciiSpace = 6,
   kFormatJedec = 7,
   kFormatPof = 8,
+  kFormatElf = 9,  // executables: loaded, never saved
 };
 inline constexpr int kWorkingFormats = 7;  // codes 0..6
 
@@ -45,6 +46,14 @@ struct TransferState {
   // address range, below the negative offset, or after an end record).
   bool incomplete = false;
   bool output_existed = false;
+  // Why a load failed, where the loader can say more than its message box
+  // ("line 12: checksum 3A, expected 3B"); logged by the caller.
+  std::string error_reason;
+  // The start address a file carries (Intel HEX types 03 and 05), as shown.
+  std::string start_address;
+  // The first line after the end record that still holds data (0: none);
+  // those data were left out.
+  std::int32_t data_after_end_line = 0;
 };
 
 inline constexpr std::int64_t kUnknownDate = -1;

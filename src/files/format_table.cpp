@@ -1,6 +1,7 @@
 #include "files/format_table.hpp"
 
 #include <iterator>
+#include <vector>
 
 #include "files/ascii_space.hpp"
 #include "files/binary_format.hpp"
@@ -15,6 +16,7 @@ namespace {
 // Motorola and Exormax share their lines; Exormax swaps the loaded words.
 constexpr TextRules SRecordRules(void (*after_load)(Transfer&)) {
   return {.decode = &DecodeMotorolaLine,
+          .diagnose = &DiagnoseMotorolaLine,
           .placement = Placement::kGrowUntilBad,
           .cancel_after_record = true,
           .done_when = DoneWhen::kAfterEndRecord,
@@ -34,6 +36,7 @@ constexpr FileFormatRow kRows[] = {
      .cli_name = "intelhex",
      .validate = &ValidateIntelHexLine,
      .text = {.decode = &DecodeIntelHexLine,
+              .diagnose = &DiagnoseIntelHexLine,
               .placement = Placement::kClipAndGrow,
               .cancel_after_record = true,
               .done_when = DoneWhen::kUnlessLeftOut,
@@ -46,6 +49,7 @@ constexpr FileFormatRow kRows[] = {
      .cli_name = "tektronix",
      .validate = &ValidateTektronixLine,
      .text = {.decode = &DecodeTektronixLine,
+              .diagnose = &DiagnoseTektronixLine,
               .placement = Placement::kFixed16,
               .done_when = DoneWhen::kAtEndOfFile,
               .end_record = EndRecordRule::kStopWarnIfMore},
@@ -69,6 +73,7 @@ constexpr FileFormatRow kRows[] = {
      .cli_name = "mos",
      .validate = &ValidateMosLine,
      .text = {.decode = &DecodeMosLine,
+              .diagnose = &DiagnoseMosLine,
               .placement = Placement::kFixed16,
               .cancel_after_record = true,
               .done_when = DoneWhen::kAtEndOfFile,
@@ -81,6 +86,7 @@ constexpr FileFormatRow kRows[] = {
      .cli_name = "asciispace",
      .validate = &ValidateAsciiSpaceLine,
      .text = {.decode = &DecodeAsciiSpaceLine,
+              .diagnose = &DiagnoseAsciiSpaceLine,
               .max_line = 255,
               .long_line_is_error = true,
               .fatal_open_error = false,
@@ -124,6 +130,22 @@ std::string CliFormatNames() {
     names += row.cli_name;
   }
   return names;
+}
+
+std::span<const FileFormat> LoadListFormats() {
+  static const std::vector<FileFormat> list = [] {
+    std::vector<FileFormat> codes;
+    for (const auto& row : kRows)
+      if (row.Loadable()) codes.push_back(row.code);
+    return codes;
+  }();
+  return list;
+}
+
+FileFormat LoadListFormat(int entry) {
+  const auto list = LoadListFormats();
+  return entry >= 0 && entry < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(entry)]
+                                                             : kFormatBinary;
 }
 
 std::string FormatDisplayName(const TextService& texts, int code) {

@@ -35,8 +35,13 @@ struct FileFormatRow {
   bool tracks_addresses = false;
   // Addresses are 16 bits: the buffer never grows while loading.
   bool address_space_16 = false;
+  // An image loader whose file places its bytes at addresses of its own
+  // (executables): no range is given for it, and the loaded range is shown.
+  bool own_addresses = false;
+  // The load dialog's mask of a format without a save mask of its own.
+  std::string_view load_mask = {};
 
-  constexpr bool CarriesAddresses() const { return text.decode != nullptr; }
+  constexpr bool CarriesAddresses() const { return text.decode != nullptr || own_addresses; }
   constexpr bool Loadable() const { return text.decode != nullptr || load_image != nullptr; }
 };
 
@@ -49,6 +54,12 @@ const FileFormatRow* FindFileFormat(int code);
 const FileFormatRow* FindFileFormatByCliName(std::string_view name);
 // The format names simconv accepts, joined by ", ".
 std::string CliFormatNames();
+// The formats of the load dialog's list, in its order: the working formats,
+// then those that are only loaded (their codes follow the device-programmer
+// types, so that a stored choice keeps its meaning).
+std::span<const FileFormat> LoadListFormats();
+// The format of entry `entry` of that list; Binary outside it.
+FileFormat LoadListFormat(int entry);
 // The name shown for a format code, translated where the table says so.
 std::string FormatDisplayName(const TextService& texts, int code);
 

@@ -73,7 +73,8 @@ bool ValidateIntelHexLine(std::string_view line, bool& end_record) {
       if (!ChecksumMatches(line, 9 + 2 * DataPairs(line))) return false;
       end_record = true;
       return true;
-    case 3: return n == 19 && ChecksumMatches(line, n - 2);
+    case 3:
+    case 5: return n == 19 && ChecksumMatches(line, n - 2);
     case 2:
     case 4: return n == 15 && ChecksumMatches(line, n - 2);
     default: return false;
@@ -119,15 +120,20 @@ LineRecord DecodeIntelHexLine(std::string_view line, std::uint8_t* record) {
     case 2:
       if (n != 15 || !ChecksumMatches(line, 13)) return {};
       return {LineRecord::kSegment, hex::Value(line, 9, 4)};
+    // Start addresses (segment:offset, linear) as compilers write them
+    // after the data; they place nothing.
     case 3:
+    case 5: {
       if (n > 19 || !ChecksumMatches(line, 9 + 2 * DataPairs(line))) return {};
-      return {LineRecord::kNoData};
-    case 4: {
-      if (n != 15 || !ChecksumMatches(line, 13)) return {};
-      const std::uint32_t upper = hex::Value(line, 9, 4);
-      if (upper > 0xFF) return {LineRecord::kBeyondRange};
-      return {LineRecord::kBase, std::int64_t{upper} * 65536};
+      if (n != 19) return {LineRecord::kNoData};
+      return {LineRecord::kStart, hex::Value(line, 9, 8), record[3] == 3 ? 1 : 0};
     }
+    // An upper address beyond the largest buffer is taken like any other:
+    // its data are left out unless the negative offset brings them in (flash
+    // at 0x08000000 is common).
+    case 4:
+      if (n != 15 || !ChecksumMatches(line, 13)) return {};
+      return {LineRecord::kBase, std::int64_t{hex::Value(line, 9, 4)} * 65536};
     default: return {};
   }
 }

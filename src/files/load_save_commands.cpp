@@ -25,6 +25,14 @@ std::string BuildFilter(const TextService& texts, const FileMasks& masks, bool w
     const std::string& mask = masks.Save[static_cast<std::size_t>(code)];
     f += FormatText("%s (%s)|%s|", FormatDisplayName(texts, code), mask, mask);
   }
+  if (!with_all_files) return f;
+  // Formats that are only loaded follow, so that the saved filter index of
+  // every other entry keeps its meaning.
+  for (const FileFormat code : LoadListFormats()) {
+    if (code < kWorkingFormats) continue;
+    const std::string mask(FindFileFormat(code)->load_mask);
+    f += FormatText("%s (%s)|%s|", FormatDisplayName(texts, code), mask, mask);
+  }
   return f;
 }
 
@@ -44,7 +52,7 @@ bool LoadCommand(DataFiles& files, FileDialogRunner& runner) {
   setup.file_name = FileNamePart(mem.last_file_name);
   setup.panel_caption = texts.Translate("Selected file format");
   setup.auto_format = !opt.ManualFormatSelect;
-  for (int code = 0; code < kWorkingFormats; ++code)
+  for (const FileFormat code : LoadListFormats())
     setup.formats.push_back(FormatDisplayName(texts, code));
   setup.format_choice = mem.last_format_choice;
   setup.range_start = b.BSTART;
@@ -64,23 +72,39 @@ bool LoadCommand(DataFiles& files, FileDialogRunner& runner) {
   std::int64_t size = sv.fs.FileSize(name);
   if (size < 0) size = 0;
 
-  FileFormat format = static_cast<FileFormat>(
-      answer.format_choice >= 0 && answer.format_choice < kWorkingFormats ? answer.format_choice
-                                                                          : 0);
+  FileFormat format = LoadListFormat(answer.format_choice);
   std::int32_t start = 0, end = b.BSIZE - 1;
   if (opt.ManualFormatSelect) {
     start = answer.range_start;
     end = answer.range_end;
-  } else if (!files.RecognizeFileFormat(name, format)) {
-    // Not recognised, or broken off by the user: nothing loaded.
-    if (files.RecognitionCancelled()) files.LogResult(false, kTransferCancelled);
-    return false;
+  } else {
+    const Recognition recognized = files.Recognize(name);
+    if (recognized.outcome == Recognition::kRefused) {
+      files.LogRefusal(name, recognized);
+      return true;
+    }
+    if (!recognized.Recognized()) {
+      // Not opened, or broken off by the user: nothing loaded.
+      if (recognized.outcome == Recognition::kCancelled) {
+        files.state = TransferState{};
+        files.LogResult(false, kTransferCancelled);
+      }
+      return false;
+    }
+    format = recognized.format;
   }
+  // A load that fails leaves the record of the current file as it was, as it
+  // leaves the buffer.
+  const CurrentFileInfo before = files.current;
   files.ClearCurrentFile();
   files.LogFileAndFormat(false, name, format);
   const TransferResult r = files.LoadFileIntoBuffer(name, format, start, end);
   files.LogResult(false, r);
   files.LogChecksum();
+  if (r == kTransferFailed) {
+    files.current = before;
+    return true;
+  }
   if (b.CURRVIEW == kViewX16)
     end = static_cast<std::int32_t>(start + (size + 1) / 2 - 1);
   else

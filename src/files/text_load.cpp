@@ -1,6 +1,8 @@
 #include "files/text_load.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "files/record16.hpp"
 #include "files/record_placer.hpp"
@@ -25,6 +27,10 @@ enum class Placed : std::uint8_t {
 Placed PlaceClipped(Transfer& t, std::int64_t address, const LineRecord& rec, bool& left_out) {
   BufferState& b = t.buffer();
   std::int64_t first = 0;  // bytes of the record skipped below address 0
+  if (address >= kLoadAddressLimit) {
+    left_out = true;  // no buffer reaches it: nothing to grow for
+    return Placed::kOn;
+  }
   if (address < 0) {
     left_out = true;
     if (address + rec.count - 1 < 0) return Placed::kOn;
@@ -87,6 +93,35 @@ Placed PlaceFixed16(Transfer& t, std::int64_t address, const LineRecord& rec) {
   }
 }
 
+// "08000131h" for a linear start address, "0000:0100" for a segmented one.
+std::string StartAddressText(const LineRecord& rec) {
+  char text[16];
+  const auto a = static_cast<std::uint32_t>(rec.address);
+  if (rec.count == 1)
+    std::snprintf(text, sizeof text, "%04X:%04X", a >> 16, a & 0xFFFF);
+  else
+    std::snprintf(text, sizeof text, "%08Xh", a);
+  return text;
+}
+
+// The lines after an end record are not loaded; when one of them holds data
+// the file was not loaded whole, and the caller says where they start.
+void NoteDataAfterEnd(Transfer& t, const TextRules& r, TextReader& reader) {
+  std::uint8_t scratch[kLineScratch];
+  std::string_view line;
+  while (!reader.AtEnd()) {
+    const LineCode code = reader.ReadTextLine(t, line);
+    if (code == kLineEmpty) continue;
+    if (code != kLineReady) return;  // the load itself is complete
+    const LineRecord rec = r.decode(line, scratch);
+    if (rec.kind == LineRecord::kData && rec.count > 0) {
+      t.state.incomplete = true;
+      t.state.data_after_end_line = t.state.line_count;
+      return;
+    }
+  }
+}
+
 // The record loop and the end of a load, made once per placement rule so
 // that the rule costs nothing per line.
 template <Placement kPlace>
@@ -105,6 +140,9 @@ TransferResult RecordLoop(Transfer& t, const TextRules& r, TextReader& reader,
     if (code != kLineReady) return TextReader::EndOfLoad(t, code);
     if (r.long_line_is_error && reader.Cut()) {
       error_line = true;  // a longer line than the reader keeps would be cut inside a token
+      s.error_reason =
+          DescribeLineFault(t.sv.texts, s.line_count,
+                            Fault("longer than %s characters", std::to_string(r.max_line - 1)));
       break;
     }
     const LineRecord rec = r.decode(line, scratch);
@@ -112,11 +150,12 @@ TransferResult RecordLoop(Transfer& t, const TextRules& r, TextReader& reader,
     bool end_record = false;
     switch (rec.kind) {
       case LineRecord::kSkip: continue;
-      case LineRecord::kError: error_line = true; break;
-      case LineRecord::kBeyondRange:
-        t.Warn(kBeyondBuffer);
-        t.CloseProgress();
-        return kTransferFailed;
+      case LineRecord::kError:
+        error_line = true;
+        s.error_reason = DescribeLineFault(t.sv.texts, s.line_count,
+                                           r.diagnose != nullptr ? r.diagnose(line) : LineFault{});
+        break;
+      case LineRecord::kStart: s.start_address = StartAddressText(rec); break;
       case LineRecord::kSegment: ctx.base = (rec.address - ctx.segment_offset) * 16; break;
       case LineRecord::kBase: ctx.base = rec.address; break;
       case LineRecord::kNoData: break;
@@ -131,7 +170,10 @@ TransferResult RecordLoop(Transfer& t, const TextRules& r, TextReader& reader,
         break;
     }
     if (error_line || placed == Placed::kBufferFailed) break;
-    if (end_record && r.end_record == EndRecordRule::kStopUnshown) break;
+    if (end_record && r.end_record == EndRecordRule::kStopUnshown) {
+      NoteDataAfterEnd(t, r, reader);
+      break;
+    }
     if constexpr (grow_until_bad) {
       if (placed == Placed::kStop) {
         s.incomplete = true;
@@ -155,6 +197,8 @@ TransferResult RecordLoop(Transfer& t, const TextRules& r, TextReader& reader,
       if (r.end_record == EndRecordRule::kStopWarnIfMore && !reader.AtEnd()) {
         s.incomplete = true;  // lines after the end record are left out
         t.WaitingWarning(kNotLoadedAll);
+      } else {
+        NoteDataAfterEnd(t, r, reader);
       }
       break;
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "files/line_fault.hpp"
 #include "files/transfer.hpp"
 
 namespace ks {
@@ -11,14 +12,14 @@ namespace ks {
 // What one line of a text data file holds, as its format's decoder reads it.
 struct LineRecord {
   enum Kind : std::uint8_t {
-    kData,         // `count` bytes from `bytes` at `address`
-    kEnd,          // the end record
-    kNoData,       // a valid record that places nothing (header, count, start address)
-    kSkip,         // no record at all (a comment line): passed over unseen
-    kError,        // a malformed line
-    kSegment,      // new segment: `address` is the paragraph number
-    kBase,         // new base address: `address` is the base itself
-    kBeyondRange,  // a base address no buffer can reach
+    kData,     // `count` bytes from `bytes` at `address`
+    kEnd,      // the end record
+    kNoData,   // a valid record that places nothing (header, count, start address)
+    kSkip,     // no record at all (a comment line): passed over unseen
+    kError,    // a malformed line
+    kSegment,  // new segment: `address` is the paragraph number
+    kBase,     // new base address: `address` is the base itself
+    kStart,    // start address: `address`, segment:offset when `count` is 1
   };
   Kind kind = kError;
   std::int64_t address = 0;
@@ -70,6 +71,8 @@ enum class EndRecordRule : std::uint8_t {
 // Everything a text format brings to the shared record loop.
 struct TextRules {
   LineDecoder decode = nullptr;
+  // What is wrong with a line the decoder refused (for the log).
+  LineFault (*diagnose)(std::string_view line) = nullptr;
   std::size_t max_line = 1000;      // longer lines are cut to this
   bool long_line_is_error = false;  // a cut line is an error line
   bool fatal_open_error = true;     // the long-text box follows an open failure

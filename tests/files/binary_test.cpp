@@ -71,13 +71,13 @@ TEST_F(FilesTest, BinaryLoadFailures) {
             (std::vector<std::string>(2, "File access error. (Press any key...)")));
   EXPECT_EQ(files.loaded.size, 0);
 
-  // A read error after the first blocks keeps what was loaded.
+  // A read error after the first blocks leaves the buffer as it was.
   fs.fail_read_after = 4096;
   dialogs.informs.clear();
   EXPECT_EQ(Load(Write("r.bin", Pattern(10000)), kFormatBinary), kTransferFailed);
   EXPECT_EQ(dialogs.informs, (std::vector<std::string>{"Disk read error (press any key..)"}));
-  const auto data = Pattern(10000);
-  EXPECT_EQ(Bytes(0, 4096), std::vector<std::uint8_t>(data.begin(), data.begin() + 4096));
+  EXPECT_EQ(buffer.CBSIZE, 2048);
+  EXPECT_EQ(Bytes(0, 2048), std::vector<std::uint8_t>(2048, 0xFF));
   EXPECT_EQ(progress.opened, progress.closed);
 }
 

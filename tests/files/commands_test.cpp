@@ -71,15 +71,30 @@ TEST_F(CommandsTest, LoadCommandRecognisesLoadsAndLogs) {
   EXPECT_EQ(messages.cursor_changes.back(), false);
 }
 
-TEST_F(CommandsTest, FailedLoadLeavesTheCurrentFileCleared) {
+// The buffer keeps the file it held, and so does the record of it; the log
+// says which line broke the load and why.
+TEST_F(CommandsTest, FailedLoadKeepsTheCurrentFile) {
   files.current.name = "/old";
+  files.current.buffer_file_name = "/old";
   runner.answer.file_name = Write("bad.hex", ":040010001122334442\r\n:040020001122334443\r\n");
   LoadCommand(files, runner);
-  EXPECT_EQ(LogTexts().at(2), "File loading error! File not loaded.");
-  EXPECT_EQ(LogTexts().size(), 3u);  // no active simulator: no checksum line
-  EXPECT_TRUE(files.current.name.empty());
-  EXPECT_TRUE(files.current.buffer_file_name.empty());
+  EXPECT_EQ(LogTexts().at(2), "line 2: checksum 43, expected 32");
+  EXPECT_EQ(LogTexts().at(3), "File loading error! File not loaded.");
+  EXPECT_EQ(LogTexts().size(), 4u);  // no active simulator: no checksum line
+  EXPECT_EQ(files.current.name, "/old");
+  EXPECT_EQ(files.current.buffer_file_name, "/old");
   EXPECT_TRUE(host.recent.empty());
+
+  // A file that breaks the format in its first record is refused before
+  // loading: named with its line, nothing loaded.
+  log.lines.clear();
+  runner.answer.file_name = Write("first.hex", ":040010001122334443\r\n");
+  LoadCommand(files, runner);
+  EXPECT_EQ(LogTexts(),
+            (std::vector<std::string>{"Loading file: " + runner.answer.file_name,
+                                      "Not a valid IntelHEX file: line 1: checksum 43, expected 42",
+                                      "File loading error! File not loaded."}));
+  EXPECT_EQ(files.current.name, "/old");
 
   runner.ok = false;  // a cancelled dialog changes nothing
   log.lines.clear();
@@ -226,8 +241,8 @@ TEST_F(CommandsTest, RecentEntryWithoutRangeIsRecordedWithTheWholeBuffer) {
 }
 
 TEST_F(CommandsTest, ChangeWatchAsksOnceAndHonoursTheReloadType) {
-  const std::string path = Write("w.bin", "AB");
-  files.LoadNamedFile(path);
+  const std::string path = Write("w.bin", std::string("\x01\x02", 2));
+  ASSERT_EQ(files.LoadNamedFile(path), kTransferDone);
   auto touch = [&] {
     std::filesystem::last_write_time(
         path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));

@@ -32,35 +32,46 @@ struct LoadCase {
   std::int32_t at;      // where k4 is expected, -1: nowhere
   const char* message;  // status of a waiting warning, or the one informed text
   std::int32_t negative_offset = -1;
+  const char* reason = nullptr;  // why it failed, or the start address it carries
 };
 
+// A failed load leaves the buffer as it was (all FF here): nothing of the
+// records before the bad line stays.
 TEST_F(FilesTest, IntelHexLoadCases) {
   const std::string lower = ":10000000000102030405060708090a0b0c0d0e0f78\n";
   const std::vector<LoadCase> cases = {
       {"data record", Rec(0x10, k4) + ":00000001FF\n", kTransferDone, 0x10, nullptr},
       {"no end record loads all", Rec(0x10, k4), kTransferDone, 0x10, nullptr},
-      {"lines after the end record are not read", ":00000001FF\n" + Rec(0x10, k4), kTransferDone,
-       -1, nullptr},
       {"type 04 upper 0001", ":020000040001F9\n" + Rec(0, k4), kTransferDone, 0x10000, nullptr},
       {"type 02 segment 1000", ":020000021000EC\n" + Rec(0, k4), kTransferDone, 0x10000, nullptr},
-      {"type 03 is ignored", ":0400000300001000E9\n" + Rec(0, k4), kTransferDone, 0, nullptr},
-      {"type 04 above FF", Rec(0, k4) + ":020000040100F9\n" + Rec(0x10, k4), kTransferFailed, 0,
-       "Target loading address out of supported buffer range (press any key...)"},
-      {"error line keeps earlier data", Rec(0x20, k4) + ":0400000011223344FF\n" + Rec(0x30, k4),
-       kTransferFailed, 0x20, kErrorLine},
-      {"type 05", Rec(0, k4) + ":04000005000000F007\n", kTransferFailed, 0, kErrorLine},
-      {"type 0A", ":0400000A11223344FF\n", kTransferFailed, -1, kErrorLine},
-      {"count disagrees with the pairs", ":0300000011223344FF\n", kTransferFailed, -1, kErrorLine},
-      {"no colon", "10000000112233\n", kTransferFailed, -1, kErrorLine},
-      {"short line", ":0000\n", kTransferFailed, -1, kErrorLine},
-      {"non-hex character", ":04000000112G3344FF\n", kTransferFailed, -1, kErrorLine},
+      {"type 03 carries a start address", ":0400000300001000E9\n" + Rec(0, k4), kTransferDone, 0,
+       nullptr, -1, "0000:1000"},
+      {"type 05 carries a start address", Rec(0, k4) + ":04000005000000F007\n", kTransferDone, 0,
+       nullptr, -1, "000000F0h"},
+      {"type 04 above FF: its data are left out", Rec(0, k4) + ":020000040100F9\n" + Rec(0x10, k4),
+       kTransferDone, 0, kNotAll},
+      {"type 04 above FF within the negative offset", ":020000040800F2\n" + Rec(0x10, k4),
+       kTransferDone, 0x10, nullptr, 0x08000000},
+      {"an error line leaves the buffer as it was",
+       Rec(0x20, k4) + ":0400000011223344FF\n" + Rec(0x30, k4), kTransferFailed, -1, kErrorLine, -1,
+       "line 2: checksum FF, expected 52"},
+      {"type 0A", ":0400000A11223344FF\n", kTransferFailed, -1, kErrorLine, -1,
+       "line 1: unknown record type 0A"},
+      {"count disagrees with the pairs", ":0300000011223344FF\n", kTransferFailed, -1, kErrorLine,
+       -1, "line 1: the count says 3 bytes, the record holds 4"},
+      {"no colon", "10000000112233\n", kTransferFailed, -1, kErrorLine, -1,
+       "line 1: does not start with \":\""},
+      {"short line", ":0000\n", kTransferFailed, -1, kErrorLine, -1,
+       "line 1: too short for a record"},
+      {"non-hex character", ":04000000112G3344FF\n", kTransferFailed, -1, kErrorLine, -1,
+       "line 1: \"G\" in column 13 is not a hexadecimal digit"},
       {"100000-character record", Rec(0x20, k4) + ":FF000000" + std::string(100000, 'A') + "\n",
-       kTransferFailed, 0x20, kErrorLine},
+       kTransferFailed, -1, kErrorLine},
       {"NUL byte",
        std::string(":0400000011\0"
                    "3344FF\n",
                    20),
-       kTransferFailed, -1, kErrorLine},
+       kTransferFailed, -1, kErrorLine, -1, "line 1: 0x00 in column 12 is not a hexadecimal digit"},
       {"negative offset cuts the record",
        Rec(0x7FFC, {0, 0, 0, 0, 0x11, 0x22, 0x33, 0x44}) + Rec(0x8010, k4), kTransferDone, 0,
        kNotAll, 0x8000},
@@ -86,6 +97,10 @@ TEST_F(FilesTest, IntelHexLoadCases) {
     } else {
       EXPECT_EQ(dialogs.informs, (std::vector<std::string>{c.message}));
     }
+    if (c.reason != nullptr) {
+      EXPECT_EQ(c.result == kTransferFailed ? files.state.error_reason : files.state.start_address,
+                c.reason);
+    }
     EXPECT_EQ(progress.opened, progress.closed);
   }
   // Lower-case digits load like upper-case ones.
@@ -93,6 +108,34 @@ TEST_F(FilesTest, IntelHexLoadCases) {
   ASSERT_EQ(Load(Write("l.hex", lower), kFormatIntelHex), kTransferDone);
   EXPECT_EQ(buffer.RBUFFER(0x0F), 0x0F);
   EXPECT_TRUE(halt.messages.empty());
+}
+
+// Lines after the end record are not loaded; when they hold data, the file
+// was not loaded whole and the load says from which line. Every text format
+// with an end record alike.
+TEST_F(FilesTest, DataAfterAnEndRecordAreLeftOut) {
+  struct Case {
+    FileFormat format;
+    std::string end, data;
+  };
+  const Case cases[] = {
+      {kFormatIntelHex, ":00000001FF", Rec(0x10, k4)},
+      {kFormatMotorola, "S9030000FC", "S1070010112233443E"},
+      {kFormatMos, ";0000", ";04001011223344FF41"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.format));
+    buffer.FILLBUFFER(0xFF);
+    ASSERT_EQ(Load(Write("e.txt", c.end + "\n\n" + c.data + "\n"), c.format), kTransferDone);
+    EXPECT_EQ(Bytes(0x10, 4), std::vector<std::uint8_t>(4, 0xFF));
+    EXPECT_TRUE(files.state.incomplete);
+    EXPECT_EQ(files.state.data_after_end_line, 3);
+    // An end record with nothing after it (but blank lines) is a whole file.
+    ASSERT_EQ(Load(Write("e.txt", c.data + "\n" + c.end + "\n\n"), c.format), kTransferDone);
+    EXPECT_EQ(Bytes(0x10, 4), k4);
+    EXPECT_FALSE(files.state.incomplete);
+    EXPECT_EQ(files.state.data_after_end_line, 0);
+  }
 }
 
 TEST_F(FilesTest, IntelHexLoadTracksTheLoadedRangeAndGrows) {

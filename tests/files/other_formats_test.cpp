@@ -65,7 +65,7 @@ TEST_F(FilesTest, TextFormatLoadCases) {
        kFormatMotorola,
        SRec('1', 0x20, 4, k4) + "S107001011223344FF\n" + SRec('1', 0x30, 4, k4),
        kTransferFailed,
-       0x20,
+       -1,
        {kErrorLine},
        {kWait}},
       {"S3 above 64 KiB",
@@ -219,14 +219,14 @@ TEST_F(FilesTest, TextFormatLoadCases) {
        kFormatAsciiSpace,
        "0010 11 22 33 44\n0100" + std::string(240, ' ') + " 55 66 77 88\n0200 11\n",
        kTransferFailed,
-       0x10,
+       -1,
        {kErrorLine},
        {kWait}},
-      {"ASCII Space bad character keeps loading",
+      {"ASCII Space bad character fails the load",
        kFormatAsciiSpace,
        "0010 11 22 33 44\n0020 G5\n",
        kTransferFailed,
-       0x10,
+       -1,
        {kErrorLine},
        {kWait}},
   };
@@ -240,6 +240,9 @@ TEST_F(FilesTest, TextFormatLoadCases) {
     EXPECT_EQ(Load(Write("f.txt", c.file), c.format), c.result);
     if (c.at >= 0) {
       EXPECT_EQ(Bytes(c.at, 4), k4);
+    }
+    if (c.result == kTransferFailed) {  // the buffer is as it was
+      EXPECT_EQ(Bytes(0, 0x40), std::vector<std::uint8_t>(0x40, 0xFF));
     }
     for (const auto& s : c.statuses) EXPECT_TRUE(StatusShown(s)) << s;
     EXPECT_EQ(dialogs.informs, c.informs);

@@ -153,21 +153,30 @@ TEST_F(SimconvChecksumTest, PrintsTheSixChecksumsOfTheRange) {
       "Byte: 0000 FFFF 0000\nWord: 0000 FFFF 0000\nByte (CY): 0000 FFFF 0000\n"
       "Word (CY): 0000 FFFF 0000\nCRC-CCITT: 0000 FFFF 0000\nCRC-XModem: 0000 FFFF 0000\n";
   const Case cases[] = {
-      {"binary, recognised, up to the last byte loaded", Path("nine.bin") + " --checksum", 0, nine},
+      {"binary, up to the last byte loaded", "--from binary " + Path("nine.bin") + " --checksum", 0,
+       nine},
+      // Digits are text, and text in no format is not taken for bytes.
+      {"text without a format", Path("nine.bin") + " --checksum", 1, ""},
       {"Intel HEX at 10", Path("nine.hex") + " --checksum --start 10", 0, nine},
       {"format given", "--from intelhex " + Path("nine.hex") + " --checksum --start 10 --end 18", 0,
        nine},
-      {"one byte: the CRCs hold it", Path("nine.bin") + " --checksum --start 4 --end 4", 0,
+      {"one byte: the CRCs hold it",
+       "--from binary " + Path("nine.bin") + " --checksum --start 4 --end 4", 0,
        "Byte: 0035 FFCA FFCB\nWord: 0000 FFFF 0000\nByte (CY): 0035 FFCA FFCB\n"
        "Word (CY): 0000 FFFF 0000\nCRC-CCITT: 0035 FFCA FFCB\nCRC-XModem: 0035 FFCA FFCB\n"},
-      {"end below start", Path("nine.bin") + " --checksum --start 5 --end 2", 0, zero},
+      {"end below start", "--from binary " + Path("nine.bin") + " --checksum --start 5 --end 2", 0,
+       zero},
       // Six bytes past the file are blank (0xFF).
-      {"range past the loaded bytes", Path("nine.bin") + " --checksum --start 1000 --end 1005", 0,
+      {"range past the loaded bytes",
+       "--from binary " + Path("nine.bin") + " --checksum --start 1000 --end 1005", 0,
        "Byte: 05FA FA05 FA06\nWord: FFFD 0002 0003\nByte (CY): 05FA FA05 FA06\n"
        "Word (CY): FFFF 0000 0001\nCRC-CCITT: 6630 99CF 99D0\nCRC-XModem: 7FD6 8029 802A\n"},
-      {"end beyond the largest buffer", Path("nine.bin") + " --checksum --end FFFFF0", 2, ""},
-      {"checksum with an output file", Path("nine.bin") + " --checksum " + Path("x.bin"), 2, ""},
-      {"checksum with --to", Path("nine.bin") + " --checksum --to binary", 2, ""},
+      {"end beyond the largest buffer",
+       "--from binary " + Path("nine.bin") + " --checksum --end FFFFF0", 2, ""},
+      {"checksum with an output file",
+       "--from binary " + Path("nine.bin") + " --checksum " + Path("x.bin"), 2, ""},
+      {"checksum with --to", "--from binary " + Path("nine.bin") + " --checksum --to binary", 2,
+       ""},
       {"missing input", Path("none.bin") + " --checksum", 1, ""},
   };
   for (const auto& c : cases) {
@@ -191,10 +200,12 @@ TEST_F(SimconvChecksumTest, PrintsTheChecksumsOfEachByteLane) {
     std::string args;
     std::vector<std::string> lanes;  // the bytes of each lane, lane 0 first
   } cases[] = {
-      {Path("nine.bin") + " --checksum --lanes 2", {"13579", "2468"}},
-      {Path("nine.bin") + " --checksum --lanes 4 --start 1 --end 7", {"5", "26", "37", "48"}},
+      {"--from binary " + Path("nine.bin") + " --checksum --lanes 2", {"13579", "2468"}},
+      {"--from binary " + Path("nine.bin") + " --checksum --lanes 4 --start 1 --end 7",
+       {"5", "26", "37", "48"}},
       {Path("nine11.hex") + " --checksum --start 11 --lanes 2", {"2468", "13579"}},
-      {Path("nine.bin") + " --checksum --lanes 4 --start 5 --end 2", {"", "", "", ""}},
+      {"--from binary " + Path("nine.bin") + " --checksum --lanes 4 --start 5 --end 2",
+       {"", "", "", ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -204,10 +215,12 @@ TEST_F(SimconvChecksumTest, PrintsTheChecksumsOfEachByteLane) {
     for (std::size_t k = 0; k < c.lanes.size(); ++k) {
       std::string lane;
       if (c.lanes[k].empty()) {
-        ASSERT_EQ(Run(Path("nine.bin") + " --checksum --start 5 --end 2", &lane, &err), 0);
+        ASSERT_EQ(
+            Run("--from binary " + Path("nine.bin") + " --checksum --start 5 --end 2", &lane, &err),
+            0);
       } else {
         Write("lane.bin", c.lanes[k]);
-        ASSERT_EQ(Run(Path("lane.bin") + " --checksum", &lane, &err), 0);
+        ASSERT_EQ(Run("--from binary " + Path("lane.bin") + " --checksum", &lane, &err), 0);
       }
       std::size_t from = 0;
       for (std::size_t nl; (nl = lane.find('\n', from)) != std::string::npos; from = nl + 1)

@@ -85,9 +85,9 @@ TEST_F(SrecPeerTest, FilesWrittenBySrecCatLoadIntoTheSameBytes) {
       Run("srec_cat " + bin + " -binary -offset " + std::to_string(img.at) + " -o " + text + " " +
           p.srec_out);
       FreshBuffer(p.format);
-      FileFormat recognised = kFormatBinary;
-      ASSERT_TRUE(files.RecognizeFileFormat(text, recognised));
-      EXPECT_EQ(recognised, p.format);
+      const Recognition recognised = files.Recognize(text);
+      ASSERT_TRUE(recognised.Recognized());
+      EXPECT_EQ(recognised.format, p.format);
       ASSERT_EQ(Load(text, p.format), kTransferDone);
       EXPECT_TRUE(dialogs.informs.empty());
       EXPECT_EQ(Bytes(img.at, static_cast<std::int32_t>(img.size)), data);

@@ -289,9 +289,18 @@ int main(int argc, char** argv) {
   FileFormat format = kFormatBinary;
   if (from) {
     format = *from;
-  } else if (!files.RecognizeFileFormat(in, format)) {
-    std::fprintf(stderr, "simconv: cannot open %s\n", in.c_str());
-    return kExitFailed;
+  } else {
+    const Recognition recognized = files.Recognize(in);
+    if (recognized.outcome == Recognition::kRefused) {
+      std::fprintf(stderr, "simconv: %s: %s\nsimconv: --from binary takes the file as bytes\n",
+                   in.c_str(), DescribeRefusal(texts, recognized).c_str());
+      return kExitFailed;
+    }
+    if (!recognized.Recognized()) {
+      std::fprintf(stderr, "simconv: cannot open %s\n", in.c_str());
+      return kExitFailed;
+    }
+    format = recognized.format;
   }
   const FileFormatRow& row = *FindFileFormat(format);
   if (!row.Loadable()) {
@@ -319,17 +328,25 @@ int main(int argc, char** argv) {
     if (files.state.highest >= files.state.lowest) highest = files.state.highest;
   }
   if (loaded != kTransferDone) {
+    if (!files.state.error_reason.empty())
+      std::fprintf(stderr, "simconv: %s: %s\n", in.c_str(), files.state.error_reason.c_str());
     std::fprintf(stderr, "simconv: loading %s failed (result %d)\n", in.c_str(), int{loaded});
     return kExitFailed;
   }
   const bool partial = files.state.incomplete;
+  if (files.state.data_after_end_line > 0)
+    std::fprintf(stderr, "simconv: %s: data after the end record (from line %d) were left out\n",
+                 in.c_str(), int{files.state.data_after_end_line});
   const std::int32_t first = start.value_or(0);
   const std::int64_t last = end ? std::int64_t{*end} : highest;
   // end < start gives six zero checksums, as in the dialog.
   if (checksum) return PrintChecksums(buffer, first, last, lanes, partial, in);
   if (last < first) {
-    std::fprintf(stderr, "simconv: nothing to save\n");
-    return kExitFailed;
+    // Every byte of the file lay beyond the largest buffer: that is data
+    // left out, not a failed load.
+    std::fprintf(stderr, "simconv: nothing to save%s\n",
+                 partial ? ": no data of the file lie within the largest buffer" : "");
+    return partial ? kExitPartial : kExitFailed;
   }
   // An end past the loaded data saves the bytes in between as FF, as the
   // checksums count them.
