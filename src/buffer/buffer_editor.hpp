@@ -2,10 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "buffer/buffer_editor_keys.hpp"
 #include "buffer/hex_grid_model.hpp"
+#include "buffer/symbol_table.hpp"
 #include "texts/text_service.hpp"
 
 namespace ks {
@@ -40,6 +44,9 @@ struct BufferEditorOpening {
   std::int32_t n = 0;                        // BSIZE
   std::string title;
   std::int32_t dev_start = -1, dev_end = -1, down_start = -1, down_end = -1;
+  // The symbols of the executable the buffer was loaded from (byte
+  // addresses); none for other files.
+  std::shared_ptr<const SymbolTable> symbols;
 };
 
 // The editor window's texts and decisions, over the grid model.
@@ -61,10 +68,21 @@ class BufferEditorModel {
   bool SameAsCurrView() const { return grid.Width() == currview_; }
   bool Enabled(EditorAction action) const { return ActionEnabled(action, SameAsCurrView()); }
 
+  // Symbols: whether the buffer has any, their names (for completion), the
+  // one at the cursor as "main+0x1A" (empty when none covers it).
+  bool HasSymbols() const { return symbols_ != nullptr && !symbols_->empty(); }
+  std::vector<std::string> SymbolNames() const;
+  std::string SymbolAtCursor() const;
+  // Moves the cursor to a symbol's address or to a hexadecimal address
+  // ("1A00", "0x1A00", "1A00h"); a name is looked up first. False, with the
+  // cursor unmoved, when `target` is neither or lies outside the buffer.
+  bool GoTo(std::string_view target);
+
  private:
   const TextService& texts_;
   std::string title_;
   TSirkaSlova currview_ = TSirkaSlova::_8bitov;
+  std::shared_ptr<const SymbolTable> symbols_;
 };
 
 // The opening the main window's "View/Edit Buffer" command passes: the
@@ -75,6 +93,7 @@ class BufferEditorModel {
 BufferEditorOpening EditorOpeningFor(const BufferState& buffer, const TextService& texts,
                                      const std::string& file_name, bool active,
                                      std::int32_t buf_start, std::int32_t eprom_size,
-                                     std::int32_t dev_start, std::int32_t dev_end);
+                                     std::int32_t dev_start, std::int32_t dev_end,
+                                     std::shared_ptr<const SymbolTable> symbols = nullptr);
 
 }  // namespace ks

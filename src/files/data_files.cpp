@@ -80,6 +80,7 @@ TransferResult DataFiles::LoadFileIntoBuffer(const std::string& name, FileFormat
     return result;
   }
   current.buffer_file_name = name;
+  current.symbols = state.symbols;
   b.BUFFCHANGED = false;
   if (image) {
     loaded.size = binary_size;
@@ -154,8 +155,8 @@ Recognition DataFiles::Recognize(const std::string& name) {
 
 void DataFiles::LogRefusal(const std::string& name, const Recognition& r) {
   state = TransferState{};
+  state.error_reason = DescribeRefusal(sv_.texts, r);
   log_.LogLine(T("Loading file: ") + name);
-  log_.LogLine(DescribeRefusal(sv_.texts, r));
   LogResult(false, kTransferFailed);
 }
 

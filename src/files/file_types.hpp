@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "buffer/symbol_table.hpp"
 #include "settings/program_options.hpp"
 
 namespace ks {
@@ -54,6 +56,8 @@ struct TransferState {
   // The first line after the end record that still holds data (0: none);
   // those data were left out.
   std::int32_t data_after_end_line = 0;
+  // The symbols of a loaded executable; nullptr after other formats.
+  std::shared_ptr<const SymbolTable> symbols;
 };
 
 inline constexpr std::int64_t kUnknownDate = -1;
@@ -68,6 +72,9 @@ struct CurrentFileInfo {
   std::int64_t size = 0;
   std::int64_t date = kUnknownDate;  // modification time in ns since the epoch
   std::string buffer_file_name;      // also after a cancelled transfer
+  // The symbols of the executable the buffer was loaded from (the editor
+  // names addresses with them); kept by saves, replaced by the next load.
+  std::shared_ptr<const SymbolTable> symbols;
 };
 
 // What the main window shows of the last load: size 0 = nothing, -1 = the

@@ -193,7 +193,7 @@ void BufferToolsPart::EditBuffer() {
   }
   const BufferEditorOpening opening =
       EditorOpeningFor(b, s_.texts, l_.files.current.buffer_file_name, active, l.BufStart, dev_size,
-                       l.DevStart, l.DevEnd);
+                       l.DevStart, l.DevEnd, l_.files.current.symbols);
   EditorHost host(*this);
   if (!l_.windows.RunBufferEditor(opening, host)) s_.dialogs.EventSound(kSoundError);
 }

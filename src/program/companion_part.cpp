@@ -36,6 +36,9 @@ HostOutcome CompanionPart::LoadFile(const std::string& name) {
   if (result == kTransferDone) return {};
   if (result != kTransferCancelled && l_.fs.FileSize(name) < 0)
     return {false, "File not found: " + name};
+  // What was wrong with the file, where the load could say it.
+  if (result == kTransferFailed && !l_.files.state.error_reason.empty())
+    return {false, l_.files.state.error_reason};
   return {false, std::string(DataFiles::ResultText(false, static_cast<TransferResult>(result)))};
 }
 

@@ -264,15 +264,24 @@ TEST(EndToEnd, ExitCodeTellsWhatTheSwitchesCameTo) {
     const char* file;  // in the program folder
     int rc;
     const char* line;
+    const char* content = nullptr;  // written to `file` first
   };
   const Case cases[] = {
       {"loaded and downloaded", true, "image.hex", 0, "Download complete "},
       {"file missing", true, "missing.hex", 2, "File access error. (Press any key...)"},
       {"no unit: demo mode refuses", false, "image.hex", 3, "Download not allowed in demo mode"},
+      // Neither is taken for binary data and downloaded.
+      {"a damaged first record", true, "damaged.hex", 2,
+       "Not a valid IntelHEX file: line 1: checksum 00, expected 42",
+       ":040010001122334400\r\n:00000001FF\r\n"},
+      {"a text in no format", true, "notes.txt", 2,
+       "Not a data file of a format the program reads: line 1 is no record",
+       "Build notes\nflash with care\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ProgramHome home;
+    if (c.content != nullptr) std::ofstream(home.Dir() / c.file, std::ios::binary) << c.content;
     std::vector<std::string> env;
     std::unique_ptr<SerialUnit> unit;
     if (c.unit) {
@@ -283,6 +292,9 @@ TEST(EndToEnd, ExitCodeTellsWhatTheSwitchesCameTo) {
         {"/TVBCOM", "/FILE" + (home.Dir() / c.file).string(), "/SIZE27512", "/DOWNLOAD"}, env);
     EXPECT_EQ(rc, c.rc) << home.Log();
     EXPECT_NE(home.Log().find(c.line), std::string::npos) << home.Log();
+    if (c.rc == 2) {
+      EXPECT_EQ(home.Log().find("Starting Download "), std::string::npos) << home.Log();
+    }
   }
 }
 

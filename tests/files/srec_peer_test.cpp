@@ -98,6 +98,37 @@ TEST_F(SrecPeerTest, FilesWrittenBySrecCatLoadIntoTheSameBytes) {
   }
 }
 
+// srec_cat writes the start address as a type 05 record (linear), a type 03
+// record (segmented), or in the end record (16-bit files): each loads whole
+// and the start address is kept for the log.
+TEST_F(SrecPeerTest, StartAddressRecordsLoadWhole) {
+  struct Case {
+    const char* options;
+    const char* start;  // as the log shows it; empty: none
+  };
+  const Case cases[] = {
+      {"-intel", "00012345h"},
+      {"-intel -address-length=3", "0001:2345"},
+      {"-intel -address-length=2", ""},
+  };
+  const auto data = Random(300, 7);
+  const std::string bin = Write("img.bin", data), text = Path("start.hex");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    Run("srec_cat " + bin + " -binary -offset 0x100 -execution-start-address=0x12345 -o " + text +
+        " " + c.options);
+    FreshBuffer(kFormatIntelHex);
+    const Recognition recognised = files.Recognize(text);
+    ASSERT_TRUE(recognised.Recognized());
+    EXPECT_EQ(recognised.format, kFormatIntelHex);
+    ASSERT_EQ(Load(text, kFormatIntelHex), kTransferDone);
+    EXPECT_TRUE(dialogs.informs.empty());
+    EXPECT_FALSE(files.state.incomplete);
+    EXPECT_EQ(files.state.start_address, c.start);
+    EXPECT_EQ(Bytes(0x100, 300), data);
+  }
+}
+
 TEST_F(SrecPeerTest, FilesWrittenHereReadBackThroughSrecCat) {
   unsigned seed = 100;
   for (const auto& p : kPeers) {

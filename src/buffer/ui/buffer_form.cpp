@@ -1,5 +1,6 @@
 #include "buffer/ui/buffer_form.hpp"
 
+#include <QCompleter>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -58,7 +59,15 @@ BufferForm::BufferForm(const TextService& texts, QWidget* parent) : QDialog(pare
   line->addWidget(info_);
   line->addSpacing(12);
   line->addWidget(mode_);
+  line->addSpacing(12);
+  symbol_ = new QLabel(this);
+  line->addWidget(symbol_);
   line->addStretch(1);
+  symbol_edit_ = new QLineEdit(this);
+  symbol_edit_->setPlaceholderText(QString::fromStdString(texts_.Translate("Symbol or address")));
+  symbol_edit_->setToolTip(QString::fromStdString(
+      texts_.Translate("Go to a symbol of the executable, or to an address")));
+  line->addWidget(symbol_edit_);
   line->addWidget(addr_label);
   line->addWidget(address_);
   line->addWidget(b8_);
@@ -120,6 +129,20 @@ BufferForm::BufferForm(const TextService& texts, QWidget* parent) : QDialog(pare
     UpdateState();
   });
   connect(address_, &QLineEdit::returnPressed, this, [this] { grid_->setFocus(); });
+  connect(symbol_edit_, &QLineEdit::returnPressed, this, &BufferForm::GoToSymbol);
+}
+
+void BufferForm::GoToSymbol() {
+  if (!model_) return;
+  const std::string target = symbol_edit_->text().toStdString();
+  if (model_->GoTo(target)) {
+    grid_->Refresh();
+    UpdateState();
+    grid_->setFocus();
+    return;
+  }
+  status_->setText(QString::fromStdString(
+      FormatText(texts_.Translate("No symbol or address \"%s\" in this buffer"), target)));
 }
 
 bool BufferForm::Open(const BufferEditorOpening& opening, BufferEditorHost& host, bool modal) {
@@ -134,6 +157,19 @@ bool BufferForm::Open(const BufferEditorOpening& opening, BufferEditorHost& host
   connect(grid_, &HexGridView::ActionRequested, this, &BufferForm::RunAction);
   connect(grid_, &HexGridView::CursorChanged, this, &BufferForm::UpdateState);
   setWindowTitle(QString::fromStdString(model_->Caption()));
+  const bool symbols = model_->HasSymbols();
+  symbol_->setVisible(symbols);
+  symbol_edit_->setVisible(symbols);
+  symbol_edit_->clear();
+  if (symbols) {
+    QStringList names;
+    for (const std::string& n : model_->SymbolNames()) names << QString::fromStdString(n);
+    names.removeDuplicates();
+    auto* completer = new QCompleter(names, symbol_edit_);
+    completer->setCaseSensitivity(Qt::CaseSensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    symbol_edit_->setCompleter(completer);
+  }
   status_->setText(QString::fromStdString(
       texts_.Translate("Yellow cells: the download range of the active logical simulator")));
   reset_->SetResetOn(host.ResetOn());
@@ -164,6 +200,7 @@ void BufferForm::Rebuild() {
 void BufferForm::UpdateState() {
   if (!model_) return;
   mode_->setText(QString::fromStdString(model_->ModeLine()));
+  symbol_->setText(QString::fromStdString(model_->SymbolAtCursor()));
   if (!address_->hasFocus()) address_->SetValue(model_->grid.AktualnaAdresa());
 }
 
@@ -176,7 +213,15 @@ void BufferForm::RunAction(EditorAction action) {
   if (!model_ || !model_->Enabled(action)) return;
   switch (action) {
     case EditorAction::Close: reject(); return;
-    case EditorAction::GoTo: address_->setFocus(); return;
+    case EditorAction::GoTo:
+      // With symbols, the field that takes a name as well as an address.
+      if (model_->HasSymbols()) {
+        symbol_edit_->setFocus();
+        symbol_edit_->selectAll();
+      } else {
+        address_->setFocus();
+      }
+      return;
     case EditorAction::ToggleEdit:
       model_->grid.ToggleEdit();
       grid_->Refresh();

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 #include <map>
 
@@ -38,6 +39,10 @@ class BufferForm : public QDialog {
   QLabel* InfoLabel() const { return info_; }
   QLabel* ModeLabel() const { return mode_; }
   QLabel* StatusLabel() const { return status_; }
+  // The symbol at the cursor, and the field that goes to a name or an
+  // address; both hidden while the buffer has no symbols.
+  QLabel* SymbolLabel() const { return symbol_; }
+  QLineEdit* SymbolEdit() const { return symbol_edit_; }
 
  public slots:
   void RunAction(ks::EditorAction action);
@@ -49,6 +54,7 @@ class BufferForm : public QDialog {
  private:
   void Rebuild();
   void UpdateState();
+  void GoToSymbol();
 
   const TextService& texts_;
   BufferEditorHost* host_ = nullptr;
@@ -57,7 +63,8 @@ class BufferForm : public QDialog {
   QWidget* grid_holder_ = nullptr;
   HexGridView* grid_ = nullptr;
   HexEdit* address_ = nullptr;
-  QLabel *info_ = nullptr, *mode_ = nullptr, *status_ = nullptr;
+  QLabel *info_ = nullptr, *mode_ = nullptr, *status_ = nullptr, *symbol_ = nullptr;
+  QLineEdit* symbol_edit_ = nullptr;
   QToolButton *b8_ = nullptr, *b16_ = nullptr, *download_ = nullptr;
   ResetSpeedButton* reset_ = nullptr;
   std::map<EditorAction, QToolButton*> buttons_;
