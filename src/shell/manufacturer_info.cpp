@@ -17,7 +17,7 @@ std::string Cut(std::string s, std::size_t capacity) {
 }
 
 // The name part of a path (after the last "/" or "\").
-std::string NamePart(const std::string& s) {
+std::string PictureNamePart(const std::string& s) {
   const auto slash = s.find_last_of("/\\");
   return slash == std::string::npos ? s : s.substr(slash + 1);
 }
@@ -83,9 +83,9 @@ int ReadManufacturerInfo(const std::string& path, std::string_view program_versi
   info.www = Cut(ReadMfrValue(content, kSection, "WWW"), 127);
   // Picture names are taken by their name part only: they always lie in the
   // program directory.
-  info.logo = Cut(NamePart(ReadMfrValue(content, kSection, "LOGO")), 12);
-  info.icon = Cut(NamePart(ReadMfrValue(content, kSection, "ICON")), 12);
-  info.splash = Cut(NamePart(ReadMfrValue(content, kSection, "SPLASH")), 12);
+  info.logo = Cut(PictureNamePart(ReadMfrValue(content, kSection, "LOGO")), 12);
+  info.icon = Cut(PictureNamePart(ReadMfrValue(content, kSection, "ICON")), 12);
+  info.splash = Cut(PictureNamePart(ReadMfrValue(content, kSection, "SPLASH")), 12);
   return kMfrOk;
 }
 
