@@ -42,7 +42,8 @@ TransferResult DataFiles::LoadFileIntoBuffer(const std::string& name, FileFormat
   static constexpr FileFormatRow kNoRow{};
   const FileFormatRow* found = FindFileFormat(format);
   const FileFormatRow& row = found != nullptr ? *found : kNoRow;
-  const bool image = row.load_image != nullptr;
+  // A file of bytes without addresses, placed from the range start.
+  const bool image = row.load_image != nullptr && !row.CarriesAddresses();
   TransferResult result = kTransferFailed;
   state = TransferState{};
   state.file_name = name;
@@ -62,9 +63,9 @@ TransferResult DataFiles::LoadFileIntoBuffer(const std::string& name, FileFormat
           b, WriteByteSlot{&AddressTracker::Write, &tracker,
                            tracker.next.block != nullptr ? &AddressTracker::WriteBlock : nullptr});
     if (wrap) tracker.next = wrap->Previous();
-    if (row.CarriesAddresses())
+    if (row.text.decode != nullptr)
       result = LoadTextRecords(t, row.text);
-    else if (image)
+    else if (row.load_image != nullptr)
       result = row.load_image(t, binary_size);
     // else no routine (programmer file types): failed
   }

@@ -2,15 +2,18 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "files/symbol_table.hpp"
 #include "settings/program_options.hpp"
 
 namespace ks {
 
 // Data file formats. 7 and 8 are device-programmer file types: recognised by
-// extension, never loaded or saved here.
+// extension, never loaded or saved here. 9 is only loaded. The codes are
+// stored (recent files, options): a new format takes the next one.
 enum FileFormat : std::uint8_t {
   kFormatBinary = 0,
   kFormatIntelHex = 1,
@@ -21,6 +24,7 @@ enum FileFormat : std::uint8_t {
   kFormatAsciiSpace = 6,
   kFormatJedec = 7,
   kFormatPof = 8,
+  kFormatElf = 9,
 };
 inline constexpr int kWorkingFormats = 7;  // codes 0..6
 
@@ -45,6 +49,11 @@ struct TransferState {
   // address range, below the negative offset, or after an end record).
   bool incomplete = false;
   bool output_existed = false;
+  // Why a load failed, when the loader can say more than its messages did
+  // (plain English, for the log); empty otherwise.
+  std::string error_reason;
+  // The symbols of a loaded executable; nullptr after other formats.
+  std::shared_ptr<const SymbolTable> symbols;
 };
 
 inline constexpr std::int64_t kUnknownDate = -1;
