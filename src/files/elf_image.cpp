@@ -188,7 +188,7 @@ struct ElfSymbolEntry {
 
 // The load address of each entry through the segment holding its run
 // address in its file bytes; entries that map nowhere are dropped.
-bool MapElfSymbols(Elf* elf, std::size_t names, std::vector<ElfSymbolEntry>& entries,
+bool MapElfSymbols(Elf* elf, std::size_t names, const std::vector<ElfSymbolEntry>& entries,
                    std::span<const ElfSegment> segments, const ElfFacts& facts,
                    std::vector<ElfSymbol>& symbols, std::string& error) {
   const std::vector<ElfSegment> runs = CoveredRuns(segments, true);
@@ -250,9 +250,6 @@ bool ReadElfSymbols(Elf* elf, std::span<const ElfSegment> segments, const ElfFac
         facts.arm && function ? sym.st_value & ~std::uint64_t{1} : sym.st_value;
     entries.push_back({value, sym.st_size, sym.st_name, function});
   }
-  std::sort(entries.begin(), entries.end(), [](const ElfSymbolEntry& a, const ElfSymbolEntry& b) {
-    return a.run_address < b.run_address;
-  });
   return MapElfSymbols(elf, table_header.sh_link, entries, segments, facts, symbols, error);
 }
 
