@@ -21,8 +21,8 @@ struct SymbolCase {
 
 // Code run at 0x8000 and loaded at 0x100; data run at 0x20000000, loaded
 // at 0x200, 8 bytes in the file and a .bss after them.
-ElfSpec SymbolFile(const SymbolCase& c) {
-  ElfSpec s{.wide = c.wide, .big = c.big, .machine = c.machine, .symbol_table_type = c.table};
+ElfPlan SymbolFile(const SymbolCase& c) {
+  ElfPlan s{.wide = c.wide, .big = c.big, .machine = c.machine, .symbol_table_type = c.table};
   s.parts = {{.run_address = 0x8000, .load_address = 0x100, .bytes = ByteVec(16, 0x90)},
              {.run_address = 0x20000000,
               .load_address = 0x200,

@@ -31,7 +31,7 @@ struct ImageCase {
   const char* name;
   bool gcc = false;  // built by the toolchain: the firmware
   bool wide = false;
-  ElfSpec spec{};  // else written byte by byte
+  ElfPlan plan{};  // else written byte by byte
   const char* objcopy_input = "";
   std::uint64_t lowest = 0;  // objcopy's image starts here
   // A function and an object symbol, at their load addresses, and the
@@ -45,8 +45,8 @@ struct ImageCase {
 
 // Written by hand in big-endian order: code at 0x400, data run at 0x8000 but
 // loaded at 0x420 with a .bss after it, and a segment of .bss only.
-ElfSpec BigEndian(bool wide) {
-  ElfSpec s{.wide = wide, .big = true, .machine = static_cast<std::uint16_t>(wide ? 43 : 20)};
+ElfPlan BigEndian(bool wide) {
+  ElfPlan s{.wide = wide, .big = true, .machine = static_cast<std::uint16_t>(wide ? 43 : 20)};
   s.parts = {{.run_address = 0x400, .load_address = 0x400, .bytes = Counting(1, 16)},
              {.run_address = 0x8000,
               .load_address = 0x420,
@@ -71,7 +71,7 @@ TEST_P(ElfImageLoad, SegmentsLandWhereObjcopyPutsThem) {
     path = BuildFirmware(dir, c.wide, true, skip, failure);
     if (!skip.empty()) GTEST_SKIP() << skip;
   } else {
-    path = Write("hand.elf", WriteElf(c.spec));
+    path = Write("hand.elf", WriteElf(c.plan));
   }
   ASSERT_FALSE(path.empty()) << failure;
   if (!HaveTool(dir, "objcopy")) GTEST_SKIP() << "objcopy is not installed";
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ElfImageLoad,
                                                      .object_at = kFirmwareDataLoad,
                                                      .object_bytes = kCounter},
                                            ImageCase{.name = "hand_elf32_big_endian",
-                                                     .spec = BigEndian(false),
+                                                     .plan = BigEndian(false),
                                                      .objcopy_input = "elf32-big",
                                                      .lowest = 0x400,
                                                      .function = "entry",
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ElfImageLoad,
                                                      .object_bytes = {0xBB, 0xCC, 0xDD, 0xEE}},
                                            ImageCase{.name = "hand_elf64_big_endian",
                                                      .wide = true,
-                                                     .spec = BigEndian(true),
+                                                     .plan = BigEndian(true),
                                                      .objcopy_input = "elf64-big",
                                                      .lowest = 0x400,
                                                      .function = "entry",
@@ -158,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Files, ElfImageLoad,
 // --- damaged files -----------------------------------------------------------
 
 // Two segments, the second with a .bss, and two symbols.
-ElfSpec SmallExecutable(bool wide) {
-  ElfSpec s{.wide = wide};
+ElfPlan SmallExecutable(bool wide) {
+  ElfPlan s{.wide = wide};
   s.parts = {{.run_address = 0x100, .load_address = 0x100, .bytes = Counting(0x10, 16)},
              {.run_address = 0x8000,
               .load_address = 0x200,
@@ -262,10 +262,10 @@ TEST_F(FilesTest, DamagedElfFilesFailBeforeAByteIsWritten) {
   std::mt19937 gen(11);
   for (const Damage& c : cases) {
     SCOPED_TRACE(c.name);
-    ElfSpec spec = SmallExecutable(c.wide);
-    spec.sections = c.sections;
+    ElfPlan plan = SmallExecutable(c.wide);
+    plan.sections = c.sections;
     ElfLayout layout;
-    ByteVec file = WriteElf(spec, &layout);
+    ByteVec file = WriteElf(plan, &layout);
     c.apply(file, layout, c.wide);
     // A load that erased before it knew the file was bad would show.
     options.EraseBeforeLoad = true;
@@ -291,13 +291,13 @@ TEST_F(FilesTest, DamagedElfFilesFailBeforeAByteIsWritten) {
 // Objects and executables without file bytes to load say so in the same words.
 TEST_F(FilesTest, ElfFilesWithoutLoadableBytesAreRefused) {
   std::vector<std::pair<std::string, ByteVec>> files_to_load;
-  ElfSpec object = SmallExecutable(false);
+  ElfPlan object = SmallExecutable(false);
   object.type = ET_REL;
   files_to_load.emplace_back("relocatable type", WriteElf(object));
-  ElfSpec notes = SmallExecutable(false);
+  ElfPlan notes = SmallExecutable(false);
   for (ElfPart& p : notes.parts) p.type = PT_NOTE;
   files_to_load.emplace_back("no PT_LOAD", WriteElf(notes));
-  ElfSpec bss = SmallExecutable(true);
+  ElfPlan bss = SmallExecutable(true);
   for (ElfPart& p : bss.parts) p.bytes.clear(), p.memory_size = 0x100;
   bss.symbols.clear();
   files_to_load.emplace_back("PT_LOAD of .bss only", WriteElf(bss));
@@ -386,7 +386,7 @@ TEST_F(FilesTest, ElfSegmentsArePlacedAsTheyOverlapAndAsFarAsTheBufferReaches) {
   };
   for (const PlacementCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ElfSpec spec{.wide = c.wide, .parts = c.parts, .sections = false};
+    ElfPlan plan{.wide = c.wide, .parts = c.parts, .sections = false};
     buffer.SETBUFFSIZE(0x2000);
     buffer.FILLBUFFER(kFill);
     options.NegativeOffsetOn = c.negative_offset >= 0;
@@ -395,7 +395,7 @@ TEST_F(FilesTest, ElfSegmentsArePlacedAsTheyOverlapAndAsFarAsTheBufferReaches) {
     options.EraseValue = static_cast<std::uint8_t>(std::max(0, c.erase));
     dialogs.informs.clear();
     progress.messages.clear();
-    ASSERT_EQ(Load(Write("p.elf", WriteElf(spec)), kFormatElf), kTransferDone)
+    ASSERT_EQ(Load(Write("p.elf", WriteElf(plan)), kFormatElf), kTransferDone)
         << files.state.error_reason;
     for (const auto& [at, bytes] : c.expected)
       EXPECT_EQ(Bytes(at, static_cast<std::int32_t>(bytes.size())), bytes) << "at " << at;
@@ -417,11 +417,11 @@ TEST_F(FilesTest, ElfSegmentsArePlacedAsTheyOverlapAndAsFarAsTheBufferReaches) {
 }
 
 TEST_F(FilesTest, CancelledElfLoadKeepsTheSegmentsPlacedBeforeIt) {
-  ElfSpec spec{.parts = {LoadPart(0x10, ByteVec(4, 0x11)), LoadPart(0x40, ByteVec(4, 0x22))},
+  ElfPlan plan{.parts = {LoadPart(0x10, ByteVec(4, 0x11)), LoadPart(0x40, ByteVec(4, 0x22))},
                .sections = false};
   buffer.FILLBUFFER(kFill);
   progress.cancel_at_poll = 2;  // before the second segment
-  EXPECT_EQ(Load(Write("c.elf", WriteElf(spec)), kFormatElf), kTransferCancelled);
+  EXPECT_EQ(Load(Write("c.elf", WriteElf(plan)), kFormatElf), kTransferCancelled);
   EXPECT_EQ(Bytes(0x10, 4), ByteVec(4, 0x11));
   EXPECT_EQ(Bytes(0x40, 4), ByteVec(4, kFill));
   EXPECT_TRUE(StatusShown("Access canceled by user"));

@@ -22,7 +22,7 @@ struct ElfPart {
   std::uint32_t type = PT_LOAD;
 };
 
-struct ElfSymbolSpec {
+struct ElfSymbolPlan {
   std::string name = {};
   std::uint64_t value = 0;
   std::uint64_t size = 0;
@@ -30,13 +30,13 @@ struct ElfSymbolSpec {
   int part = 0;  // the part whose section holds it; -1: undefined (SHN_UNDEF)
 };
 
-struct ElfSpec {
+struct ElfPlan {
   bool wide = false;  // ELFCLASS64
   bool big = false;   // ELFDATA2MSB
   std::uint16_t type = ET_EXEC;
   std::uint16_t machine = EM_NONE;
   std::vector<ElfPart> parts = {};
-  std::vector<ElfSymbolSpec> symbols = {};
+  std::vector<ElfSymbolPlan> symbols = {};
   std::uint32_t symbol_table_type = SHT_SYMTAB;  // or SHT_DYNSYM
   bool sections = true;                          // no section headers at all when false
 };
@@ -89,24 +89,24 @@ inline std::size_t PhFieldOffset(bool wide, PhField f) {
 // Lays out one file: headers, segment bytes, symbols, section headers.
 class ElfFileWriter {
  public:
-  explicit ElfFileWriter(const ElfSpec& spec)
-      : spec_(spec),
-        w_(spec.wide),
-        aw_(spec.wide ? 8 : 4),
-        out_(spec.big),
-        ehsize_(spec.wide ? 64 : 52),
-        phsize_(spec.wide ? 56 : 32),
-        shsize_(spec.wide ? 64 : 40) {}
+  explicit ElfFileWriter(const ElfPlan& plan)
+      : plan_(plan),
+        w_(plan.wide),
+        aw_(plan.wide ? 8 : 4),
+        out_(plan.big),
+        ehsize_(plan.wide ? 64 : 52),
+        phsize_(plan.wide ? 56 : 32),
+        shsize_(plan.wide ? 64 : 40) {}
 
   std::vector<std::uint8_t> Write(ElfLayout* layout) {
-    out_.data.assign(ehsize_ + phsize_ * spec_.parts.size(), 0);
+    out_.data.assign(ehsize_ + phsize_ * plan_.parts.size(), 0);
     PartSections();
     // Without section headers the file ends with the segments' bytes.
-    if (spec_.sections && !spec_.symbols.empty()) Symbols();
-    const std::size_t shoff = spec_.sections ? SectionHeaders() : 0;
+    if (plan_.sections && !plan_.symbols.empty()) Symbols();
+    const std::size_t shoff = plan_.sections ? SectionHeaders() : 0;
     Header(shoff);
     ProgramHeaders();
-    if (layout != nullptr) *layout = {ehsize_, phsize_, shoff, spec_.sections ? shsize_ : 0};
+    if (layout != nullptr) *layout = {ehsize_, phsize_, shoff, plan_.sections ? shsize_ : 0};
     return std::move(out_.data);
   }
 
@@ -127,8 +127,8 @@ class ElfFileWriter {
 
   // Segment bytes, each in a section of its own (and a NOBITS one for .bss).
   void PartSections() {
-    for (std::size_t i = 0; i < spec_.parts.size(); ++i) {
-      const ElfPart& p = spec_.parts[i];
+    for (std::size_t i = 0; i < plan_.parts.size(); ++i) {
+      const ElfPart& p = plan_.parts[i];
       out_.Align(4);
       offsets_.push_back(out_.data.size());
       out_.data.insert(out_.data.end(), p.bytes.begin(), p.bytes.end());
@@ -149,7 +149,7 @@ class ElfFileWriter {
     out_.Align(8);
     const std::size_t symtab_at = out_.data.size();
     out_.data.resize(out_.data.size() + (w_ ? 24 : 16));  // symbol 0
-    for (const ElfSymbolSpec& s : spec_.symbols) {
+    for (const ElfSymbolPlan& s : plan_.symbols) {
       const std::size_t name_at = strtab.size();
       strtab += s.name + '\0';
       const std::uint64_t shndx =
@@ -171,7 +171,7 @@ class ElfFileWriter {
     const std::size_t strtab_at = out_.data.size();
     out_.data.insert(out_.data.end(), strtab.begin(), strtab.end());
     const auto strtab_index = static_cast<std::uint32_t>(sh_.size() + 1);
-    sh_.push_back({Name("symbols"), spec_.symbol_table_type, 0, 0, symtab_at, strtab_at - symtab_at,
+    sh_.push_back({Name("symbols"), plan_.symbol_table_type, 0, 0, symtab_at, strtab_at - symtab_at,
                    strtab_index, 1, w_ ? 24u : 16u});
     sh_.push_back({Name("names"), SHT_STRTAB, 0, 0, strtab_at, strtab.size(), 0, 0, 0});
   }
@@ -204,20 +204,20 @@ class ElfFileWriter {
                                   ELFMAG2,
                                   ELFMAG3,
                                   static_cast<std::uint8_t>(w_ ? ELFCLASS64 : ELFCLASS32),
-                                  static_cast<std::uint8_t>(spec_.big ? ELFDATA2MSB : ELFDATA2LSB),
+                                  static_cast<std::uint8_t>(plan_.big ? ELFDATA2MSB : ELFDATA2LSB),
                                   EV_CURRENT};
     for (std::size_t i = 0; i < sizeof ident; ++i) out_.data[i] = ident[i];
-    const bool sections = spec_.sections;
-    const std::uint64_t header[] = {spec_.type,
-                                    spec_.machine,
+    const bool sections = plan_.sections;
+    const std::uint64_t header[] = {plan_.type,
+                                    plan_.machine,
                                     EV_CURRENT,
-                                    spec_.parts.empty() ? 0 : spec_.parts[0].run_address,
-                                    spec_.parts.empty() ? 0 : ehsize_,
+                                    plan_.parts.empty() ? 0 : plan_.parts[0].run_address,
+                                    plan_.parts.empty() ? 0 : ehsize_,
                                     shoff,
                                     0,
                                     ehsize_,
                                     phsize_,
-                                    spec_.parts.size(),
+                                    plan_.parts.size(),
                                     sections ? shsize_ : 0,
                                     sections ? sh_.size() : 0,
                                     sections ? shstrndx_ : 0};
@@ -227,8 +227,8 @@ class ElfFileWriter {
   }
 
   void ProgramHeaders() {
-    for (std::size_t i = 0; i < spec_.parts.size(); ++i) {
-      const ElfPart& p = spec_.parts[i];
+    for (std::size_t i = 0; i < plan_.parts.size(); ++i) {
+      const ElfPart& p = plan_.parts[i];
       at_ = ehsize_ + i * phsize_;
       const std::uint64_t memsz = p.memory_size > 0 ? p.memory_size : p.bytes.size();
       Field(p.type, 4);
@@ -241,7 +241,7 @@ class ElfFileWriter {
     }
   }
 
-  const ElfSpec& spec_;
+  const ElfPlan& plan_;
   const bool w_;
   const int aw_;  // address width
   ElfBytes out_;
@@ -253,8 +253,8 @@ class ElfFileWriter {
   std::size_t at_ = 0;
 };
 
-inline std::vector<std::uint8_t> WriteElf(const ElfSpec& spec, ElfLayout* layout = nullptr) {
-  return ElfFileWriter(spec).Write(layout);
+inline std::vector<std::uint8_t> WriteElf(const ElfPlan& plan, ElfLayout* layout = nullptr) {
+  return ElfFileWriter(plan).Write(layout);
 }
 
 // Overwrites a field of a written file in its byte order.

@@ -139,7 +139,7 @@ TEST_F(SimconvTest, ElfInputGivesObjcopysImageAndIsNoOutputFormat) {
   EXPECT_EQ(Simconv("--from elf " + Path("cut.elf") + " --to binary " + Path("cut.bin"), &err), 1);
   EXPECT_NE(err.find("truncated ELF header"), std::string::npos) << err;
   // Bytes beyond the largest buffer: what fits is saved, and exit code 4.
-  ElfSpec big{
+  ElfPlan big{
       .parts = {{.run_address = 0xFFFFEC, .load_address = 0xFFFFEC, .bytes = {1, 2, 3, 4, 5, 6}}}};
   Write("big.elf", WriteElf(big));
   EXPECT_EQ(
