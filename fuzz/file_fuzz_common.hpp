@@ -139,6 +139,17 @@ inline bool SameState(BufferState& a, BufferState& b) {
          a.GetWBUFFERW().fn == b.GetWBUFFERW().fn && a.GetWBUFFERW().ctx == &a;
 }
 
+// What a target may check after a load, beyond the harness's own checks.
+struct LoadOutcome {
+  TransferResult result;
+  const DataFiles& files;
+  BufferState& buffer;
+  const FileLoadOptions& options;
+  const std::uint8_t* file;  // the file's contents (the input after its first byte)
+  std::size_t file_size;
+};
+using LoadCheck = void (*)(const LoadOutcome& outcome);
+
 // The long-lived state of a loader target.
 class LoadHarness {
  public:
@@ -149,8 +160,9 @@ class LoadHarness {
 
   // Loads the input (after its first byte, which picks the options) in
   // `format`; the load must end with a result code, the buffer within its
-  // limit and the write slot restored.
-  void Load(const std::uint8_t* data, std::size_t size, FileFormat format) {
+  // limit and the write slot restored; then `check`, when given.
+  void Load(const std::uint8_t* data, std::size_t size, FileFormat format,
+            LoadCheck check = nullptr) {
     if (size < 1) return;
     Reset();
     const std::uint8_t pick = data[0];
@@ -169,6 +181,7 @@ class LoadHarness {
     const TransferResult r = files.LoadFileIntoBuffer("in.dat", format, start, buffer_.CBSIZE - 1);
     if (r > kTransferCancelled) __builtin_trap();
     if (buffer_.CBSIZE > kBufferLimit || buffer_.GetWBUFFER().ctx != &buffer_) __builtin_trap();
+    if (check != nullptr) check({r, files, buffer_, options, data + 1, size - 1});
   }
 
  private:
@@ -209,9 +222,10 @@ class LoadHarness {
   FixedSegment segment_;
 };
 
-inline void LoadOnce(const std::uint8_t* data, std::size_t size, FileFormat format) {
+inline void LoadOnce(const std::uint8_t* data, std::size_t size, FileFormat format,
+                     LoadCheck check = nullptr) {
   static LoadHarness harness;
-  harness.Load(data, size, format);
+  harness.Load(data, size, format, check);
 }
 
 }  // namespace ks::fuzz

@@ -12,7 +12,8 @@
 namespace ks {
 
 // Data file formats. 7 and 8 are device-programmer file types: recognised by
-// extension, never loaded or saved here.
+// extension, never loaded or saved here. 9 is only loaded. The codes are
+// stored (recent files, options): a new format takes the next one.
 enum FileFormat : std::uint8_t {
   kFormatBinary = 0,
   kFormatIntelHex = 1,

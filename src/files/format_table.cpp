@@ -5,6 +5,7 @@
 
 #include "files/ascii_space.hpp"
 #include "files/binary_format.hpp"
+#include "files/elf_format.hpp"
 #include "files/intel_hex.hpp"
 #include "files/mos.hpp"
 #include "files/motorola.hpp"
@@ -96,6 +97,13 @@ constexpr FileFormatRow kRows[] = {
      .address_space_16 = true},
     {.code = kFormatJedec, .name = "JEDEC", .extension = "JED"},
     {.code = kFormatPof, .name = "POF", .extension = "POF"},
+    {.code = kFormatElf,
+     .name = "ELF",
+     .cli_name = "elf",
+     .load_image = &LoadElf,
+     .tracks_addresses = true,
+     .image_addresses = true,
+     .load_mask = "*.elf *.axf *.out"},
 };
 
 constexpr bool RowsInCodeOrder() {

@@ -26,8 +26,9 @@ struct FileFormatRow {
   bool (*validate)(std::string_view line, bool& end_record) = nullptr;
   // Text formats: the line decoder and the rules of the shared record loop.
   TextRules text{};
-  // Formats whose files carry no addresses: the file's bytes from the range
-  // start upward; sets the size loaded.
+  // Formats loaded whole by one routine rather than line by line: the file's
+  // bytes from the range start upward (binary), or at the addresses the file
+  // gives (`image_addresses`); sets the size loaded.
   TransferResult (*load_image)(Transfer& t, std::int64_t& loaded_size) = nullptr;
   TransferResult (*save)(Transfer& t) = nullptr;
   // The lowest..highest bytes written are recorded around the whole load
@@ -35,13 +36,13 @@ struct FileFormatRow {
   bool tracks_addresses = false;
   // Addresses are 16 bits: the buffer never grows while loading.
   bool address_space_16 = false;
-  // An image loader whose file places its bytes at addresses of its own
-  // (executables): no range is given for it, and the loaded range is shown.
-  bool own_addresses = false;
+  // `load_image` places the bytes at the file's own addresses (executables):
+  // no range is given for it, and the loaded range is shown.
+  bool image_addresses = false;
   // The load dialog's mask of a format without a save mask of its own.
   std::string_view load_mask = {};
 
-  constexpr bool CarriesAddresses() const { return text.decode != nullptr || own_addresses; }
+  constexpr bool CarriesAddresses() const { return text.decode != nullptr || image_addresses; }
   constexpr bool Loadable() const { return text.decode != nullptr || load_image != nullptr; }
 };
 

@@ -48,7 +48,8 @@ RecentFile ParseRecentFormat(std::string name, const std::string& text) {
     parts[i] = rest.substr(0, comma);
     rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
   }
-  r.Format = IntOr(std::string(parts[0]), 0, 8, 0);
+  // Up to the highest data file format code (9, ELF; files/file_types.hpp).
+  r.Format = IntOr(std::string(parts[0]), 0, 9, 0);
   std::int32_t v;
   r.Start = ParseConfigInt(parts[1], v) ? v : -1;
   r.End = ParseConfigInt(parts[2], v) ? v : -1;

@@ -20,6 +20,7 @@
 #include "platform/posix_config_file_io.hpp"
 #include "settings/config_store.hpp"
 #include "settings/sim_config_file.hpp"
+#include "support/elf_toolchain.hpp"
 #include "support/emulator_process.hpp"
 #include "support/file_contents.hpp"
 #include "support/program_home.hpp"
@@ -144,6 +145,32 @@ TEST(EndToEnd, SerialUnitReceivesTheDeviceWindowOnEitherLine) {
     EXPECT_NE(summary.find("packets-refused=0 repeats=0"), std::string::npos) << summary;
     EXPECT_EQ(ReadFile(home.Dir() / "unit.bin"), home.Expected(524288));
   }
+}
+
+// An executable straight from the linker: the unit holds what objcopy makes
+// of it, at its load addresses (.data after the code, not where it runs),
+// and nothing of the ELF file's own headers.
+TEST(EndToEnd, AnElfExecutableReachesTheUnitAsObjcopyPlacesIt) {
+  ks::test::TempFolder tools{"ks-e2e-elf"};
+  std::string skip, failure;
+  const std::string elf = ks::test::BuildFirmware(tools, false, true, skip, failure);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  ASSERT_FALSE(elf.empty()) << failure;
+  if (!ks::test::HaveTool(tools, "objcopy")) GTEST_SKIP() << "objcopy is not installed";
+  const Bytes image = ks::test::ObjcopyImage(tools, elf, "", 0xFF, failure);
+  ASSERT_FALSE(image.empty()) << failure;
+
+  ProgramHome home;
+  SerialUnit unit(home.Dir() / "unit.bin");
+  ASSERT_FALSE(unit.Path().empty());
+  const int rc = home.Run({"/TVBCOM", "/FILE" + elf, "/DOWNLOAD"},
+                          {"KESTROSIM_SERIAL_PORTS=COM1=" + unit.Path()});
+  unit.Stop();
+  EXPECT_EQ(rc, 0) << home.Log();
+  EXPECT_NE(home.Log().find("File format: ELF"), std::string::npos) << home.Log();
+  Bytes expected(524288, 0xFF);
+  std::copy(image.begin(), image.end(), expected.begin() + ks::test::kFirmwareText);
+  EXPECT_TRUE(ReadFile(home.Dir() / "unit.bin") == expected);
 }
 
 // A block the unit refuses is sent again, and only the repetition lands.

@@ -50,7 +50,7 @@ TEST_F(CommandsTest, LoadCommandRecognisesLoadsAndLogs) {
   EXPECT_EQ(s.filter.substr(0, 36), "All files (*.*)|*.*|Binary (*.*)|*.*");
   EXPECT_NE(s.filter.find("|MOS technology (*.MOS)|*.MOS|ASCII SPACE (*.ASC)|*.ASC|"),
             std::string::npos);
-  EXPECT_EQ(s.formats.size(), 7u);
+  EXPECT_EQ(s.formats.size(), 8u);  // the working formats, then ELF
   EXPECT_EQ(s.range_end, buffer.BEND);
 
   const std::uint32_t sum = 0x11 + 0x22 + 0x33 + 0x44 + 0xFF * (0x800 - 4);
@@ -155,6 +155,32 @@ TEST_F(CommandsTest, BothDialogsFilterWithTheOptionsSaveMasks) {
     EXPECT_NE(filter.find("|ASCII SPACE (*.TXT)|*.TXT|"), std::string::npos);
     EXPECT_EQ(filter.find("*.HEX"), std::string::npos);
   }
+  // Executables are only loaded: their entry follows the saved formats in
+  // the load dialog, so every stored filter index keeps its meaning, and the
+  // format list ends with them.
+  const std::string& load = runner.load_setups[0].filter;
+  EXPECT_TRUE(
+      load.ends_with("|ASCII SPACE (*.TXT)|*.TXT|ELF (*.elf *.axf *.out)|*.elf *.axf *.out|"))
+      << load;
+  EXPECT_EQ(runner.save_setups[0].filter.find("ELF"), std::string::npos);
+  ASSERT_EQ(runner.load_setups[0].formats.size(), 8u);
+  EXPECT_EQ(runner.load_setups[0].formats.back(), "ELF");
+}
+
+// The ELF entry of the format list loads the file as an executable.
+TEST_F(CommandsTest, TheElfEntryOfTheListLoadsAnExecutable) {
+  options.ManualFormatSelect = true;
+  runner.answer = {Write("x.elf", std::string("\x7F"
+                                              "ELF",
+                                              4)),
+                   1,
+                   false,
+                   7,
+                   0,
+                   0};
+  LoadCommand(files, runner);
+  EXPECT_EQ(LogTexts().at(1), "File format: ELF");
+  EXPECT_EQ(files.dialog.last_format_choice, 7);
 }
 
 TEST_F(CommandsTest, SaveCommandCancelledMidwayIsLoggedAsCancelled) {

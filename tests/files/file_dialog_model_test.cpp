@@ -64,7 +64,8 @@ TEST(FileDialogModel, FilterMaskIsTheSecondFieldOfAnEntry) {
   EXPECT_EQ(FilterMask(load, 1), "*.*");
   EXPECT_EQ(FilterMask(load, 3), "*.HEX");
   EXPECT_EQ(FilterMask(load, 8), "*.ASC");
-  EXPECT_EQ(FilterMask(load, 9), "");
+  EXPECT_EQ(FilterMask(load, 9), "*.elf *.axf *.out");
+  EXPECT_EQ(FilterMask(load, 10), "");
   EXPECT_EQ(FilterMask(load, 0), "");
   EXPECT_EQ(FilterMask("Program files|*", 1), "*");  // last field without "|"
 }
@@ -115,6 +116,7 @@ TEST(FileDialogModel, BottomPanelByModeAndChoice) {
       {kDialogLoad, false, kFormatBinary, true, true, true, true},
       {kDialogLoad, false, kFormatIntelHex, true, true, true, false},
       {kDialogLoad, false, 99, true, true, true, false},
+      {kDialogLoad, false, 7, true, true, true, false},  // ELF carries its addresses
       {kDialogSave, true, kFormatIntelHex, true, false, false, true},
       {kDialogPlainOpen, false, kFormatBinary, false, false, false, false},
   };

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "elf_writer.hpp"
 #include "file_fixture.hpp"
+#include "support/elf_toolchain.hpp"
 
 namespace ks::test {
 namespace {
@@ -113,6 +115,41 @@ TEST_F(SimconvTest, UsageAndMissingInput) {
   EXPECT_NE(err.find("--at"), std::string::npos);
   EXPECT_EQ(Simconv("--at 10 " + Path("a.hex") + " --to binary " + Path("o.bin")), 2);
   EXPECT_FALSE(std::filesystem::exists(Path("o.bin")));
+}
+
+// ELF is read, not written: the saved binary is objcopy's image of the file.
+TEST_F(SimconvTest, ElfInputGivesObjcopysImageAndIsNoOutputFormat) {
+  std::string skip, failure, err;
+  const std::string elf = BuildFirmware(dir, true, true, skip, failure);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  ASSERT_FALSE(elf.empty()) << failure;
+  const std::vector<std::uint8_t> image = ObjcopyImage(dir, elf, "", 0xFF, failure);
+  ASSERT_FALSE(image.empty()) << failure;
+  ASSERT_EQ(Simconv("--from elf " + elf + " --to binary --start 1000 " + Path("fw.bin"), &err), 0)
+      << err;
+  EXPECT_EQ(Read(Path("fw.bin")), std::string(image.begin(), image.end()));
+
+  EXPECT_EQ(Simconv("--from elf " + elf + " --to elf " + Path("fw2.elf"), &err), 2);
+  EXPECT_NE(err.find("ELF is not a save format"), std::string::npos) << err;
+  EXPECT_EQ(Simconv("--from elf --at 10 " + elf + " --to binary " + Path("at.bin"), &err), 2);
+  EXPECT_NE(err.find("--at"), std::string::npos) << err;
+  Write("cut.elf", std::string("\x7F"
+                               "ELF\x01\x01\x01",
+                               7));
+  EXPECT_EQ(Simconv("--from elf " + Path("cut.elf") + " --to binary " + Path("cut.bin"), &err), 1);
+  EXPECT_NE(err.find("truncated ELF header"), std::string::npos) << err;
+  // Bytes beyond the largest buffer: what fits is saved, and exit code 4.
+  ElfPlan big{
+      .parts = {{.run_address = 0xFFFFEC, .load_address = 0xFFFFEC, .bytes = {1, 2, 3, 4, 5, 6}}}};
+  Write("big.elf", WriteElf(big));
+  EXPECT_EQ(
+      Simconv("--from elf " + Path("big.elf") + " --to binary --start FFFFEC " + Path("big.bin"),
+              &err),
+      4)
+      << err;
+  EXPECT_EQ(Read(Path("big.bin")), std::string("\x01\x02\x03\x04", 4));
+  for (const char* name : {"fw2.elf", "at.bin", "cut.bin"})
+    EXPECT_FALSE(std::filesystem::exists(Path(name))) << name;
 }
 
 }  // namespace

@@ -154,6 +154,13 @@ TEST_F(OptionsFileTest, ListsStopAtTheFirstEmptyEntryAndFormatsFallBack) {
   EXPECT_EQ(o.RecentFiles[2], (RecentFile{"/c", 0, 16, -7}));
   EXPECT_TRUE(o.Projects.empty());
   EXPECT_EQ(o.Directories, std::vector<std::string>{"/d1"});
+  // The highest format code is kept; the next one falls back to Binary.
+  const ProgramOptions elf = Load(
+      "[Files]\r\nFile1=/a.elf\r\nFile format1=9, 0, 15\r\n"
+      "File2=/b\r\nFile format2=10, 0, 15\r\n");
+  ASSERT_EQ(elf.RecentFiles.size(), 2u);
+  EXPECT_EQ(elf.RecentFiles[0], (RecentFile{"/a.elf", 9, 0, 15}));
+  EXPECT_EQ(elf.RecentFiles[1], (RecentFile{"/b", 0, 0, 15}));
 }
 
 // Garbage in numeric keys: the table default, never a failure.

@@ -6,7 +6,7 @@
 //
 // --checksum prints the six checksums of the range instead of saving it;
 // --lanes adds them for each byte lane of a 16- or 32-bit simulator.
-// FORMAT: the names of the format table (CliFormatNames).
+// FORMAT: the names of the format table (CliFormatNames); elf is loaded only.
 // Exit codes: 0 the whole file was converted; 1 the load or the save failed;
 // 2 bad arguments; 3 internal error; 4 the load left data of the file out
 // (the output holds what was loaded).
@@ -126,7 +126,16 @@ int Usage() {
 
 int AtNeedsBinary() {
   std::fprintf(stderr,
-               "simconv: --at places binary input only; text formats carry their addresses\n");
+               "simconv: --at places binary input only; the other formats carry their "
+               "addresses\n");
+  return kExitUsage;
+}
+
+// A format the program loads but cannot write (ELF).
+int NotASaveFormat(FileFormat format) {
+  const FileFormatRow& row = *FindFileFormat(format);
+  std::fprintf(stderr, "simconv: %.*s is not a save format; files of it can only be loaded\n",
+               static_cast<int>(row.name.size()), row.name.data());
   return kExitUsage;
 }
 
@@ -137,8 +146,8 @@ std::string Help() {
          "\n"
          "  --from FORMAT  format of IN (default: recognised from its contents)\n"
          "  --at HEX       buffer address of the first byte of a binary IN (default 0);\n"
-         "                 refused for text formats, which carry their addresses\n"
-         "  --to FORMAT    format of OUT\n"
+         "                 refused for the other formats, which carry their addresses\n"
+         "  --to FORMAT    format of OUT (elf is read only)\n"
          "  --start HEX    first address saved (default 0)\n"
          "  --end HEX      last address saved (default: the highest address loaded)\n"
          "  --checksum     instead of saving, print the six checksums of the range\n"
@@ -267,6 +276,7 @@ int main(int argc, char** argv) {
   if (!ParseRequest(argc, argv, q)) return Usage();
   const auto& [from, to, at, start, end, in, out, checksum, lanes] = q;
   if (at && from && FindFileFormat(*from)->CarriesAddresses()) return AtNeedsBinary();
+  if (to && FindFileFormat(*to)->save == nullptr) return NotASaveFormat(*to);
 
   ConsoleHalt halt;
   NullLogSink log;
