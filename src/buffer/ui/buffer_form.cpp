@@ -132,6 +132,13 @@ BufferForm::BufferForm(const TextService& texts, QWidget* parent) : QDialog(pare
   connect(symbol_edit_, &QLineEdit::returnPressed, this, &BufferForm::GoToSymbol);
 }
 
+BufferForm::~BufferForm() {
+  // Hidden while its parts still live: hiding moves the keyboard focus, and
+  // the fields' focus handlers read the model, which goes before QDialog's
+  // own destructor would hide the window.
+  hide();
+}
+
 void BufferForm::GoToSymbol() {
   if (!model_) return;
   const std::string target = symbol_edit_->text().toStdString();

@@ -23,6 +23,7 @@ class BufferForm : public QDialog {
   Q_OBJECT
  public:
   BufferForm(const TextService& texts, QWidget* parent = nullptr);
+  ~BufferForm() override;
 
   // Opens over the host's buffer; false (window not shown) when the model
   // refuses the opening. `modal` false only shows it (tests, screenshots).

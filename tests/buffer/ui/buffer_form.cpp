@@ -45,7 +45,8 @@ class BufferFormTest : public QObject {
   struct Fixture : test::BufferRig {
     RecordingHost host{buf};
     ui::BufferForm form{texts};
-    explicit Fixture(std::uint8_t view, std::int64_t size = 0x1000, bool sample = false) {
+    explicit Fixture(std::uint8_t view, std::int64_t size = 0x1000, bool sample = false,
+                     std::shared_ptr<const SymbolTable> symbols = nullptr) {
       buf.SETBUFFSIZE(size);
       buf.FILLBUFFER(0xFF);
       if (sample) {  // a reset vector, some code-like bytes and a text
@@ -59,7 +60,7 @@ class BufferFormTest : public QObject {
       buf.BSIZE = view == kViewX16 ? buf.CBSIZE / 2 : buf.CBSIZE;
       buf.BUFFCHANGED = false;
       BufferEditorOpening o = EditorOpeningFor(buf, texts, "a.hex", true, 0, 0x800,
-                                               sample ? 0x30 : 0x10, sample ? 0x9F : 0x1F);
+                                               sample ? 0x30 : 0x10, sample ? 0x9F : 0x1F, symbols);
       form.Open(o, host, false);
       QApplication::setActiveWindow(&form);
     }
@@ -197,6 +198,55 @@ class BufferFormTest : public QObject {
       if (const char* dir = std::getenv("KS_SCREENSHOT_DIR"); dir != nullptr && dir[0] != '\0')
         QVERIFY(shot.save(QString(dir) + name));
     }
+  }
+
+  // With the symbols of an executable: the label names the cursor's place,
+  // F9 goes to the field that takes a name or an address, Return goes there
+  // and hands the keyboard back to the grid; a name that is not there says
+  // so. Without symbols neither shows and F9 keeps the address field.
+  void symbolsNameTheCursorAndTakeTheGoToField() {
+    {
+      Fixture plain(kViewX8);
+      QVERIFY(QTest::qWaitForWindowActive(&plain.form));
+      QVERIFY(!plain.form.SymbolLabel()->isVisible());
+      QVERIFY(!plain.form.SymbolEdit()->isVisible());
+      plain.Key(Qt::Key_F9);
+      QCOMPARE(QApplication::focusWidget(), plain.form.AddressEdit());
+    }
+    auto symbols = std::make_shared<const SymbolTable>(std::vector<ElfSymbol>{
+        {0x000, 0x40, "vectors", false},
+        {0x040, 0x2C, "banner", false},
+        {0x100, 0x80, "reset_entry", true},
+        {0x180, 0x60, "step", true},
+        {0x200, 0x10, "counter", false},
+    });
+    Fixture f(kViewX8, 0x1000, true, symbols);
+    QVERIFY(QTest::qWaitForWindowActive(&f.form));
+    QVERIFY(f.form.SymbolLabel()->isVisible());
+    QVERIFY(f.form.SymbolEdit()->isVisible());
+    f.form.Model()->grid.GoToAddress(0x11A);
+    f.Key(Qt::Key_Right);
+    QCOMPARE(f.form.SymbolLabel()->text(), QString("reset_entry+0x1B"));
+
+    f.Key(Qt::Key_F9);
+    QCOMPARE(QApplication::focusWidget(), f.form.SymbolEdit());
+    QTest::keyClicks(f.form.SymbolEdit(), "step");
+    f.Key(Qt::Key_Return);
+    QCOMPARE(f.form.Model()->grid.AktualnaAdresa(), 0x180);
+    QCOMPARE(QApplication::focusWidget(), f.form.Grid());
+    QCOMPARE(f.form.SymbolLabel()->text(), QString("step"));
+    QCOMPARE(f.form.AddressEdit()->Value(), 0x180);
+
+    f.Key(Qt::Key_F9);
+    f.form.SymbolEdit()->setText("nowhere");
+    f.Key(Qt::Key_Return);
+    QCOMPARE(f.form.Model()->grid.AktualnaAdresa(), 0x180);
+    QCOMPARE(f.form.StatusLabel()->text(),
+             QString("No symbol or address \"nowhere\" in this buffer"));
+    f.form.SymbolEdit()->setText("0x204");
+    f.Key(Qt::Key_Return);
+    QCOMPARE(f.form.Model()->grid.AktualnaAdresa(), 0x204);
+    QCOMPARE(f.form.SymbolLabel()->text(), QString("counter+0x4"));
   }
 
   void resetAndDownloadButtons() {

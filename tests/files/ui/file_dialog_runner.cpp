@@ -164,9 +164,10 @@ class TestFileDialogRunner : public QObject {
 
   void nameFiltersComeFromTheFilterText() {
     const QStringList f = QtFileDialogRunner::NameFilters(BuildFilter(texts_, FileMasks{}, true));
-    QCOMPARE(f.size(), 8);
+    QCOMPARE(f.size(), 9);
     QCOMPARE(f[0], QString("All files (*.*)"));
     QCOMPARE(f[2], QString("IntelHEX (*.HEX)"));
+    QCOMPARE(f[8], QString("ELF (*.elf *.axf *.out)"));  // Qt reads the three patterns
     // Positions stay filter indexes, also past an entry without a name.
     const std::string odd = "|*.A|B files|*.B";
     const QStringList g = QtFileDialogRunner::NameFilters(odd);
