@@ -84,6 +84,13 @@ ConfigLocation PrepareConfigLocation(
     MakeFolder(folder.substr(0, folder.rfind('/')));
     MakeFolder(folder);
     if (!loc.seed.empty()) CopyWhenMissing(loc.seed, loc.file);
+    // No per-user file could be made (no home, a read-only one): the
+    // settings beside the program are read there, though not saved.
+    if (!loc.seed.empty() && !IsRegularFile(loc.file)) {
+      loc.file = std::move(loc.seed);
+      loc.seed.clear();
+      loc.per_user = false;
+    }
   }
   return loc;
 }

@@ -17,7 +17,9 @@ ConfigLocation CurrentConfigLocation();
 // The same for given inputs: resolves the location, creates the per-user
 // folder when it is the one chosen and, when the per-user file does not
 // exist yet, starts it as a copy of the file beside the program (mode 0600;
-// a file that appears meanwhile is left as it is).
+// a file that appears meanwhile is left as it is). When that copy cannot be
+// made (no per-user folder can be written), the file beside the program is
+// the one used: it is read, though it cannot be saved.
 ConfigLocation PrepareConfigLocation(
     const ConfigLocationInputs& in, const std::function<bool(const std::string&)>& folder_writable);
 

@@ -72,6 +72,10 @@ bool PosixConfigFileIo::MayReplace(const std::string& path) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
+bool PosixConfigFileIo::MayCreateBeside(const std::string& path) {
+  return ::access(FolderPart(path).c_str(), W_OK | X_OK) == 0;
+}
+
 int PosixConfigFileIo::CreateTempBeside(const std::string& path, std::string& temp_path) {
   std::string name = path + ".XXXXXX";
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);

@@ -11,6 +11,7 @@ class PosixConfigFileIo : public ConfigFileIo {
   ReadStatus ReadPrefix(const std::string& path, std::size_t limit, std::string& out) override;
   std::string ReplaceTarget(const std::string& path) override;
   bool MayReplace(const std::string& path) override;
+  bool MayCreateBeside(const std::string& path) override;
   int CreateTempBeside(const std::string& path, std::string& temp_path) override;
   bool Write(int handle, std::string_view data) override;
   bool Sync(int handle) override;

@@ -12,6 +12,7 @@
 #include "platform/system_info.hpp"
 #include "program/virtual_dump.hpp"
 #include "settings/common_block.hpp"
+#include "settings/config_file_io.hpp"
 #include "settings/config_store.hpp"
 #include "settings/options_file.hpp"
 #include "settings/sim_config_file.hpp"
@@ -86,7 +87,27 @@ bool ConfigPart::LoadOptions(const std::string& file, ProgramOptions& options) {
   // is named, rather than when a scan tries it.
   for (const std::string& problem : serial_names_.Problems())
     log_.LogLine(texts_.Translate("Serial port setting refused: ") + problem);
+  ReportUnreadSettings(file);
+  if (!MayReplaceFileContents(io_, file))
+    log_.LogLine(FormatText(
+        texts_.Translate("The settings file \"%s\" cannot be written: settings will not be saved."),
+        file));
   return true;
+}
+
+void ConfigPart::ReportUnreadSettings(const std::string& file) {
+  const std::vector<std::string> unread = store_.EntriesBeyondReadLimit();
+  if (unread.empty()) return;
+  // A file far too long would flood the log: the first names and the count.
+  constexpr std::size_t kNamed = 20;
+  std::string names;
+  for (std::size_t i = 0; i < unread.size() && i < kNamed; ++i)
+    names.append(i ? ", " : "").append(unread[i]);
+  if (unread.size() > kNamed) names += ", ...";
+  log_.LogLine(
+      FormatText(texts_.Translate("Settings beyond the first %s bytes of \"%s\" are not read (%s "
+                                  "in all): %s"),
+                 std::to_string(store_.ReadLimit()), file, std::to_string(unread.size()), names));
 }
 
 int ConfigPart::ReadCommonBlock(const std::string& file) {

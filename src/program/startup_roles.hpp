@@ -87,6 +87,9 @@ class ConfigPart final : public ConfigRole {
   bool SaveSimulatorConfig(const std::string& file) override;
 
  private:
+  // Names in the log the entries of `file` that lie beyond what is read.
+  void ReportUnreadSettings(const std::string& file);
+
   LogSink& log_;
   const TextService& texts_;
   ConfigStore& store_;

@@ -44,6 +44,12 @@ class ConfigFileIo {
     (void)path;
     return true;
   }
+  // Whether a new file can be made in the folder of `path`, as the temporary
+  // file of a replacement must be.
+  virtual bool MayCreateBeside(const std::string& path) {
+    (void)path;
+    return true;
+  }
   // The steps of replacing a file. CreateTempBeside makes a new, exclusively
   // created file in the folder of `path` (with the permissions of `path` when
   // it exists) and gives a handle >= 0, or -1.
@@ -63,5 +69,9 @@ class ConfigFileIo {
 // On any failure `path` is left as it was and the temporary file is removed;
 // a file the user may not write (MayReplace) is not replaced.
 bool ReplaceFileContents(ConfigFileIo& io, const std::string& path, std::string_view content);
+
+// Whether ReplaceFileContents may replace (or create) `path` as things stand:
+// the file may be replaced and its folder takes the temporary file.
+bool MayReplaceFileContents(ConfigFileIo& io, const std::string& path);
 
 }  // namespace ks

@@ -58,7 +58,7 @@ ConfigLocation ResolveConfigLocation(const ConfigLocationInputs& in,
   else if (!in.home.empty())
     user = Join(Join(in.home, ".config"), "kestrosim");
   if (user.empty()) {
-    loc.file = Join(config_folder, name);  // nowhere better: reads work, writes fail quietly
+    loc.file = Join(config_folder, name);  // nowhere better: read here, not saved
     return loc;
   }
   loc.file = Join(user, name);

@@ -24,7 +24,7 @@ struct DataFolderLookup {
 struct ConfigLocation {
   std::string program_folder;  // where the program's data files are
   std::string file;            // the configuration file
-  bool per_user = false;       // true when the program folder was not writable
+  bool per_user = false;  // the file is in the per-user folder (the program folder is not writable)
   // The configuration file beside the program that a per-user file not yet
   // written starts as a copy of; empty when there is nothing to copy.
   std::string seed;

@@ -6,32 +6,38 @@ namespace ks {
 namespace {
 
 constexpr std::string_view kFileNameMarker = "[endoffilename]\r\n\r\n";
-constexpr std::string_view kEndMarker = "\r\n_END_\r\n";
 
 }  // namespace
 
+std::size_t ConfigStore::ReadLimit() const {
+  // The window less the path, the marker and the terminating zero.
+  const std::size_t prefix = file_.size() + kFileNameMarker.size();
+  return prefix + 1 < kReadWindow ? kReadWindow - 1 - prefix : 0;
+}
+
 void ConfigStore::Refill() {
-  window_.clear();
-  window_.append(file_).append(kFileNameMarker);
-  file_start_ = window_.size();
   window_file_ = file_;
   window_stamp_ = io_.Stamp(file_);
   window_valid_ = true;
-
-  // Room for the file: the window less the prefix and the terminating zero.
-  const std::size_t room = window_.size() + 1 < kReadWindow ? kReadWindow - 1 - window_.size() : 0;
-  std::string content;
-  if (room == 0 || io_.ReadPrefix(file_, room, content) != ReadStatus::kRead) content.clear();
-  window_.append(content);
-  // "_END_" on a line of its own ends what the reader sees; the line end
-  // before it stays. The prefix ends with CR LF, so a first line counts too.
-  const std::size_t end = window_.find(kEndMarker, file_start_ - 2);
-  if (end != std::string::npos) window_.resize(end + 2);
+  const std::size_t limit = ReadLimit();
+  // One byte more than the limit tells whether the line at the limit is whole.
+  if (limit == 0 || io_.ReadPrefix(file_, limit + 1, window_) != ReadStatus::kRead) window_.clear();
+  window_.resize(ReadableConfigLength(window_, limit));
+  // "_END_" on a line of its own ends what the reader sees.
+  window_.resize(VisibleConfigEnd(window_));
 }
 
 std::string ConfigStore::ReadConfigValue(std::string_view section, std::string_view key) {
   if (!window_valid_ || window_file_ != file_ || io_.Stamp(file_) != window_stamp_) Refill();
-  return FindConfigValue(window_, file_start_, section, key);
+  return FindConfigValue(window_, 0, section, key);
+}
+
+std::vector<std::string> ConfigStore::EntriesBeyondReadLimit() {
+  const std::size_t limit = ReadLimit();
+  std::string content;
+  if (io_.ReadPrefix(file_, kMaxWriteSize, content) != ReadStatus::kRead || content.size() <= limit)
+    return {};
+  return ConfigEntriesFrom(content, ReadableConfigLength(content, limit));
 }
 
 bool ConfigStore::LoadForWrite(std::string& content) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "settings/config_file_io.hpp"
 
@@ -13,8 +14,10 @@ namespace ks {
 // written by replacing the whole file.
 class ConfigStore {
  public:
-  // The read window: the file's path, "[endoffilename]", CR LF, CR LF, as much
-  // of the file as fits, and a terminating zero.
+  // Reading sees only the beginning of the file, as files of this format
+  // always have been read: a window of this many bytes holds the file's
+  // path, "[endoffilename]", CR LF, CR LF, as much of the file as fits, and a
+  // terminating zero. EntriesBeyondReadLimit names what that leaves out.
   static constexpr std::size_t kReadWindow = 12002;
   // Files larger than this are not rewritten (the write fails, the file stays).
   static constexpr std::size_t kMaxWriteSize = 16u << 20;
@@ -28,8 +31,16 @@ class ConfigStore {
   const std::string& FileName() const { return file_; }
 
   // Value of `key` in `section` (case-sensitive section header, any case of
-  // the key), trimmed; empty when the file, section or key is missing.
+  // the key), trimmed; empty when the file, section or key is missing or lies
+  // beyond the read limit. Lines may end with CR LF or LF.
   std::string ReadConfigValue(std::string_view section, std::string_view key);
+
+  // How many bytes of the file reading takes (ReadLimit), and the entries of
+  // the file that a read misses because they lie beyond them, as "[section]
+  // key" in file order (empty when the whole file is read). A line the limit
+  // cuts is not read at all, so that no value is read cut short.
+  std::size_t ReadLimit() const;
+  std::vector<std::string> EntriesBeyondReadLimit();
 
   // Writes key=value into `section` (section matched trimmed, any case),
   // creating the section or the file when missing. False when nothing was
@@ -50,9 +61,8 @@ class ConfigStore {
   ConfigFileIo& io_;
   std::string file_;
 
-  // Read window and what it was filled from.
+  // The part of the file reading sees, and what it was filled from.
   std::string window_;
-  std::size_t file_start_ = 0;
   std::string window_file_;
   FileStamp window_stamp_;
   bool window_valid_ = false;

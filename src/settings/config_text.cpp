@@ -1,6 +1,8 @@
 #include "settings/config_text.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <set>
 
 namespace ks {
 namespace {
@@ -12,30 +14,80 @@ std::string_view CutLine(std::string_view line) {
   return line.substr(0, kConfigLineMax);
 }
 
+// A section header as reading knows it: a line of exactly "[" name "]".
+bool SectionHeaderName(std::string_view line, std::string_view& name) {
+  if (line.size() < 2 || line.front() != '[' || line.back() != ']') return false;
+  name = line.substr(1, line.size() - 2);
+  return true;
+}
+
+// A line that ends a section's entries: its trimmed text starts with "[".
+bool EndsConfigSection(std::string_view trimmed) {
+  return !trimmed.empty() && trimmed.front() == '[';
+}
+
 }  // namespace
 
 std::string FindConfigValue(std::string_view text, std::size_t file_start, std::string_view section,
                             std::string_view key) {
-  if (file_start < 2 || file_start > text.size()) return {};
-  std::string header;
-  header.reserve(section.size() + 6);
-  header.append(kCrLf).append("[").append(section).append("]").append(kCrLf);
-  const std::size_t at = text.find(header, file_start - 2);
-  if (at == std::string_view::npos) return {};
+  if (file_start > text.size()) return {};
+  std::string_view rest = text.substr(file_start);
+  std::string_view line, name;
+  bool found = false;
+  while (!found && NextLine(rest, line)) found = SectionHeaderName(line, name) && name == section;
+  if (!found) return {};
   const std::string_view want_key = TrimBlanks(key);
-  std::size_t pos = at + header.size();
-  while (pos < text.size()) {
-    std::size_t end = text.find(kCrLf, pos);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = TrimBlanks(text.substr(pos, end - pos));
-    pos = end + kCrLf.size();
-    if (!line.empty() && line.front() == '[') break;
-    const std::size_t eq = line.find('=');
+  while (NextLine(rest, line)) {
+    const std::string_view t = TrimBlanks(line);
+    if (EndsConfigSection(t)) break;
+    const std::size_t eq = t.find('=');
     if (eq == std::string_view::npos) continue;
-    if (EqualNoCase(TrimBlanks(line.substr(0, eq)), want_key))
-      return std::string(TrimBlanks(line.substr(eq + 1)).substr(0, kConfigLineMax));
+    if (EqualNoCase(TrimBlanks(t.substr(0, eq)), want_key))
+      return std::string(TrimBlanks(t.substr(eq + 1)).substr(0, kConfigLineMax));
   }
   return {};
+}
+
+std::size_t VisibleConfigEnd(std::string_view file) {
+  std::string_view rest = file, line;
+  for (std::size_t at = 0; NextLine(rest, line); at = file.size() - rest.size())
+    if (line == kEndMarkerLine) return at;
+  return file.size();
+}
+
+std::size_t ReadableConfigLength(std::string_view file, std::size_t room) {
+  if (file.size() <= room) return file.size();
+  if (file[room] == '\n') return room;
+  const std::size_t lf = file.substr(0, room).rfind('\n');
+  return lf == std::string_view::npos ? 0 : lf + 1;
+}
+
+std::vector<std::string> ConfigEntriesFrom(std::string_view file, std::size_t from) {
+  std::vector<std::string> entries;
+  const std::string_view visible = file.substr(0, VisibleConfigEnd(file));
+  std::set<std::string, std::less<>> sections;  // headers met so far
+  std::set<std::string> keys;                   // upper-cased keys of the current block
+  std::string section;
+  bool in_block = false;  // inside the first block of a section
+  std::string_view rest = visible, line;
+  for (std::size_t at = 0; NextLine(rest, line); at = visible.size() - rest.size()) {
+    const std::string_view t = TrimBlanks(line);
+    if (EndsConfigSection(t)) {
+      std::string_view name;
+      in_block = SectionHeaderName(line, name) && sections.emplace(name).second;
+      if (in_block) {
+        section.assign(name);
+        keys.clear();
+      }
+      continue;
+    }
+    const std::size_t eq = t.find('=');
+    if (!in_block || eq == std::string_view::npos) continue;
+    const std::string_view key = TrimBlanks(t.substr(0, eq));
+    if (key.empty() || !keys.insert(UpperAscii(key)).second) continue;
+    if (at >= from) entries.push_back("[" + section + "] " + std::string(key));
+  }
+  return entries;
 }
 
 std::string CleanConfigValue(std::string_view value) {

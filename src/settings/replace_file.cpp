@@ -19,4 +19,10 @@ bool ReplaceFileContents(ConfigFileIo& io, const std::string& link_path, std::st
   return true;
 }
 
+bool MayReplaceFileContents(ConfigFileIo& io, const std::string& link_path) {
+  if (link_path.empty()) return false;
+  const std::string path = io.ReplaceTarget(link_path);
+  return io.MayReplace(path) && io.MayCreateBeside(path);
+}
+
 }  // namespace ks

@@ -18,6 +18,8 @@ namespace {
 struct IoRow {
   const char* name;
   std::function<std::unique_ptr<ConfigFileIo>()> make;
+  // A path in `dir` whose folder takes no new files.
+  std::function<std::string(ConfigFileIo& io, const test::TempFolder& dir)> locked;
 };
 
 class ConfigFileIoContract : public ::testing::TestWithParam<IoRow> {
@@ -71,10 +73,36 @@ TEST_P(ConfigFileIoContract, TheStepsOfAReplacement) {
   EXPECT_FALSE(io_->Stamp(path_).exists);
 }
 
+// Whether a file could be saved is known before trying: a folder that takes
+// no new files refuses the replacement that MayReplaceFileContents refused.
+TEST_P(ConfigFileIoContract, AFolderThatTakesNoNewFilesIsKnownBeforehand) {
+  EXPECT_TRUE(io_->MayCreateBeside(path_));
+  EXPECT_TRUE(MayReplaceFileContents(*io_, path_));
+  ASSERT_TRUE(ReplaceFileContents(*io_, path_, "[A]\r\n"));
+  EXPECT_TRUE(MayReplaceFileContents(*io_, path_));
+
+  const std::string locked = GetParam().locked(*io_, dir_);
+  EXPECT_FALSE(io_->MayCreateBeside(locked));
+  EXPECT_FALSE(MayReplaceFileContents(*io_, locked));
+  std::string temp;
+  EXPECT_LT(io_->CreateTempBeside(locked, temp), 0);
+  EXPECT_FALSE(ReplaceFileContents(*io_, locked, "[A]\r\n"));
+  EXPECT_FALSE(io_->Stamp(locked).exists);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, ConfigFileIoContract,
-    ::testing::Values(IoRow{"Memory", [] { return std::make_unique<MemoryConfigFileIo>(); }},
-                      IoRow{"Posix", [] { return std::make_unique<PosixConfigFileIo>(); }}),
+    ::testing::Values(IoRow{"Memory", [] { return std::make_unique<MemoryConfigFileIo>(); },
+                            [](ConfigFileIo& io, const test::TempFolder& dir) {
+                              static_cast<MemoryConfigFileIo&>(io).read_only_folders.insert(
+                                  dir.File("locked"));
+                              return dir.File("locked/kestrosim.INI");
+                            }},
+                      // A folder that is not there takes no files, even from root.
+                      IoRow{"Posix", [] { return std::make_unique<PosixConfigFileIo>(); },
+                            [](ConfigFileIo&, const test::TempFolder& dir) {
+                              return dir.File("missing/kestrosim.INI");
+                            }}),
     [](const ::testing::TestParamInfo<IoRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

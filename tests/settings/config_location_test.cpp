@@ -140,6 +140,39 @@ TEST(ConfigLocation, PrepareCopiesTheProgramFoldersFileOnce) {
   EXPECT_EQ(test::ReadBytes(loc.file), "[Other options]\r\nSound=1\r\n");
 }
 
+// A read-only program folder and no per-user folder that can be made (no
+// home, or a read-only one): the file beside the program is still the one
+// read. Where a per-user file exists or can be made, that one is used.
+TEST(ConfigLocation, WithoutAPerUserFolderTheFileBesideTheProgramIsRead) {
+  test::TempFolder program, config;
+  test::WriteBytes(program.File("kestrosim.INI"), "[Serial ports]\r\nCOM1=/dev/ttyUSB0\r\n");
+  std::filesystem::create_directories(config.File("own/kestrosim"));
+  test::WriteBytes(config.File("own/kestrosim/kestrosim.INI"), "[Other options]\r\nSound=1\r\n");
+  struct Case {
+    const char* what;
+    std::string config_home;
+    std::string file;
+    bool per_user;
+  };
+  const Case cases[] = {
+      {"no per-user folder can be made", config.File("missing/cfg"), program.File("kestrosim.INI"),
+       false},
+      {"a per-user file of its own", config.File("own"), config.File("own/kestrosim/kestrosim.INI"),
+       true},
+      {"a per-user folder that can be made", config.File("new"),
+       config.File("new/kestrosim/kestrosim.INI"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ConfigLocation loc =
+        PrepareConfigLocation({program.File("kestrosim"), "", c.config_home, "/nonexistent"},
+                              [](const std::string&) { return false; });
+    EXPECT_EQ(loc.file, c.file);
+    EXPECT_EQ(loc.per_user, c.per_user);
+    EXPECT_TRUE(std::filesystem::is_regular_file(loc.file));
+  }
+}
+
 // An installed program (<prefix>/bin) finds its data files in
 // <prefix>/share/kestrosim when they are not beside it; the configuration
 // file does not move with them.

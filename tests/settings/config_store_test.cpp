@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/posix_config_file_io.hpp"
 #include "support/temp_folder.hpp"
@@ -104,27 +106,116 @@ TEST_F(ConfigStoreTest, NewEntriesBeforeTheEndMarkerStayVisible) {
   }
 }
 
+// Lines end with CR LF as the program writes them, or with LF as any other
+// editor may leave them, or both in one file: each reads the same, and a
+// write leaves the whole file in CR LF.
+TEST_F(ConfigStoreTest, ReadsLinesEndedByCrLfOrLf) {
+  const std::vector<std::string> lines = {
+      "[Serial ports]", "COM1=/dev/ttyUSB0", "[Files]", " File1 = /a/b.hex ", "[Other]", "Sound=3",
+      "_END_",          "[Hidden]",          "k=v"};
+  struct Case {
+    const char* what;
+    const char* ends[2];  // taken in turn, line by line
+    bool last_line_ended;
+  };
+  const Case cases[] = {
+      {"CR LF", {"\r\n", "\r\n"}, true},
+      {"LF", {"\n", "\n"}, true},
+      {"LF, the last line without one", {"\n", "\n"}, false},
+      {"CR LF and LF mixed", {"\n", "\r\n"}, true},
+  };
+  std::string crlf;
+  for (const std::string& l : lines) crlf += l + "\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string content;
+    for (std::size_t i = 0; i < lines.size(); ++i) content += lines[i] + c.ends[i % 2];
+    if (!c.last_line_ended) content.resize(content.rfind('k') + 3);
+    WriteBytes(file, content);
+    EXPECT_EQ(store.ReadConfigValue("Serial ports", "COM1"), "/dev/ttyUSB0");
+    EXPECT_EQ(store.ReadConfigValue("Files", "File1"), "/a/b.hex");
+    EXPECT_EQ(store.ReadConfigValue("Files", "Sound"), "");  // the section ends at [Other]
+    EXPECT_EQ(store.ReadConfigValue("Other", "Sound"), "3");
+    EXPECT_EQ(store.ReadConfigValue("Hidden", "k"), "");  // behind the end marker
+    ASSERT_TRUE(store.WriteConfigValue("Files", "File2", "c"));
+    std::string expected = crlf;
+    expected.insert(expected.find("[Other]"), "File2=c\r\n");
+    EXPECT_EQ(ReadBytes(file), expected);
+    EXPECT_EQ(store.ReadConfigValue("Files", "File2"), "c");
+    EXPECT_EQ(store.ReadConfigValue("Hidden", "k"), "");
+  }
+}
+
 // The window holds the path, the marker text, CR LF CR LF, the file and a
-// zero: 12,002 bytes in all.
-TEST_F(ConfigStoreTest, ReadWindowCutOff) {
-  const std::size_t room = ConfigStore::kReadWindow - 1 - file.size() - 19;
-  const std::string tail = "[Files]\r\nFile1=x\r\n";
-  for (std::size_t filler : {room - tail.size(), room - 8}) {
-    SCOPED_TRACE(filler);
-    // Filler lines of a section before, exactly `filler` bytes long.
+// zero: 12,002 bytes in all. Only whole lines within it are read: a value is
+// never read cut short. Whatever is left out is named.
+TEST_F(ConfigStoreTest, ReadLimitTakesWholeLinesAndNamesWhatItLeavesOut) {
+  const std::size_t limit = ConfigStore::kReadWindow - 1 - file.size() - 19;
+  EXPECT_EQ(store.ReadLimit(), limit);
+  const std::string tail = "[Files]\r\nFile1=value\r\n";
+  struct Case {
+    const char* what;
+    std::size_t beyond;  // bytes of the tail beyond the limit
+    const char* value;
+  };
+  const Case cases[] = {
+      {"all within", 0, "value"},
+      {"only the last LF beyond: the line is whole", 1, "value"},
+      {"the value cut by the limit", 4, ""},
+      {"the header whole, its entry beyond", 13, ""},
+      {"the header cut by the limit", 18, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Filler lines of a section before, `filler` bytes in all.
+    const std::size_t filler = limit - tail.size() + c.beyond;
     std::string content = "[Pad]\r\n";
-    while (content.size() + 102 + 4 <= filler) content += "p=" + std::string(98, 'x') + "\r\n";
+    for (int n = 0; content.size() + 108 <= filler; ++n)
+      content += "p" + std::to_string(n % 10) + "=" + std::string(97, 'x') + "\r\n";
     content += "q=" + std::string(filler - content.size() - 4, 'y') + "\r\n";
     ASSERT_EQ(content.size(), filler);
     WriteBytes(file, content + tail);
-    const bool fits = filler + tail.size() <= room;
-    EXPECT_EQ(store.ReadConfigValue("Files", "File1"), fits ? "x" : "");
-    if (!fits) {
+    EXPECT_EQ(store.ReadConfigValue("Files", "File1"), c.value);
+    const bool read = *c.value != '\0';
+    EXPECT_EQ(store.EntriesBeyondReadLimit(),
+              read ? std::vector<std::string>{} : std::vector<std::string>{"[Files] File1"});
+    if (!read) {
       // Writing still finds the section beyond the window.
       ASSERT_TRUE(store.WriteConfigValue("Files", "File1", "y"));
       EXPECT_EQ(ReadBytes(file), content + "[Files]\r\nFile1=y\r\n");
     }
   }
+}
+
+// What is named is what a read of the whole file would have found: the
+// first block of a section and the first line of a key, before "_END_".
+TEST_F(ConfigStoreTest, EntriesBeyondTheLimitAreTheOnesReadingMisses) {
+  std::string within = "[A]\r\nx=1\r\n[Pad]\r\n";
+  for (int n = 0; within.size() < store.ReadLimit() - 200; ++n)
+    within += "p" + std::to_string(n) + "=" + std::string(90, 'x') + "\r\n";
+  const std::string beyond = std::string(200, ' ') + "\r\n" +
+                             "late=2\r\n"         // the section before goes on
+                             "P0=again\r\n"       // a key it had already
+                             "novalue\r\n"        // no entry
+                             "=empty key\r\n"     // no key
+                             "[A]\r\nz=3\r\n"     // a second block of a section
+                             "[B]\r\n y = 1\r\n"  // a section beyond
+                             "Y=2\r\n"            // its key again
+                             "_END_\r\n[C]\r\nc=1\r\n";
+  WriteBytes(file, within + beyond);
+  EXPECT_EQ(store.EntriesBeyondReadLimit(), (std::vector<std::string>{"[Pad] late", "[B] y"}));
+  EXPECT_EQ(store.ReadConfigValue("A", "x"), "1");
+  EXPECT_EQ(store.ReadConfigValue("Pad", "P0"), std::string(90, 'x'));
+  EXPECT_EQ(store.ReadConfigValue("Pad", "late"), "");
+  EXPECT_EQ(store.ReadConfigValue("B", "y"), "");
+
+  // The same file without the filler: everything is read, nothing named.
+  WriteBytes(file, "[Pad]\r\n" + beyond);
+  EXPECT_EQ(store.EntriesBeyondReadLimit(), std::vector<std::string>{});
+  EXPECT_EQ(store.ReadConfigValue("B", "y"), "1");
+  // No file: nothing.
+  std::filesystem::remove(file);
+  EXPECT_EQ(store.EntriesBeyondReadLimit(), std::vector<std::string>{});
 }
 
 TEST_F(ConfigStoreTest, RereadsWhenAnotherProgramChangesTheFile) {

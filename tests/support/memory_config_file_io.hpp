@@ -1,8 +1,10 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 
+#include "common/strings.hpp"
 #include "settings/config_file_io.hpp"
 
 namespace ks {
@@ -12,6 +14,8 @@ namespace ks {
 class MemoryConfigFileIo : public ConfigFileIo {
  public:
   std::map<std::string, std::string> files;
+  // Folders that take no new files (a read-only folder).
+  std::set<std::string> read_only_folders;
 
   // Marks `path` as changed by someone else (a new stamp, same contents).
   void Touch(const std::string& path) { stamps_[path] = ++clock_; }
@@ -22,6 +26,9 @@ class MemoryConfigFileIo : public ConfigFileIo {
 
   FileStamp Stamp(const std::string& path) override;
   ReadStatus ReadPrefix(const std::string& path, std::size_t limit, std::string& out) override;
+  bool MayCreateBeside(const std::string& path) override {
+    return read_only_folders.count(FolderPart(path)) == 0;
+  }
   int CreateTempBeside(const std::string& path, std::string& temp_path) override;
   bool Write(int handle, std::string_view data) override;
   bool Sync(int) override { return true; }
@@ -56,6 +63,7 @@ inline ReadStatus MemoryConfigFileIo::ReadPrefix(const std::string& path, std::s
 }
 
 inline int MemoryConfigFileIo::CreateTempBeside(const std::string& path, std::string& temp_path) {
+  if (!MayCreateBeside(path)) return -1;
   const int h = next_handle_++;
   temp_path = path + ".tmp" + std::to_string(h);
   files[temp_path].clear();
