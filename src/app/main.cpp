@@ -23,6 +23,7 @@
 #include "common/tool_help.hpp"
 #include "common/ui/qt_text.hpp"
 #include "files/watch_mode.hpp"
+#include "ipc/argument_channel.hpp"
 #include "ipc/companion_role.hpp"
 #include "ipc/forwarding.hpp"
 #include "platform/config_location_linux.hpp"
@@ -74,7 +75,9 @@ constexpr const char* kHelp =
     "A start while another kestrosim runs hands its switches to that one and\n"
     "waits for its /FILE and /DOWNLOAD to be carried out.\n"
     "Exit code: 0 done, 1 start-up failed or wrong KESTROSIM_REGISTRY, 2 the\n"
-    "/FILE load failed, 3 the /DOWNLOAD failed or was refused, 4 internal error.\n";
+    "/FILE load failed, 3 the /DOWNLOAD failed or was refused, 4 internal error,\n"
+    "5 the command line does not fit (over 30 arguments, or one over 200\n"
+    "characters): refused whole, nothing done.\n";
 
 // How long a start that forwarded a load or download waits for the running
 // instance to carry them out: longer than a line may wait for an open
@@ -358,6 +361,15 @@ int main(int argc, char** argv) {
 
   const ks::ConfigLocation config_location = ks::CurrentConfigLocation();
   const ks::StartupInfo info = ReadStartupInfo(argc, argv, config_location);
+
+  // A line that does not fit the parameter table, or the channel that hands
+  // it to a running program, is refused whole: cut, a file name can name
+  // another file and a line can lose its /DOWNLOAD.
+  if (const std::string problem = ks::argument_channel::DoesNotFit(info.args); !problem.empty()) {
+    std::fprintf(stderr, "kestrosim: the command line does not fit, nothing was done: %s\n",
+                 problem.c_str());
+    return ks::kExitCommandLine;
+  }
 
   ks::TextService texts = ks::TextService::Program();
   ks::SystemClock clock;

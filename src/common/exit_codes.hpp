@@ -15,5 +15,8 @@ inline constexpr int kExitLoadFailed = 2;
 inline constexpr int kExitDownloadFailed = 3;
 // An internal error stopped the program (an address outside the buffer).
 inline constexpr int kExitHalted = 4;
+// The command line does not fit (more than 30 arguments, or one longer than
+// 200 characters): refused whole, nothing was done.
+inline constexpr int kExitCommandLine = 5;
 
 }  // namespace ks

@@ -21,12 +21,17 @@ inline constexpr std::size_t kReadyOffset = 1;
 inline constexpr std::size_t kEntriesOffset = 2;
 inline constexpr std::size_t kBlockSize = kEntriesOffset + kMaxParams * kEntrySize;  // 6032
 
-// Writes the parameters, the first 30 of them each cut to 200 characters,
-// clearing the ready flag first and setting it last.
-void WriteArguments(std::span<std::uint8_t> block, const std::vector<std::string>& params);
-// When the block is ready and holds parameters: them (a count above 30 reads
-// 30, a length above 200 reads 200), and the ready flag cleared. A block of
-// another size reads nothing.
+// Why `params` do not fit the block (more than 30 of them, or one longer
+// than 200 characters), naming the one that does not; empty when they fit.
+// A line that does not fit is refused whole, never cut: a cut file name can
+// name another file, and a cut line can drop its "/DOWNLOAD".
+std::string DoesNotFit(const std::vector<std::string>& params);
+// Writes the parameters, clearing the ready flag first and setting it last;
+// false (nothing written) when they do not fit.
+bool WriteArguments(std::span<std::uint8_t> block, const std::vector<std::string>& params);
+// When the block is ready and holds parameters: them, and the ready flag
+// cleared. A block of another size reads nothing; one whose count or
+// lengths are out of range is cleared and reads nothing.
 bool TakeArguments(std::span<std::uint8_t> block, std::vector<std::string>& params);
 }  // namespace argument_channel
 
@@ -35,8 +40,8 @@ bool TakeArguments(std::span<std::uint8_t> block, std::vector<std::string>& para
 class TSIM_SIM : public TSharedMem {
  public:
   explicit TSIM_SIM(SharedBlockFactory& factory);
-  void Write(const std::vector<std::string>& params) {
-    argument_channel::WriteArguments(Data(), params);
+  bool Write(const std::vector<std::string>& params) {
+    return argument_channel::WriteArguments(Data(), params);
   }
   bool Take(std::vector<std::string>& params) {
     return argument_channel::TakeArguments(Data(), params);

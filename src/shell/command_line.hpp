@@ -21,14 +21,17 @@ enum class HelpVariant { E, S, SK, SL };
 // (paths are case-sensitive here).
 class CommandLine {
  public:
-  static constexpr int kMaxParams = 20;
+  // As many as the argument channel carries to a running program, so that a
+  // line runs alike on a start of its own and forwarded.
+  static constexpr int kMaxParams = 30;
   static constexpr std::size_t kParamMax = 200;
   static constexpr std::size_t kMaxExtraLpt = 15;
 
   explicit CommandLine(std::vector<std::string> args) : args_(std::move(args)) {}
 
-  // Parameters 1..20, upper-cased and cut to 200 characters; empty beyond
-  // SavedParamCount.
+  // Parameters 1..30, upper-cased; empty beyond SavedParamCount. A command
+  // line with more, or with a longer one, is refused before it gets here
+  // (argument_channel::DoesNotFit).
   std::array<std::string, kMaxParams> ParamTable;
   int SavedParamCount = 0;
   StartupSwitches Switches;

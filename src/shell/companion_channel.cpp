@@ -222,7 +222,7 @@ int CompanionChannel::RunForwarded(ForwardReceiver& receiver,
     return kForwardNotRun;
   }
   receiver.busy = true;
-  // The parameter table holds 20; a longer forwarded line is cut there.
+  // The channel carries no more than the table holds.
   const std::size_t count = std::min<std::size_t>(params.size(), CommandLine::kMaxParams);
   for (std::size_t i = 0; i < command_line_.ParamTable.size(); ++i)
     command_line_.ParamTable[i] = i < count ? params[i] : std::string();

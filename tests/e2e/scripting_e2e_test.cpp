@@ -285,6 +285,54 @@ TEST(Scripting, ForwardedStartsReportTheirOutcome) {
   EXPECT_TRUE(Closes(home, first));
 }
 
+// No line is cut. A forwarded /FILE whose name does not fit is refused whole
+// (cut, it named another file that exists); a line of more arguments than
+// fit is refused before anything runs; a line that fits runs to its last
+// argument, also past the twentieth, on a start of its own.
+TEST(Scripting, LinesThatDoNotFitAreRefusedWholeAndNoneIsCut) {
+  RemoteHome home;
+  const pid_t first = home.Start({"/TVBLPT", "/ZELKOR"}, "log.txt");
+  ASSERT_TRUE(Polls(home));
+  // A name of 201 characters whose first 200 name a file that exists.
+  std::string dir = (home.Dir() / "d").string();
+  while (dir.size() + std::string("/image.hex").size() + 5 < 200) dir += "d";
+  fs::create_directories(dir);
+  const std::string cut = dir + "/image.hex";
+  ks::test::WriteIntelHex(cut, Pattern(3));
+  std::string longer = cut + "x";
+  longer.resize(200 - 5 + 1, 'x');
+  ks::test::WriteIntelHex(longer, Pattern(4));
+  ASSERT_EQ(("/FILE" + longer).size(), 201u);
+  ASSERT_EQ(("/FILE" + longer).substr(0, 200), "/FILE" + cut);
+
+  const pid_t forwarded = home.Start({"/FILE" + longer, "/DOWNLOAD"}, "second.txt");
+  EXPECT_EQ(home.Wait(forwarded), 5) << home.Log("second.txt");
+  EXPECT_NE(home.Log("second.txt").find("argument 1 has 201 characters, at most 200 fit"),
+            std::string::npos)
+      << home.Log("second.txt");
+  Strings many(31, "/MINIMIZE");
+  many.push_back("/DOWNLOAD");
+  const pid_t crowded = home.Start(many, "third.txt");
+  EXPECT_EQ(home.Wait(crowded), 5) << home.Log("third.txt");
+  EXPECT_NE(home.Log("third.txt").find("32 arguments, at most 30 fit"), std::string::npos);
+  const Finished f = home.Simctl({"forward", "/FILE" + longer, "/DOWNLOAD"});
+  EXPECT_EQ(f.rc, 1) << f.out;
+  EXPECT_EQ(home.Log("log.txt").find("Starting Download "), std::string::npos)
+      << home.Log("log.txt");
+  EXPECT_TRUE(Closes(home, first));
+
+  // 28 switches that change nothing before /FILE and /DOWNLOAD: both run.
+  Strings line = {"/TVBLPT"};
+  line.insert(line.end(), 27, "/RESBEFON");
+  line.push_back("/FILE" + cut);
+  line.push_back("/DOWNLOAD");
+  ASSERT_EQ(line.size(), 30u);
+  RemoteHome alone;
+  const pid_t own = alone.Start(line, "log.txt");
+  EXPECT_EQ(alone.Wait(own), 0) << alone.Log("log.txt");
+  EXPECT_EQ(Prefix(alone.Memory(), 2048), Pattern(3)) << alone.Log("log.txt");
+}
+
 // Ended by a signal before its switches ran, a start that was to load and
 // download did neither: it must not say it did.
 TEST(Scripting, SignalBeforeTheSwitchesRanIsNoSuccess) {

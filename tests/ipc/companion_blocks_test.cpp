@@ -168,17 +168,38 @@ TEST(ArgumentChannel, WrittenParametersAreTakenOnce) {
   EXPECT_TRUE(params.empty());
 }
 
-TEST(ArgumentChannel, LongCommandLinesAreCut) {
-  std::vector<std::string> many;
-  for (int i = 0; i < 40; ++i) many.push_back("/P" + std::to_string(i));
-  many[3] = std::string(250, 'L');
+// A line is carried whole or not at all: 30 arguments of 200 characters go
+// through as they are; one more argument, or one character more, refuses the
+// line and names why, and nothing reaches the block.
+TEST(ArgumentChannel, ALineThatDoesNotFitIsRefusedWhole) {
+  std::vector<std::string> full;
+  for (int i = 0; i < 30; ++i) full.push_back("/P" + std::to_string(i) + std::string(190, 'x'));
+  full[3] = std::string(200, 'L');
   std::vector<std::uint8_t> block(ac::kBlockSize, 0);
-  ac::WriteArguments(block, many);
+  EXPECT_EQ(ac::DoesNotFit(full), "");
+  ASSERT_TRUE(ac::WriteArguments(block, full));
   std::vector<std::string> params;
   ASSERT_TRUE(ac::TakeArguments(block, params));
-  ASSERT_EQ(params.size(), 30u);
-  EXPECT_EQ(params[3], std::string(200, 'L'));
-  EXPECT_EQ(params[29], "/P29");
+  EXPECT_EQ(params, full);
+
+  std::vector<std::string> more = full;
+  more.push_back("/DOWNLOAD");
+  std::vector<std::string> longer = full;
+  longer[3] += "L";
+  const struct {
+    const std::vector<std::string>& line;
+    std::string says;
+  } cases[] = {
+      {more, "31 arguments, at most 30 fit"},
+      {longer, "argument 4 has 201 characters, at most 200 fit: " + std::string(60, 'L') + "..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::uint8_t> fresh(ac::kBlockSize, 0);
+    EXPECT_EQ(ac::DoesNotFit(c.line), c.says);
+    EXPECT_FALSE(ac::WriteArguments(fresh, c.line));
+    EXPECT_EQ(fresh, std::vector<std::uint8_t>(ac::kBlockSize, 0));
+  }
 }
 
 TEST(ArgumentChannel, HostileBlockContents) {
@@ -192,7 +213,8 @@ TEST(ArgumentChannel, HostileBlockContents) {
     std::size_t size;
   };
   const Case cases[] = {
-      {"count above 30", 255, 1, 3, true, 30, 3},     {"length above 200", 2, 1, 255, true, 2, 200},
+      // Another writer's block that claims more than it can hold: no line.
+      {"count above 30", 255, 1, 3, false, 0, 0},     {"length above 200", 2, 1, 255, false, 0, 0},
       {"garbage ready flag", 1, 0x7F, 4, true, 1, 4}, {"not ready", 3, 0, 4, false, 0, 0},
       {"no parameters", 0, 1, 4, false, 0, 0},
   };
@@ -206,6 +228,9 @@ TEST(ArgumentChannel, HostileBlockContents) {
     EXPECT_EQ(ac::TakeArguments(block, params), c.taken);
     ASSERT_EQ(params.size(), c.params);
     for (const auto& p : params) EXPECT_EQ(p.size(), c.size);
+    if (c.count > 0) {
+      EXPECT_EQ(block[1], 0);  // taken either way: not read again and again
+    }
   }
   std::vector<std::uint8_t> wrong(100, 1);
   std::vector<std::string> params;

@@ -206,6 +206,9 @@ int Forward(ks::PosixSharedBlocks& blocks, std::vector<std::string> args) {
   if (args.empty()) return Usage("forward needs at least one argument");
   std::error_code ec;
   args = ks::PrepareForwardedParameters(args, std::filesystem::current_path(ec).string());
+  // Refused whole rather than cut, as the program refuses it.
+  if (const std::string problem = ks::argument_channel::DoesNotFit(args); !problem.empty())
+    return Usage("the line does not fit, nothing was forwarded: " + problem);
   std::unique_ptr<ks::TSIM_SIM> block;
   try {
     block = std::make_unique<ks::TSIM_SIM>(blocks);
