@@ -12,6 +12,7 @@ const char* FullReasonText(FullReason reason) {
     case FullReason::NothingRecorded: return "no earlier download";
     case FullReason::Scan: return "simulators scanned";
     case FullReason::IdentityChanged: return "unit or its line changed";
+    case FullReason::Reconnected: return "network line connected anew";
     case FullReason::LineError: return "communication error in the last download";
     case FullReason::RefusedPacket: return "packet refused in the last download";
     case FullReason::ResetFailed: return "reset command failed";
@@ -29,7 +30,10 @@ FullReason DecideDownload(bool enabled, bool full, const UnitMemo& memo, const U
   if (full) return FullReason::UserAsked;
   if (!memo.record) return memo.forgotten;
   const UnitImageRecord& r = *memo.record;
-  if (r.identity != who) return FullReason::IdentityChanged;
+  UnitIdentity same_connection = r.identity;
+  same_connection.connection = who.connection;
+  if (same_connection != who) return FullReason::IdentityChanged;
+  if (r.identity.connection != who.connection) return FullReason::Reconnected;
   if (r.setup.eprom_type != setup.eprom_type || r.setup.configuration != setup.configuration)
     return FullReason::SetupChanged;
   if (r.setup != setup) return FullReason::WindowChanged;

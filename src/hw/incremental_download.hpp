@@ -31,6 +31,10 @@ struct UnitIdentity {
   int channel = 0;
   std::uint32_t memory_size = 0;  // as the unit reported it
   std::string device;             // the serial device opened (SerialPort::DeviceIdentity)
+  // The connection of a network line (SerialPort::ConnectionNumber; 0 for a
+  // local one): another one means another program may have written to the
+  // unit in between.
+  std::uint64_t connection = 0;
   bool operator==(const UnitIdentity&) const = default;
 };
 
@@ -61,6 +65,7 @@ enum class FullReason {
   NothingRecorded,  // no download since the program started
   Scan,             // the simulators were scanned since
   IdentityChanged,  // another unit, or its line is another device now
+  Reconnected,      // a network line was connected anew since
   LineError,        // the last download failed on the line
   RefusedPacket,    // a packet was refused or went unanswered and was sent again
   ResetFailed,      // a reset command did not get through

@@ -185,6 +185,7 @@ UnitIdentity DownloadProtocol::IdentityOf(const presenttype& unit) {
     // unit that came back on a new line.
     who.memory_size = static_cast<std::uint32_t>(unit.MemorySize);
     who.device = ctx_.serial.DeviceIdentity();
+    who.connection = ctx_.serial.ConnectionNumber();
   } else {
     who.memory_size = lpt_.ReportedSize();  // identified when it was opened
   }

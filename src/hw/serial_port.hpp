@@ -48,6 +48,11 @@ class SerialPort {
   // its name (an adapter plugged in again, a new pseudo-terminal); "" while
   // the line is closed.
   virtual std::string DeviceIdentity() const = 0;
+  // A number that changes with every connection to a line whose far end
+  // others can use while it is not connected (a network export serves
+  // whichever program connects): 0 for a local device. While it changes,
+  // nothing the program sent before can be relied on.
+  virtual std::uint64_t ConnectionNumber() const { return 0; }
 
   virtual void BeginUpdate() = 0;
   virtual void EndUpdate() = 0;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -137,6 +138,10 @@ bool NetworkSerialPort::Open() {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   queue_.clear();
+  // Every connection is a new one to the program, whichever line it reaches:
+  // numbered across all network lines of the process.
+  static std::atomic<std::uint64_t> connections{0};
+  if (fd_ >= 0) connection_ = ++connections;
   return fd_ >= 0;
 }
 
@@ -365,9 +370,12 @@ bool NetworkSerialPort::ApplySettings() {
   if (kind_ == SerialUrl::Kind::Socket) {
     // The export's line is set where it is exported.
     if (noticed_.insert(device_).second)
+      // Said once, at the first connection, before the scan has chosen a
+      // rate: the export's own setting decides which of the unit's two lines
+      // it can reach.
       notice_ = device_ +
-                ": a raw socket carries no line settings; the exported line must be set to " +
-                std::to_string(baud_) + (parity_ == SerialParity::Even ? " 8E1" : " 8N1");
+                ": a raw socket carries no line settings; the export must set the unit's line "
+                "(115200 8E1 or 57600 8N1)";
     return true;
   }
   const std::uint8_t baud[4] = {

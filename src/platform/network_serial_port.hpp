@@ -43,6 +43,7 @@ class NetworkSerialPort final : public SerialPort {
   std::string LastError() const override { return last_error_; }
   std::string TakeNotice() override;
   std::string DeviceIdentity() const override { return fd_ >= 0 ? device_ : std::string(); }
+  std::uint64_t ConnectionNumber() const override { return fd_ >= 0 ? connection_ : 0; }
 
   void BeginUpdate() override { ++updates_; }
   void EndUpdate() override;
@@ -96,6 +97,7 @@ class NetworkSerialPort final : public SerialPort {
   Resolver resolver_;
   std::string name_ = "COM1";
   std::string device_;
+  std::uint64_t connection_ = 0;  // of the open connection (ConnectionNumber)
   std::string last_error_;
   std::string notice_;
   std::set<std::string> noticed_;

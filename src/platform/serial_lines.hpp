@@ -27,6 +27,7 @@ class SerialLines final : public SerialPort {
   std::string LastError() const override { return active_->LastError(); }
   std::string TakeNotice() override { return active_->TakeNotice(); }
   std::string DeviceIdentity() const override { return active_->DeviceIdentity(); }
+  std::uint64_t ConnectionNumber() const override { return active_->ConnectionNumber(); }
 
   void BeginUpdate() override;
   void EndUpdate() override;

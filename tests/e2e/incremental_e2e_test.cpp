@@ -20,6 +20,7 @@
 #include "support/emulator_process.hpp"
 #include "support/file_contents.hpp"
 #include "support/program_home.hpp"
+#include "support/ser2net_process.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {
@@ -102,6 +103,11 @@ class IncrementalHome {
   }
 
   const Bytes& Image() const { return image_; }
+  // The unit's terminal, and the line the program reaches it through (a
+  // network address) instead of the terminal itself.
+  std::string UnitTerminal() const { return Tty(); }
+  void UseLine(const std::string& line) { line_ = line; }
+  const std::filesystem::path& Dir() const { return dir_; }
   // What the virtual parallel unit saw, after the last download.
   std::string BusSummary() const { return ReadText(dir_ / "virtual.txt"); }
   std::string Log() const { return ReadText(dir_ / "log.txt"); }
@@ -119,7 +125,8 @@ class IncrementalHome {
            ks::test::Polled::Done;
   }
   void Environment() const {
-    ks::test::UseProgramEnvironment(dir_, tag_, parallel_ ? "" : ("COM1=" + Tty()).c_str());
+    const std::string com1 = "COM1=" + (line_.empty() ? Tty() : line_);
+    ks::test::UseProgramEnvironment(dir_, tag_, parallel_ ? "" : com1.c_str());
     if (parallel_) {
       setenv("KESTROSIM_VIRTUAL_HW", "lpt:0x378=B512", 1);
       setenv("KESTROSIM_VIRTUAL_DUMP", (dir_ / "virtual").c_str(), 1);
@@ -143,6 +150,7 @@ class IncrementalHome {
   }
 
   bool parallel_;
+  std::string line_;
   std::string tag_ = "incr" + std::to_string(getpid()) + "-" +
                      ::testing::UnitTest::GetInstance()->current_test_info()->name();
   ks::test::TempFolder home_{"ks-incr"};
@@ -192,6 +200,26 @@ TEST(IncrementalEndToEnd, ParallelUnitOnTheVirtualBus) {
 // A unit that was stopped and started again on the same terminal name holds
 // nothing of the first download: the program sees a new device behind the
 // name and sends every block.
+// A network line is let go after every download, and while it is, another
+// program may download through the same export: the next download never
+// trusts the record and sends every block, saying why.
+TEST(IncrementalEndToEnd, ANetworkLineConnectedAnewGetsEveryBlock) {
+  if (!ks::test::Ser2netInstalled()) GTEST_SKIP() << "ser2net is not installed";
+  IncrementalHome home;
+  home.StartUnit({"--line", "115200E"});
+  ks::test::Ser2netProcess ser2net(home.UnitTerminal(), "115200e81",
+                                   ks::test::Ser2netProcess::Mode::Rfc2217, home.Dir());
+  home.UseLine(ser2net.Url(ks::test::Ser2netProcess::Mode::Rfc2217));
+  ASSERT_TRUE(home.StartProgram());
+  EXPECT_EQ(home.LoadAndDownload(home.Image()), std::string(kFullFirst) + "no earlier download");
+  Bytes changed = home.Image();
+  changed[100] ^= 0xFF;
+  EXPECT_EQ(home.LoadAndDownload(changed), std::string(kFullFirst) + "network line connected anew");
+  EXPECT_EQ(home.CloseProgram(), 0) << home.Log();
+  home.StopUnit();
+  EXPECT_EQ(home.Memory(), changed);
+}
+
 TEST(IncrementalEndToEnd, RestartedUnitGetsEveryBlock) {
   IncrementalHome home;
   home.StartUnit();

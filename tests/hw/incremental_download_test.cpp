@@ -129,6 +129,9 @@ TEST(IncrementalDownload, EachFallbackSendsEveryBlock) {
        [](IncrementalRig& r) { r.sims.FSim[1].MemorySize = 262144; }, "unit or its line changed"},
       {"another port", [](IncrementalRig& r) { r.sims.FSim[1].Port.Name = "COM2"; },
        "unit or its line changed"},
+      // Another program may have used a network export in between.
+      {"a network line connected anew", [](IncrementalRig& r) { r.serial.connection += 1; },
+       "network line connected anew"},
       {"another configuration byte", [](IncrementalRig& r) { r.Lsim().CELevel = highl; },
        "EPROM type or configuration changed"},
       {"another window start", [](IncrementalRig& r) { r.Lsim().DevStart += 1; },
@@ -247,6 +250,14 @@ TEST(IncrementalDownload, DecisionOverTheRecord) {
       {"address", [](UnitIdentity& w, UnitSetup&) { w.lpt_address = 0x278; },
        FullReason::IdentityChanged},
       {"channel", [](UnitIdentity& w, UnitSetup&) { w.channel = 2; }, FullReason::IdentityChanged},
+      {"connection", [](UnitIdentity& w, UnitSetup&) { w.connection = 7; },
+       FullReason::Reconnected},
+      {"connection and device",
+       [](UnitIdentity& w, UnitSetup&) {
+         w.connection = 7;
+         w.device = "another";
+       },
+       FullReason::IdentityChanged},
       {"kind", [](UnitIdentity& w, UnitSetup&) { w.port_kind = kPortCom; },
        FullReason::IdentityChanged},
       {"EPROM type", [](UnitIdentity&, UnitSetup& s) { s.eprom_type = 7; },

@@ -41,11 +41,13 @@ class FakeSerialUnit final : public SerialPort {
   std::uint32_t only_rate = 0;  // when set, bytes at another rate are noise the unit ignores
   int opens = 0;
   std::string device = "fake-device";  // what DeviceIdentity gives while open
+  std::uint64_t connection = 0;        // what ConnectionNumber gives while open
 
   void SetPortName(const std::string& name) override { name_ = name; }
   std::string PortName() const override { return name_; }
   std::string DisplayName() const override { return name_ + " (fake)"; }
   std::string DeviceIdentity() const override { return open_ ? device : std::string(); }
+  std::uint64_t ConnectionNumber() const override { return open_ ? connection : 0; }
   bool Open() override {
     ++opens;
     open_ = true;
