@@ -139,14 +139,16 @@ TEST(ParseCommandLine, SixteenLptSwitchesEndPassTwoAtTheFifteenth) {
   EXPECT_FALSE(s.ScanTvbCom);
 }
 
-TEST(ParseCommandLine, TableHoldsTwentyParametersAndSecondParseAgrees) {
+// The table holds the 30 the channel carries: a switch in 30th place still
+// counts (a longer line never gets this far).
+TEST(ParseCommandLine, TableHoldsThirtyParametersAndSecondParseAgrees) {
   Args args;
-  for (int i = 0; i < 25; ++i) args.push_back(i == 22 ? "/DOWNLOAD" : "/com" + std::to_string(i));
+  for (int i = 0; i < 30; ++i) args.push_back(i == 29 ? "/DOWNLOAD" : "/com" + std::to_string(i));
   CommandLine cl(args);
   cl.ParseCommandLine();
-  EXPECT_EQ(cl.SavedParamCount, 20);
+  EXPECT_EQ(cl.SavedParamCount, 30);
   EXPECT_EQ(cl.ParamTable[0], "/COM0");
-  EXPECT_FALSE(cl.Switches.Download);  // beyond the table
+  EXPECT_TRUE(cl.Switches.Download);
   EXPECT_EQ(cl.Switches.ComPorts.size(), 15u);
   const auto first = cl.Switches.ComPorts;
   cl.ParseCommandLine();

@@ -552,11 +552,12 @@ TEST_F(ForwardedTest, LineArrivingWhileOneRunsIsOnlyLogged) {
   EXPECT_EQ(log.lines.back().text, "\r\n>> 02.01.2026, 03:04:05");
 }
 
-TEST_F(ForwardedTest, LongForwardedLinesFillTheTableOnly) {
-  Strings params(25, "/RESETON");
+// Every one of the 30 arguments the channel carries runs.
+TEST_F(ForwardedTest, EveryForwardedArgumentRuns) {
+  Strings params(30, "/RESETON");
   Forward(params, 60);
-  EXPECT_EQ(command_line.SavedParamCount, 20);
-  EXPECT_EQ(host.calls.size(), 20u);
+  EXPECT_EQ(command_line.SavedParamCount, 30);
+  EXPECT_EQ(host.calls.size(), 30u);
 }
 
 }  // namespace
