@@ -35,11 +35,13 @@ bool TakeArguments(std::span<std::uint8_t> block, std::vector<std::string>& para
 class TSIM_SIM : public TSharedMem {
  public:
   explicit TSIM_SIM(SharedBlockFactory& factory);
+  // The block is used without its mutex; it is checked before each use.
   void Write(const std::vector<std::string>& params) {
-    argument_channel::WriteArguments(Data(), params);
+    if (Verify()) argument_channel::WriteArguments(Data(), params);
   }
   bool Take(std::vector<std::string>& params) {
-    return argument_channel::TakeArguments(Data(), params);
+    params.clear();
+    return Verify() && argument_channel::TakeArguments(Data(), params);
   }
 };
 
