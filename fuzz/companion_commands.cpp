@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sims.LSim[1].BufSize = 0x80000;
   InertHost host;
   ks::CommandLine command_line({});
-  ks::CompanionChannel channel(blocks, clock, log, wall, sims, host, command_line);
+  const ks::TextService texts;
+  ks::CompanionChannel channel(blocks, clock, log, texts, wall, sims, host, command_line);
   channel.OpenCommandChannel();
   ks::TSIM_ZELKOR companion(blocks, 2, clock);
   std::string text(reinterpret_cast<const char*>(data), size);

@@ -26,6 +26,7 @@
 #include "ipc/argument_channel.hpp"
 #include "ipc/companion_role.hpp"
 #include "ipc/forwarding.hpp"
+#include "ipc/shared_object_repair.hpp"
 #include "platform/config_location_linux.hpp"
 #include "platform/large_pages.hpp"
 #include "platform/pc_speaker.hpp"
@@ -120,10 +121,17 @@ std::string ProgramPath() {
 // deferred start has installed the hook; lines that had to wait run from
 // `deferred`'s ticks) and a second instance's parameters (the window comes to
 // the front). A forwarding start is told what became of its line.
+// What the single-instance block was found to need mending goes to `log`.
+void LogEntryRepairs(ks::PosixEntryServices& entry, ks::LogSink& log,
+                     const ks::TextService& texts) {
+  for (const ks::SharedObjectRepair& r : entry.TakeRepairs()) log.LogLine(ks::RepairText(texts, r));
+}
+
 std::unique_ptr<QSocketNotifier> ListenToOtherInstances(ks::PosixEntryServices& entry,
                                                         ks::MainController& controller,
                                                         ks::ui::MainWindow& window,
-                                                        QTimer& deferred) {
+                                                        QTimer& deferred, ks::LogSink& log,
+                                                        const ks::TextService& texts) {
   const ks::MainController::ForwardReport report = [&entry](std::int32_t token, int outcome) {
     entry.Messages().Broadcast(ks::AppMessage{ks::kForwardOutcomeMessage, token, outcome});
   };
@@ -134,7 +142,8 @@ std::unique_ptr<QSocketNotifier> ListenToOtherInstances(ks::PosixEntryServices& 
   if (entry.Messages().Fd() < 0) return nullptr;
   auto notifier = std::make_unique<QSocketNotifier>(entry.Messages().Fd(), QSocketNotifier::Read);
   QObject::connect(
-      notifier.get(), &QSocketNotifier::activated, &window, [&entry, &controller, &window, report] {
+      notifier.get(), &QSocketNotifier::activated, &window,
+      [&entry, &controller, &window, &log, &texts, report] {
         ks::AppMessage m;
         while (entry.Messages().Receive(m)) {
           if (m.id != 0 && m.id == entry.MessageId()) {
@@ -148,6 +157,7 @@ std::unique_ptr<QSocketNotifier> ListenToOtherInstances(ks::PosixEntryServices& 
               report(m.first, outcome);
           } else if (m.id == ks::kOneInstanceMessage) {
             entry.TakeSecondInstance();
+            LogEntryRepairs(entry, log, texts);
             if (window.isMinimized()) window.showNormal();
             window.raise();
             window.activateWindow();
@@ -394,6 +404,7 @@ int main(int argc, char** argv) {
 
   log.SetView(window.LogPaneWidget());
   if (!entry.Notes().empty()) log.LogLine(entry.Notes());
+  LogEntryRepairs(entry, log, texts);
   // KESTROSIM_UNATTENDED: nobody is there to answer; boxes go to the log.
   const bool unattended = Switched("KESTROSIM_UNATTENDED");
   MessageWindows shown(window, log, texts, clock, pump, unattended);
@@ -427,7 +438,7 @@ int main(int argc, char** argv) {
 
   QTimer deferred_forwards;
   const std::unique_ptr<QSocketNotifier> message_notifier =
-      ListenToOtherInstances(entry, controller, window, deferred_forwards);
+      ListenToOtherInstances(entry, controller, window, deferred_forwards, log, texts);
   FollowSettings(shown, state, program);
 
   // Watch mode: file changes come through the watch descriptor; cycles start

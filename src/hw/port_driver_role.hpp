@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace ks {
 
 // The shared registry entry and the port driver, at start and end.
@@ -9,6 +11,10 @@ class PortDriverRole {
   // Registers in the shared registry and activates the port driver; the
   // result is the driver-active flag.
   virtual bool RegisterApplication() = 0;
+  // After RegisterApplication: why the program must not start (the shared
+  // registry is in use by others and cannot be joined, so the ports cannot
+  // be shared with them), translated; empty when it may.
+  virtual std::string StartRefusal() { return {}; }
   virtual void UnregisterApplication() = 0;
   // Binds the port routines that read 0 and write nothing.
   virtual void UseInertPortRoutines() = 0;

@@ -41,12 +41,16 @@ AppRegistry::AppRegistry(RegistryPlatform& platform, LptPorts& ports, Clock& clo
       clock_(clock),
       random_(std::random_device{}()) {}
 
+void AppRegistry::ReportRepairs() {
+  for (const SharedObjectRepair& r : platform_.TakeRepairs())
+    if (repair_hook_) repair_hook_(r);
+}
+
 AppRegistry::~AppRegistry() {
   if (object_) DestroyObject();
 }
 
 void AppRegistry::CreateObject(std::int32_t identity) {
-  object_ = true;
   identity_ = identity;
   std::uniform_int_distribution<std::int32_t> pick(0, 2147483646);
   char name[64];
@@ -55,11 +59,18 @@ void AppRegistry::CreateObject(std::int32_t identity) {
   hidden_name_ = name;
 
   const RegistryOpenResult open = platform_.Open();
+  ReportRepairs();
   if (!open.ok) {
     setup_error_ = open.error;
     Diagnose(CreationError(open.code));
+    // Beside processes that use objects it cannot work with, the
+    // application does not arbitrate on its own either: no object at all.
+    refused_ = open.refuse;
+    object_ = !refused_;
+    if (refused_) identity_ = 0;
     return;
   }
+  object_ = true;
   opened_ = true;
   if (const int err = platform_.CreateAliveMark(hidden_name_); err != 0) {
     setup_error_ = "cannot create the liveness mark " + hidden_name_;
@@ -72,6 +83,7 @@ void AppRegistry::CreateObject(std::int32_t identity) {
   shared_ = true;
 
   Locked lock(platform_, kLockTimeoutMs);
+  ReportRepairs();
   if (!lock.Ok()) {
     Diagnose("MUTEX timeout.");
     return;
@@ -93,18 +105,20 @@ void AppRegistry::CreateObject(std::int32_t identity) {
     block.SetCount(own + 1);
   }
   block.FillEntry(own, identity_, platform_.MarkHandle(), hidden_name_);
+  entered_ = true;
 }
 
 void AppRegistry::DestroyObject() {
   if (opened_) {
     Locked lock(platform_, kLockTimeoutMs);
+    ReportRepairs();
     if (!lock.Ok()) Diagnose("MUTEX timeout.");
     if (mark_) platform_.DestroyAliveMark();
   }
   mark_ = false;
   if (opened_) platform_.Close();
   opened_ = false;
-  object_ = shared_ = false;
+  object_ = shared_ = entered_ = false;
   identity_ = 0;
   local_ = LocalLptArbiter{};
 }
@@ -122,12 +136,14 @@ bool AppRegistry::ActivateDriver() {
 bool AppRegistry::RegisterApplication(std::int32_t main_window) {
   if (main_window == 0) return false;
   if (!object_) CreateObject(main_window);
+  if (!object_) return false;  // refused
   if (!shared_) {
     const bool active = ActivateDriver();
     if (!active) Diagnose("Driver activation failed.");
     return active;
   }
   Locked lock(platform_, kLockTimeoutMs);
+  ReportRepairs();
   if (!lock.Ok()) return false;
   RegistryBlock block = Block();
   block.Sanitize();
@@ -140,6 +156,7 @@ bool AppRegistry::RegisterApplication(std::int32_t main_window) {
     const int own = block.Count();
     block.SetCount(own + 1);
     block.FillEntry(own, identity_, platform_.MarkHandle(), hidden_name_);
+    entered_ = true;
   }
   if (!ActivateDriver()) {
     Diagnose("Driver activation failed.");
@@ -176,6 +193,7 @@ int AppRegistry::AcquireLptPort(std::uint16_t address) {
     return local_.AcquireLptPort(address);
   }
   Locked lock(platform_, kLockTimeoutMs);
+  ReportRepairs();
   if (!lock.Ok()) {
     Diagnose("MUTEX timeout.");
     return -1;
@@ -184,7 +202,14 @@ int AppRegistry::AcquireLptPort(std::uint16_t address) {
   CleanUpDeadEntries(block);
   const int lpt = ports_.LptNumberOf(address);
   if (lpt == 0) return 0;
-  const int own = block.FindIdentity(identity_);
+  int own = block.FindIdentity(identity_);
+  if (own < 0 && entered_ && block.Count() < registry::kMaxEntries) {
+    // The entry is gone although this application never left (the block
+    // was cut short or wiped under it): it is made again.
+    own = block.Count();
+    block.SetCount(own + 1);
+    block.FillEntry(own, identity_, platform_.MarkHandle(), hidden_name_);
+  }
   if (own >= 0 && block.Holds(own, lpt)) return 0;
 
   const int owner = block.OwnerOf(lpt);
@@ -220,6 +245,7 @@ int AppRegistry::ReleaseLptPortByAddress(std::uint16_t address) {
     return local_.ReleaseLptPortByAddress(address);
   }
   Locked lock(platform_, kLockTimeoutMs);
+  ReportRepairs();
   if (!lock.Ok()) {
     Diagnose("MUTEX timeout.");
     return -1;
@@ -240,6 +266,7 @@ int AppRegistry::QueryLptPortOwner(std::uint16_t address) {
   if (!object_) return -1;
   if (!shared_) return local_.QueryLptPortOwner(address);
   Locked lock(platform_, kLockTimeoutMs);
+  ReportRepairs();
   if (!lock.Ok()) {
     Diagnose("MUTEX timeout.");
     return 0;
@@ -262,6 +289,7 @@ bool AppRegistry::UnregisterApplication() {
   }
   {
     Locked lock(platform_, kLockTimeoutMs);
+    ReportRepairs();
     if (lock.Ok()) {
       RegistryBlock block = Block();
       block.Sanitize();

@@ -40,11 +40,13 @@ bool TakeArguments(std::span<std::uint8_t> block, std::vector<std::string>& para
 class TSIM_SIM : public TSharedMem {
  public:
   explicit TSIM_SIM(SharedBlockFactory& factory);
+  // The block is used without its mutex; it is checked before each use.
   bool Write(const std::vector<std::string>& params) {
-    return argument_channel::WriteArguments(Data(), params);
+    return Verify() && argument_channel::WriteArguments(Data(), params);
   }
   bool Take(std::vector<std::string>& params) {
-    return argument_channel::TakeArguments(Data(), params);
+    params.clear();
+    return Verify() && argument_channel::TakeArguments(Data(), params);
   }
 };
 

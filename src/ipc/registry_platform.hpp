@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 
+#include "ipc/shared_object_repair.hpp"
+
 namespace ks {
 
 struct RegistryOpenResult {
@@ -11,6 +13,10 @@ struct RegistryOpenResult {
   bool created = false;  // the lock was new: the block's header is to be set up
   std::string error;     // why the shared objects cannot be used
   int code = 0;          // the system error number, when there is one
+  // Other processes use objects this program cannot work with (one has the
+  // wrong size): running beside them without the registry would use the
+  // ports they may hold, so the program does not start.
+  bool refuse = false;
 };
 
 enum class LockResult { kLocked, kTimeout, kFailed };
@@ -36,6 +42,8 @@ class RegistryPlatform {
   virtual bool IsAlive(const std::string& name) = 0;
   // A number that identifies this process's mark (the hidden window's handle).
   virtual std::int32_t MarkHandle() = 0;
+  // What was found broken and mended since the last call.
+  virtual SharedObjectRepairs TakeRepairs() { return {}; }
 };
 
 }  // namespace ks

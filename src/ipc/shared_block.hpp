@@ -6,11 +6,17 @@
 #include <string>
 
 #include "ipc/registry_platform.hpp"
+#include "ipc/shared_object_repair.hpp"
 
 namespace ks {
 
 // One named shared block and the named mutex that guards it, as the system
 // provides them. The block is exactly the size it was opened with.
+//
+// Other processes may damage both (cut them short, write over the mutex):
+// Lock mends what it finds broken before it hands the block out, and says
+// so through TakeRepairs. A block used without the lock is checked with
+// Verify before each use.
 class SharedBlock {
  public:
   virtual ~SharedBlock() = default;
@@ -20,6 +26,10 @@ class SharedBlock {
   virtual void Unlock() = 0;
   // True when this open created the block (no process had it).
   virtual bool Created() const = 0;
+  // Mends the block when it was cut short; false when it cannot be used.
+  virtual bool Verify() { return true; }
+  // What was found broken and mended since the last call (at the open too).
+  virtual SharedObjectRepairs TakeRepairs() { return {}; }
 };
 
 struct SharedBlockError {
@@ -43,8 +53,6 @@ class SharedBlockFactory {
   // (it holds the block's client lock): what it left in the block is not
   // stale.
   virtual bool ClientActive(const std::string& name) = 0;
-  // Lines worth logging about the last Open (a stale object recreated).
-  virtual std::string TakeNote() { return {}; }
 };
 
 }  // namespace ks

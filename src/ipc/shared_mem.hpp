@@ -34,6 +34,9 @@ class TSharedMem {
   // True when acquired within `timeout_ms`.
   bool Lock(std::uint32_t timeout_ms) { return block_->Lock(timeout_ms) == LockResult::kLocked; }
   void Unlock() { block_->Unlock(); }
+  // For use without the lock: mends a block that was cut short.
+  bool Verify() { return block_->Verify(); }
+  SharedObjectRepairs TakeRepairs() { return block_->TakeRepairs(); }
 
  private:
   std::string name_;

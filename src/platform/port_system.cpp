@@ -46,7 +46,10 @@ PortSystem::~PortSystem() {
 
 bool PortSystem::Start(std::int32_t identity) {
   active_ = registry_.RegisterApplication(identity);
-  if (!registry_.SetupError().empty())
+  if (registry_.Refused())
+    std::fprintf(stderr, "kestrosim: application registry refused, not starting: %s\n",
+                 registry_.SetupError().c_str());
+  else if (!registry_.SetupError().empty())
     std::fprintf(stderr, "kestrosim: application registry not used: %s\n",
                  registry_.SetupError().c_str());
   if (!active_) {

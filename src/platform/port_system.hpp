@@ -56,6 +56,9 @@ class PortSystem {
   AppRegistry& Registry() { return registry_; }
   // Why the shared registry is not used (empty when it is): for the log.
   const std::string& RegistryNote() const { return registry_.SetupError(); }
+  // Other programs use registry objects this one cannot work with: the
+  // program must not start (RegistryNote says why).
+  bool RegistryRefused() const { return registry_.Refused(); }
 
  private:
   PortDriverKind kind_;

@@ -16,6 +16,7 @@
 
 #include "common/exit_codes.hpp"
 #include "ipc/companion_role.hpp"
+#include "platform/shared_objects.hpp"
 
 namespace ks {
 namespace one_instance {
@@ -124,18 +125,33 @@ unsigned PosixEntryServices::RegisterWindowMessage(std::string_view name) {
 
 void PosixEntryServices::CreateRunningSemaphore(std::string_view name) {
   CloseRunningSemaphore();
-  const int fd = shm_open(MarkObject(name).c_str(), O_RDWR | O_CREAT, 0600);
-  if (fd < 0) return;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || flock(fd, LOCK_SH | LOCK_NB) != 0) {
+  const std::string object = MarkObject(name);
+  // A checker that found the mark unheld, or the last holder closing it,
+  // may remove it between our open and our flock: then the lock is on a
+  // nameless object, and we start over.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int fd = shm_open(object.c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd < 0) return;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || flock(fd, LOCK_SH | LOCK_NB) != 0) {
+      close(fd);
+      return;
+    }
+    if (SameObject(fd, object)) {
+      running_fd_ = fd;
+      running_object_ = object;
+      return;
+    }
     close(fd);
-    return;
   }
-  running_fd_ = fd;
 }
 
 void PosixEntryServices::CloseRunningSemaphore() {
-  if (running_fd_ >= 0) close(running_fd_);
+  if (running_fd_ < 0) return;
+  // The last holder removes the mark.
+  if (flock(running_fd_, LOCK_EX | LOCK_NB) == 0 && SameObject(running_fd_, running_object_))
+    shm_unlink(running_object_.c_str());
+  close(running_fd_);
   running_fd_ = -1;
 }
 
@@ -145,7 +161,6 @@ void PosixEntryServices::CreateArgumentChannel() {
   } catch (const SharedMemError& e) {
     notes_ += std::string(e.what()) + ". ";
   }
-  notes_ += blocks_.TakeNote();
 }
 
 void PosixEntryServices::ForwardCommandLine(const std::vector<std::string>& args) {
@@ -222,14 +237,15 @@ bool PosixEntryServices::AcquireSingleInstance(const std::vector<std::string>& a
   if (instance_fd_ < 0 || fstat(instance_fd_, &st) != 0 || st.st_uid != geteuid()) return true;
   SharedBlockError error;
   instance_block_ = blocks_.Open(program_file_, kBlockSize, error);
-  if (!instance_block_) {
+  if (!instance_block_ || !instance_block_->Verify()) {
+    instance_block_.reset();
     notes_ += "No single-instance block: " + error.detail + ". ";
     return true;
   }
   const bool first = flock(instance_fd_, LOCK_EX | LOCK_NB) == 0;
   if (!first) {
     semaphore_ = OwnSemaphore(sem_name) ? sem_open(sem_name.c_str(), 0) : SEM_FAILED;
-    if (semaphore_ != SEM_FAILED && TimedWait(semaphore_, kWaitMs)) {
+    if (semaphore_ != SEM_FAILED && TimedWait(semaphore_, kWaitMs) && instance_block_->Verify()) {
       std::int32_t handle = 0;
       std::memcpy(&handle, instance_block_->Data().data() + kHandleOffset, 4);
       WriteParameters(instance_block_->Data(), args);
@@ -256,14 +272,22 @@ bool PosixEntryServices::AcquireSingleInstance(const std::vector<std::string>& a
   owned_semaphore_ = sem_name;
   owned_instance_ = prefix + ".instance";
   const std::int32_t handle = static_cast<std::int32_t>(getpid());
-  std::memcpy(instance_block_->Data().data() + kHandleOffset, &handle, 4);
+  if (instance_block_->Verify())
+    std::memcpy(instance_block_->Data().data() + kHandleOffset, &handle, 4);
   sem_post(semaphore_);
   return true;
 }
 
+SharedObjectRepairs PosixEntryServices::TakeRepairs() {
+  SharedObjectRepairs repairs;
+  if (instance_block_) repairs = instance_block_->TakeRepairs();
+  return repairs;
+}
+
 std::vector<std::string> PosixEntryServices::TakeSecondInstance() {
   if (!instance_block_ || semaphore_ == SEM_FAILED) return {};
-  std::vector<std::string> params = one_instance::ReadParameters(instance_block_->Data());
+  std::vector<std::string> params;
+  if (instance_block_->Verify()) params = one_instance::ReadParameters(instance_block_->Data());
   sem_post(semaphore_);
   return params;
 }

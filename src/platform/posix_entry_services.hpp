@@ -70,6 +70,9 @@ class PosixEntryServices final : public EntryServices, private ForwardServices {
   std::vector<std::string> TakeSecondInstance();
   // Lines for the log about objects that could not be set up.
   const std::string& Notes() const { return notes_; }
+  // What was found broken in the single-instance block and mended (the
+  // argument channel's own are taken from Arguments()).
+  SharedObjectRepairs TakeRepairs();
 
   // Whether some process holds the presence mark `name` (also for simctl).
   static bool MarkHeld(const std::string& object);
@@ -89,6 +92,7 @@ class PosixEntryServices final : public EntryServices, private ForwardServices {
   std::mt19937 random_;
   unsigned message_id_ = 0;
   int running_fd_ = -1;
+  std::string running_object_;
   int instance_fd_ = -1;
   sem_t* semaphore_ = SEM_FAILED;
   std::unique_ptr<SharedBlock> instance_block_;

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "common/strings.hpp"
@@ -215,6 +216,21 @@ bool PosixFileSystem::Exists(const std::string& path) {
 
 bool PosixFileSystem::Remove(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
+}
+
+bool WriteFileAsSaved(const std::string& path, const void* data, std::size_t size,
+                      std::string& why) {
+  PosixFileSystem fs;
+  int error = 0;
+  errno = 0;
+  std::unique_ptr<OutputFile> out = fs.CreateOutput(path, error);
+  const bool ok = out != nullptr && out->Write(data, size, error) && out->Commit(error);
+  if (!ok) {
+    const int e = errno;
+    if (out) out->Discard();
+    why = e != 0 ? std::strerror(e) : "not a file that can be replaced";
+  }
+  return ok;
 }
 
 std::string PosixFileSystem::Resolve(const std::string& path) {

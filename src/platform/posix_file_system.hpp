@@ -23,4 +23,11 @@ class PosixFileSystem final : public FileSystem {
 // Maps an errno value to the error numbers the messages distinguish.
 int MapErrno(int e);
 
+// Writes `size` bytes as the whole new contents of `path` the way the
+// program saves its files (PosixFileSystem::CreateOutput and Commit): never
+// through a link planted beside the target. False with `why` (the system's
+// reason) when it fails; the target is then as it was.
+bool WriteFileAsSaved(const std::string& path, const void* data, std::size_t size,
+                      std::string& why);
+
 }  // namespace ks

@@ -38,17 +38,6 @@ int OpenLockObject(const std::string& name) {
   return fd;
 }
 
-bool SameFile(int fd, const std::string& name) {
-  const int again = shm_open(name.c_str(), O_RDONLY, 0);
-  if (again < 0) return false;
-  struct stat a {};
-  struct stat b {};
-  const bool same =
-      fstat(fd, &a) == 0 && fstat(again, &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev;
-  close(again);
-  return same;
-}
-
 bool ValidMarkName(const std::string& name) {
   if (name.empty() || name.size() > 200) return false;
   for (char c : name)
@@ -91,85 +80,78 @@ bool PosixRegistryPlatform::Fail(RegistryOpenResult& r, const std::string& what,
   return false;
 }
 
-bool PosixRegistryPlatform::MapObject(const std::string& name, bool create, std::size_t size,
-                                      void*& map, RegistryOpenResult& r) {
-  const int fd = shm_open(name.c_str(), create ? (O_RDWR | O_CREAT | O_EXCL) : O_RDWR, 0600);
-  if (fd < 0) return Fail(r, "cannot " + std::string(create ? "create " : "open ") + name, errno);
-  struct stat st {};
-  bool ok = fstat(fd, &st) == 0;
-  if (ok && create)
-    ok = fchmod(fd, 0600) == 0 && ftruncate(fd, static_cast<off_t>(size)) == 0 &&
-         fstat(fd, &st) == 0;
-  if (!ok) {
-    const int e = errno;
-    close(fd);
-    return Fail(r, "cannot set up " + name, e);
+bool PosixRegistryPlatform::Usable(const std::string& name, const OwnObject& o, std::size_t size,
+                                   RegistryOpenResult& r) {
+  using State = OwnObject::State;
+  switch (o.state) {
+    case State::kOpen: return true;
+    case State::kRefused:
+      return Fail(
+          r,
+          name + " belongs to another user or has wrong permissions; running without the registry",
+          EACCES);
+    case State::kWrongSize:
+      close(o.fd);
+      r.refuse = true;
+      Fail(r,
+           name + " has the wrong size (" + std::to_string(o.size) + " bytes, not " +
+               std::to_string(size) + ") and other programs use it",
+           0);
+      r.code = EINVAL;
+      return false;
+    case State::kMissing:
+    case State::kFailed: break;
   }
-  if (st.st_uid != geteuid() || (st.st_mode & 0777) != 0600) {
-    close(fd);
-    return Fail(
-        r, name + " belongs to another user or has wrong permissions; running without the registry",
-        EACCES);
-  }
-  if (static_cast<std::size_t>(st.st_size) != size) {
-    close(fd);
-    return Fail(r, name + " has the wrong size; running without the registry", EINVAL);
-  }
-  map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  const int e = errno;
-  close(fd);
-  if (map == MAP_FAILED) {
-    map = nullptr;
-    return Fail(r, "cannot map " + name, e);
-  }
-  return true;
+  return Fail(r, "cannot use " + name, o.code);
 }
 
 bool PosixRegistryPlatform::CreateObjects(RegistryOpenResult& r) {
   // Leftovers of processes that are all gone.
   shm_unlink(BlockObjectName().c_str());
   shm_unlink(MutexObjectName().c_str());
-  void* block = nullptr;
-  void* mutex = nullptr;
-  if (!MapObject(MutexObjectName(), true, sizeof(MutexBlock), mutex, r)) return false;
-  mutex_ = static_cast<MutexBlock*>(mutex);
-  if (!MapObject(BlockObjectName(), true, registry::kBlockSize, block, r)) return false;
-  block_ = static_cast<std::uint8_t*>(block);
-
-  const int e = InitSharedMutex(mutex_->mutex);
-  if (e != 0) return Fail(r, "cannot initialise the registry mutex", e);
-  mutex_->magic = kMagic;
+  const OwnObject m = OpenOwnObject(MutexObjectName(), SharedMutexObject::kSize, true);
+  if (!Usable(MutexObjectName(), m, SharedMutexObject::kSize, r)) return false;
+  if (const int e = mutex_.Attach(m.fd, MutexObjectName(), LockObjectName("init"), true); e != 0)
+    return Fail(r, "cannot initialise the registry mutex", e);
+  const OwnObject b = OpenOwnObject(BlockObjectName(), registry::kBlockSize, true);
+  if (!Usable(BlockObjectName(), b, registry::kBlockSize, r)) return false;
+  if (const int e = block_.Map(b.fd, registry::kBlockSize); e != 0)
+    return Fail(r, "cannot map " + BlockObjectName(), e);
   r.created = true;
   return true;
 }
 
 bool PosixRegistryPlatform::OpenObjects(RegistryOpenResult& r) {
-  void* block = nullptr;
-  void* mutex = nullptr;
-  if (!MapObject(MutexObjectName(), false, sizeof(MutexBlock), mutex, r)) {
-    if (r.code == ENOENT) return CreateObjects(r);
-    return false;
+  const OwnObject m = OpenOwnObject(MutexObjectName(), SharedMutexObject::kSize, false);
+  if (m.state == OwnObject::State::kMissing) return CreateObjects(r);
+  if (!Usable(MutexObjectName(), m, SharedMutexObject::kSize, r)) return false;
+  if (const int e = mutex_.Attach(m.fd, MutexObjectName(), LockObjectName("init"), false); e != 0)
+    return Fail(r, "cannot map " + MutexObjectName(), e);
+  if (!mutex_.Sound()) {
+    // Overwritten while others use it: they find it set up afresh too.
+    if (!mutex_.SetUp()) return Fail(r, "cannot initialise the registry mutex", EINVAL);
+    repairs_.push_back({SharedObjectRepair::Kind::kMutexReset, MutexObjectName(), 0, 0});
   }
-  mutex_ = static_cast<MutexBlock*>(mutex);
-  if (mutex_->magic != kMagic)
-    return Fail(r, MutexObjectName() + " is not a registry mutex", EINVAL);
-  if (!MapObject(BlockObjectName(), false, registry::kBlockSize, block, r)) return false;
-  block_ = static_cast<std::uint8_t*>(block);
+  const OwnObject b = OpenOwnObject(BlockObjectName(), registry::kBlockSize, false);
+  if (!Usable(BlockObjectName(), b, registry::kBlockSize, r)) return false;
+  if (const int e = block_.Map(b.fd, registry::kBlockSize); e != 0)
+    return Fail(r, "cannot map " + BlockObjectName(), e);
   return true;
 }
 
 RegistryOpenResult PosixRegistryPlatform::Open() {
   RegistryOpenResult r;
   Close();
-  const std::string init = LockObjectName("init");
-  const int init_fd = OpenLockObject(init);
+  bool timed_out = false;
+  std::string why;
+  const int init_fd = HoldObjectLock(LockObjectName("init"),
+                                     static_cast<int>(AppRegistry::kLockTimeoutMs), timed_out, why);
   if (init_fd < 0) {
-    Fail(r, "cannot open " + init, errno);
-    return r;
-  }
-  if (!FlockWithin(init_fd, LOCK_EX, static_cast<int>(AppRegistry::kLockTimeoutMs))) {
-    close(init_fd);
-    Fail(r, "the registry's init lock stays taken", ETIMEDOUT);
+    const int e = errno;
+    if (timed_out)
+      Fail(r, "the registry's init lock stays taken", ETIMEDOUT);
+    else
+      Fail(r, why, e);
     return r;
   }
   const std::string users = LockObjectName("users");
@@ -182,37 +164,70 @@ RegistryOpenResult PosixRegistryPlatform::Open() {
     ok = alone ? CreateObjects(r) : OpenObjects(r);
     if (ok) ok = flock(users_fd_, LOCK_SH) == 0 || Fail(r, "cannot lock " + users, errno);
   }
-  close(init_fd);  // releases the init lock
-  if (ok)
-    r.ok = true;
-  else
-    Close();
+  if (!ok) Detach();  // before the init lock goes: nobody sees them half set up
+  close(init_fd);     // releases the init lock
+  r.ok = ok;
   return r;
 }
 
 std::span<std::uint8_t> PosixRegistryPlatform::Block() {
-  if (block_ == nullptr) return {};
-  return {block_, registry::kBlockSize};
+  if (block_.Data() == nullptr) return {};
+  return {block_.Data(), registry::kBlockSize};
 }
 
 LockResult PosixRegistryPlatform::Lock(std::uint32_t timeout_ms) {
-  if (mutex_ == nullptr) return LockResult::kFailed;
+  if (block_.Data() == nullptr) return LockResult::kFailed;
   // A holder that died inside may leave the block half written, which every
-  // user copes with by cleaning it up.
-  return LockSharedMutex(mutex_->mutex, timeout_ms);
+  // user copes with by cleaning it up. A broken mutex is set up afresh.
+  const LockResult r = mutex_.Lock(timeout_ms, repairs_);
+  if (r != LockResult::kLocked || block_.Sound()) return r;
+  // Cut short under us: its size back (what was cut off reads as zeros,
+  // which the users clean up like any damage).
+  const std::int64_t found = block_.ObjectSize();
+  if (!block_.Restore()) {
+    mutex_.Unlock();
+    return LockResult::kFailed;
+  }
+  if (found != static_cast<std::int64_t>(registry::kBlockSize))
+    repairs_.push_back(
+        {SharedObjectRepair::Kind::kResized, BlockObjectName(), found, registry::kBlockSize});
+  return r;
 }
 
 void PosixRegistryPlatform::Unlock() {
-  if (mutex_ != nullptr) pthread_mutex_unlock(&mutex_->mutex);
+  mutex_.Unlock();
 }
 
 void PosixRegistryPlatform::Close() {
-  if (block_ != nullptr) munmap(block_, registry::kBlockSize);
-  if (mutex_ != nullptr) munmap(mutex_, sizeof(MutexBlock));
-  block_ = nullptr;
-  mutex_ = nullptr;
+  RemoveWhenLast();
+  Detach();
+}
+
+void PosixRegistryPlatform::Detach() {
+  block_.Release();
+  mutex_.Release();
   if (users_fd_ >= 0) close(users_fd_);
   users_fd_ = -1;
+}
+
+void PosixRegistryPlatform::RemoveWhenLast() {
+  if (users_fd_ < 0 || !mutex_.Attached()) return;
+  bool timed_out = false;
+  std::string why;
+  const std::string init = LockObjectName("init");
+  const int init_fd =
+      HoldObjectLock(init, static_cast<int>(AppRegistry::kLockTimeoutMs), timed_out, why, false);
+  if (init_fd < 0) return;
+  // Nobody else holds the users lock (openers wait for the init lock).
+  const std::string users = LockObjectName("users");
+  if (flock(users_fd_, LOCK_EX | LOCK_NB) == 0 && SameObject(users_fd_, users)) {
+    if (SameObject(block_.Fd(), BlockObjectName())) shm_unlink(BlockObjectName().c_str());
+    if (SameObject(mutex_.Fd(), MutexObjectName())) shm_unlink(MutexObjectName().c_str());
+    SweepDeadMarks();
+    shm_unlink(users.c_str());
+    shm_unlink(init.c_str());
+  }
+  close(init_fd);
 }
 
 int PosixRegistryPlatform::CreateAliveMark(const std::string& name) {
@@ -229,7 +244,7 @@ int PosixRegistryPlatform::CreateAliveMark(const std::string& name) {
       close(fd);
       return e;
     }
-    if (SameFile(fd, object)) {
+    if (SameObject(fd, object)) {
       mark_fd_ = fd;
       mark_name_ = object;
       return 0;

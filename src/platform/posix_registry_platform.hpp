@@ -1,10 +1,11 @@
 #pragma once
 
-#include <pthread.h>
-
 #include <string>
 
 #include "ipc/registry_platform.hpp"
+#include "platform/checked_mapping.hpp"
+#include "platform/shared_mutex_object.hpp"
+#include "platform/shared_objects.hpp"
 
 namespace ks {
 
@@ -24,8 +25,16 @@ struct PosixRegistryOptions {
 // are all gone are stale: every process holding the registry open keeps a
 // shared flock on the users object, so one that gets it exclusively knows
 // nobody else is there and creates the objects afresh (the way the named
-// objects vanish with their last user elsewhere). Liveness marks are objects
-// named after the hidden window, held with flock by their process.
+// objects vanish with their last user elsewhere), and the last one to close
+// the registry removes them. Liveness marks are objects named after the
+// hidden window, held with flock by their process.
+//
+// Other processes of the user may damage the objects. At open, a block or
+// mutex of the wrong size that others use is refused (RegistryOpenResult::
+// refuse): the program cannot share the ports with whoever made it. Once
+// open, the size of both and the mutex's magic are checked at every lock;
+// a block cut short gets its size back and a broken mutex is set up afresh
+// (TakeRepairs tells).
 class PosixRegistryPlatform final : public RegistryPlatform {
  public:
   explicit PosixRegistryPlatform(PosixRegistryOptions options = {});
@@ -42,6 +51,11 @@ class PosixRegistryPlatform final : public RegistryPlatform {
   void DestroyAliveMark() override;
   bool IsAlive(const std::string& name) override;
   std::int32_t MarkHandle() override;
+  SharedObjectRepairs TakeRepairs() override {
+    SharedObjectRepairs r;
+    r.swap(repairs_);
+    return r;
+  }
 
   // Object names (for tests and for removing them).
   std::string BlockObjectName() const;
@@ -52,28 +66,30 @@ class PosixRegistryPlatform final : public RegistryPlatform {
   void Unlink() const;
 
  private:
-  struct MutexBlock {
-    std::uint32_t magic;
-    pthread_mutex_t mutex;
-  };
   static constexpr std::uint32_t kMagic = 0x4B53524D;  // "KSRM"
 
   std::string Prefix() const;  // the per-user identity every name begins with
   bool CreateObjects(RegistryOpenResult& r);
   bool OpenObjects(RegistryOpenResult& r);
-  bool MapObject(const std::string& name, bool create, std::size_t size, void*& map,
-                 RegistryOpenResult& r);
+  // Checks an object opened for the registry; false (with `r` filled) when
+  // it cannot be used.
+  bool Usable(const std::string& name, const OwnObject& o, std::size_t size, RegistryOpenResult& r);
   static bool CheckMark(const std::string& object);
   // Unlinks the liveness marks of this identity that no process holds.
   void SweepDeadMarks() const;
   bool Fail(RegistryOpenResult& r, const std::string& what, int code);
+  // Lets go of the objects; RemoveWhenLast first removes them when no
+  // other process has them open.
+  void Detach();
+  void RemoveWhenLast();
 
   PosixRegistryOptions options_;
   int users_fd_ = -1;
   int mark_fd_ = -1;
   std::string mark_name_;
-  std::uint8_t* block_ = nullptr;
-  MutexBlock* mutex_ = nullptr;
+  CheckedMapping block_;
+  SharedMutexObject mutex_{kMagic};
+  SharedObjectRepairs repairs_;
 };
 
 }  // namespace ks

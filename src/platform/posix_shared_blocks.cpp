@@ -1,11 +1,9 @@
 #include "platform/posix_shared_blocks.hpp"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,87 +12,160 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/checked_mapping.hpp"
+#include "platform/shared_mutex_object.hpp"
 #include "platform/shared_objects.hpp"
 
 namespace ks {
 namespace {
 
-constexpr std::uint32_t kMutexMagic = 0x4B534D58;  // "KSMX"
-constexpr int kInitLockMs = 3000;
+constexpr std::uint32_t kBlockMutexMagic = 0x4B534D58;  // "KSMX"
+constexpr int kBlockInitLockMs = 3000;
 
-struct MutexBlock {
-  std::uint32_t magic;
-  pthread_mutex_t mutex;
+struct BlockNames {
+  std::string block;
+  std::string mutex;
+  std::string init;
 };
 
-enum class MapOutcome { kMapped, kMissing, kStale, kRefused, kFailed };
-
-// Opens the object `name` of exactly `size` bytes, creating it when `create`.
-MapOutcome MapObject(const std::string& name, bool create, std::size_t size, void*& map,
-                     int& code) {
-  const int fd = shm_open(name.c_str(), create ? (O_RDWR | O_CREAT | O_EXCL) : O_RDWR, 0600);
-  if (fd < 0) {
-    code = errno;
-    return code == ENOENT ? MapOutcome::kMissing : MapOutcome::kFailed;
-  }
-  struct stat st {};
-  bool ok = fstat(fd, &st) == 0;
-  if (ok && create)
-    ok = fchmod(fd, 0600) == 0 && ftruncate(fd, static_cast<off_t>(size)) == 0 &&
-         fstat(fd, &st) == 0;
-  if (!ok) {
-    code = errno;
-    close(fd);
-    return MapOutcome::kFailed;
-  }
-  if (!OwnPrivateObject(st)) {
-    close(fd);
-    code = EACCES;
-    return MapOutcome::kRefused;
-  }
-  if (static_cast<std::size_t>(st.st_size) != size) {
-    close(fd);
-    code = EINVAL;
-    return MapOutcome::kStale;
-  }
-  map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  code = errno;
-  close(fd);
-  if (map == MAP_FAILED) {
-    map = nullptr;
-    return MapOutcome::kFailed;
-  }
-  return MapOutcome::kMapped;
+bool FillError(SharedBlockError& error, bool mutex, int code, std::string detail) {
+  error.mutex = mutex;
+  error.code = code;
+  error.detail = std::move(detail) + (code != 0 ? std::string(": ") + std::strerror(code) : "");
+  return false;
 }
 
 class PosixSharedBlock final : public SharedBlock {
  public:
-  PosixSharedBlock(std::uint8_t* data, std::size_t size, MutexBlock* mutex, bool created)
-      : data_(data), size_(size), mutex_(mutex), created_(created) {}
-  ~PosixSharedBlock() override {
-    munmap(data_, size_);
-    munmap(mutex_, sizeof(MutexBlock));
-  }
-  std::span<std::uint8_t> Data() override { return {data_, size_}; }
+  PosixSharedBlock(BlockNames names, std::size_t size) : names_(std::move(names)), size_(size) {}
+  ~PosixSharedBlock() override { RemoveWhenLast(); }
+
+  std::span<std::uint8_t> Data() override { return {block_.Data(), block_.Size()}; }
   LockResult Lock(std::uint32_t timeout_ms) override {
-    // A holder that died inside leaves slots half written; they are read
-    // with their lengths clamped, so the block stays usable.
-    return LockSharedMutex(mutex_->mutex, timeout_ms);
+    const LockResult r = mutex_.Lock(timeout_ms, repairs_);
+    if (r == LockResult::kLocked && !Verify()) {
+      mutex_.Unlock();
+      return LockResult::kFailed;
+    }
+    return r;
   }
-  void Unlock() override { pthread_mutex_unlock(&mutex_->mutex); }
+  void Unlock() override { mutex_.Unlock(); }
   bool Created() const override { return created_; }
+  bool Verify() override;
+  SharedObjectRepairs TakeRepairs() override {
+    SharedObjectRepairs r;
+    r.swap(repairs_);
+    return r;
+  }
+
+  // The set-up steps of Open, which holds the init lock.
+  bool SetUpMutex(SharedBlockError& error);
+  bool SetUpBlock(SharedBlockError& error);
+  // Lets go of the objects without removing them.
+  void Detach() {
+    mutex_.Release();
+    block_.Release();
+  }
 
  private:
-  std::uint8_t* data_;
+  void Recreated(const std::string& object) {
+    shm_unlink(object.c_str());
+    repairs_.push_back({SharedObjectRepair::Kind::kRecreated, object, 0, 0});
+  }
+  void RemoveWhenLast();
+
+  BlockNames names_;
   std::size_t size_;
-  MutexBlock* mutex_;
-  bool created_;
+  SharedMutexObject mutex_{kBlockMutexMagic};
+  CheckedMapping block_;
+  bool alone_ = false;  // no other process had the objects open
+  bool created_ = false;
+  SharedObjectRepairs repairs_;
 };
 
-bool InitMutex(MutexBlock* m) {
-  if (InitSharedMutex(m->mutex) != 0) return false;
-  m->magic = kMutexMagic;
+bool PosixSharedBlock::Verify() {
+  if (block_.Sound()) return true;
+  if (block_.Data() == nullptr) return false;
+  const std::int64_t found = block_.ObjectSize();
+  if (!block_.Restore()) return false;
+  // The process that gives it its size back tells; the others only map it
+  // anew.
+  if (found != static_cast<std::int64_t>(size_))
+    repairs_.push_back({SharedObjectRepair::Kind::kResized, names_.block, found, size_});
   return true;
+}
+
+bool PosixSharedBlock::SetUpMutex(SharedBlockError& error) {
+  using State = OwnObject::State;
+  OwnObject o = OpenOwnObject(names_.mutex, SharedMutexObject::kSize, false);
+  if (o.state == State::kOpen || o.state == State::kWrongSize) {
+    alone_ = flock(o.fd, LOCK_EX | LOCK_NB) == 0;
+    if (alone_ && o.state == State::kWrongSize) {
+      close(o.fd);
+      Recreated(names_.mutex);
+      o.state = State::kMissing;
+    }
+  }
+  bool fresh = false;
+  if (o.state == State::kMissing) {
+    o = OpenOwnObject(names_.mutex, SharedMutexObject::kSize, true);
+    fresh = alone_ = true;
+  }
+  if (o.state != State::kOpen && o.state != State::kWrongSize)
+    return FillError(error, true, o.code, "cannot use " + names_.mutex);
+  if (const int e = mutex_.Attach(o.fd, names_.mutex, names_.init, fresh); e != 0)
+    return FillError(error, true, e, "cannot set up " + names_.mutex);
+  if (!fresh && !mutex_.Sound()) {
+    if (!mutex_.SetUp()) return FillError(error, true, EINVAL, "cannot set up " + names_.mutex);
+    using Kind = SharedObjectRepair::Kind;
+    const Kind kind = alone_                         ? Kind::kRecreated
+                      : o.state == State::kWrongSize ? Kind::kResized
+                                                     : Kind::kMutexReset;
+    repairs_.push_back({kind, names_.mutex, o.size, SharedMutexObject::kSize});
+  }
+  // Held while the block is open: it tells that the objects are in use.
+  if (flock(mutex_.Fd(), LOCK_SH) != 0)
+    return FillError(error, true, errno, "cannot lock " + names_.mutex);
+  return true;
+}
+
+bool PosixSharedBlock::SetUpBlock(SharedBlockError& error) {
+  using State = OwnObject::State;
+  OwnObject o = OpenOwnObject(names_.block, size_, false);
+  if (o.state == State::kWrongSize && alone_) {
+    close(o.fd);
+    Recreated(names_.block);
+    o.state = State::kMissing;
+  }
+  if (o.state == State::kMissing) {
+    o = OpenOwnObject(names_.block, size_, true);
+    created_ = o.state == State::kOpen;
+  }
+  if (o.state != State::kOpen && o.state != State::kWrongSize)
+    return FillError(error, false, o.code, "cannot use " + names_.block);
+  if (const int e = block_.Map(o.fd, size_); e != 0)
+    return FillError(error, false, e, "cannot map " + names_.block);
+  // Cut short (or grown) while others use it: they keep it, so it gets its
+  // size back in place.
+  if (o.state == State::kWrongSize && !Verify())
+    return FillError(error, false, EINVAL, "cannot restore the size of " + names_.block);
+  return true;
+}
+
+void PosixSharedBlock::RemoveWhenLast() {
+  if (!mutex_.Attached()) return;
+  bool timed_out = false;
+  std::string why;
+  // An init object that is gone went with objects that are no longer ours.
+  const int init_fd = HoldObjectLock(names_.init, kBlockInitLockMs, timed_out, why, false);
+  if (init_fd < 0) return;
+  // No other process holds the user lock, and the names are still ours.
+  if (flock(mutex_.Fd(), LOCK_EX | LOCK_NB) == 0 && SameObject(mutex_.Fd(), names_.mutex)) {
+    if (block_.Fd() >= 0 && SameObject(block_.Fd(), names_.block)) shm_unlink(names_.block.c_str());
+    shm_unlink(names_.mutex.c_str());
+    shm_unlink(names_.init.c_str());
+  }
+  close(init_fd);
 }
 
 }  // namespace
@@ -151,77 +222,29 @@ bool PosixSharedBlocks::ClientActive(const std::string& name) {
 
 std::unique_ptr<SharedBlock> PosixSharedBlocks::Open(const std::string& name, std::size_t size,
                                                      SharedBlockError& error) {
-  auto fail = [&](bool mutex, int code, std::string detail) -> std::unique_ptr<SharedBlock> {
-    error.mutex = mutex;
-    error.code = code;
-    error.detail = std::move(detail) + (code != 0 ? std::string(": ") + std::strerror(code) : "");
-    return nullptr;
-  };
   for (char c : name)
-    if (c == '/' || c == '\0') return fail(false, EINVAL, "unusable block name");
-
-  const std::string init = ObjectName(name + ".init");
-  const int init_fd = shm_open(init.c_str(), O_RDWR | O_CREAT, 0600);
-  struct stat st {};
-  if (init_fd < 0) return fail(true, errno, "cannot open " + init);
-  if (fstat(init_fd, &st) != 0 || !OwnPrivateObject(st)) {
-    close(init_fd);
-    return fail(true, EACCES, init + " belongs to another user or is open to others");
-  }
-  if (!FlockWithin(init_fd, LOCK_EX, kInitLockMs)) {
-    close(init_fd);
-    return fail(true, ETIMEDOUT, "the init lock of " + name + " stays taken");
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }  // releases the init lock
-  } closer{init_fd};
-
-  // The mutex first.
-  const std::string mutex_name = ObjectName("MUTEX_" + name);
-  void* mutex_map = nullptr;
-  int code = 0;
-  MapOutcome m = MapObject(mutex_name, false, sizeof(MutexBlock), mutex_map, code);
-  if (m == MapOutcome::kMapped && static_cast<MutexBlock*>(mutex_map)->magic != kMutexMagic) {
-    munmap(mutex_map, sizeof(MutexBlock));
-    m = MapOutcome::kStale;
-  }
-  if (m == MapOutcome::kStale) {
-    note_ += mutex_name + " was no mutex of ours; created afresh. ";
-    shm_unlink(mutex_name.c_str());
-    m = MapOutcome::kMissing;
-  }
-  if (m == MapOutcome::kMissing) {
-    m = MapObject(mutex_name, true, sizeof(MutexBlock), mutex_map, code);
-    if (m == MapOutcome::kMapped && !InitMutex(static_cast<MutexBlock*>(mutex_map))) {
-      munmap(mutex_map, sizeof(MutexBlock));
-      shm_unlink(mutex_name.c_str());
-      return fail(true, EINVAL, "cannot initialise " + mutex_name);
+    if (c == '/' || c == '\0') {
+      FillError(error, false, EINVAL, "unusable block name");
+      return nullptr;
     }
+  BlockNames names{ObjectName(name), ObjectName("MUTEX_" + name), ObjectName(name + ".init")};
+  bool timed_out = false;
+  std::string why;
+  const int init_fd = HoldObjectLock(names.init, kBlockInitLockMs, timed_out, why);
+  if (init_fd < 0) {
+    const int e = errno;
+    if (timed_out)
+      FillError(error, true, ETIMEDOUT, "the init lock of " + name + " stays taken");
+    else
+      FillError(error, true, e, why);
+    return nullptr;
   }
-  if (m != MapOutcome::kMapped) return fail(true, code, "cannot use " + mutex_name);
-  auto* mutex = static_cast<MutexBlock*>(mutex_map);
-
-  // Then the block.
-  const std::string block_name = ObjectName(name);
-  void* block_map = nullptr;
-  bool created = false;
-  MapOutcome b = MapObject(block_name, false, size, block_map, code);
-  if (b == MapOutcome::kStale) {
-    note_ += block_name + " had the wrong size; created afresh. ";
-    shm_unlink(block_name.c_str());
-    b = MapOutcome::kMissing;
-  }
-  if (b == MapOutcome::kMissing) {
-    b = MapObject(block_name, true, size, block_map, code);
-    created = b == MapOutcome::kMapped;
-  }
-  if (b != MapOutcome::kMapped) {
-    munmap(mutex_map, sizeof(MutexBlock));
-    return fail(false, code, "cannot use " + block_name);
-  }
-  return std::make_unique<PosixSharedBlock>(static_cast<std::uint8_t*>(block_map), size, mutex,
-                                            created);
+  auto block = std::make_unique<PosixSharedBlock>(std::move(names), size);
+  const bool ok = block->SetUpMutex(error) && block->SetUpBlock(error);
+  if (!ok) block->Detach();
+  close(init_fd);  // releases the init lock
+  if (!ok) return nullptr;
+  return block;
 }
 
 }  // namespace ks

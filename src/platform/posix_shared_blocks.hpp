@@ -21,21 +21,21 @@ std::string SharedObjectTagProblem();
 // with the user id and a tag ("/ks<uid>_<tag><name>"), so that only this
 // user's processes with the same tag meet. Each block's mutex is a robust,
 // recursive, process-shared mutex in an object of its own
-// ("…MUTEX_<name>"); both are set up under the flock of an init object so
-// that two processes starting together agree. An object of ours with the
-// wrong size or no mutex in it (left by a crashed or older process) is
-// recreated, and TakeNote says so; one that another user owns or others may
-// open is refused.
+// ("…MUTEX_<name>"); both are set up under the flock of an init object
+// ("…<name>.init") so that two processes starting together agree.
+//
+// Every process that has a block open holds a shared flock on its mutex
+// object. The last one to close it removes the three objects, the way named
+// objects vanish with their last user elsewhere; objects that a crashed
+// process left behind are found unused by the next open. One of ours with
+// the wrong size or no mutex in it is made afresh when unused and mended in
+// place when in use (SharedBlock::TakeRepairs says which); one that another
+// user owns or others may open is refused.
 class PosixSharedBlocks final : public SharedBlockFactory {
  public:
   explicit PosixSharedBlocks(std::string tag = {}) : tag_(std::move(tag)) {}
   std::unique_ptr<SharedBlock> Open(const std::string& name, std::size_t size,
                                     SharedBlockError& error) override;
-  std::string TakeNote() override {
-    std::string n;
-    n.swap(note_);
-    return n;
-  }
 
   std::string ObjectName(const std::string& name) const;
   // Removes the objects of `name`: the block, its mutex and its init lock.
@@ -49,7 +49,6 @@ class PosixSharedBlocks final : public SharedBlockFactory {
 
  private:
   std::string tag_;
-  std::string note_;
 };
 
 }  // namespace ks

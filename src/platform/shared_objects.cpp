@@ -25,26 +25,93 @@ bool FlockWithin(int fd, int operation, int timeout_ms) {
   }
 }
 
-int HoldObjectLock(const std::string& object, int timeout_ms, bool& timed_out, std::string& error) {
+bool SameObject(int fd, const std::string& object) {
+  const int again = shm_open(object.c_str(), O_RDONLY | O_NONBLOCK, 0);
+  if (again < 0) return false;
+  struct stat a {};
+  struct stat b {};
+  const bool same =
+      fstat(fd, &a) == 0 && fstat(again, &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev;
+  close(again);
+  return same;
+}
+
+int HoldObjectLock(const std::string& object, int timeout_ms, bool& timed_out, std::string& error,
+                   bool create) {
   timed_out = false;
-  const int fd = shm_open(object.c_str(), O_RDWR | O_CREAT, 0600);
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int fd = shm_open(object.c_str(), create ? O_RDWR | O_CREAT : O_RDWR, 0600);
+    if (fd < 0) {
+      const int e = errno;
+      error = "cannot open " + object + ": " + std::strerror(e);
+      errno = e;
+      return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !OwnPrivateObject(st)) {
+      close(fd);
+      error = object + " belongs to another user or is open to others";
+      errno = EACCES;
+      return -1;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long spent = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (!FlockWithin(fd, LOCK_EX, spent >= timeout_ms ? 0 : timeout_ms - static_cast<int>(spent))) {
+      const int e = errno;
+      timed_out = e == EWOULDBLOCK || e == EINTR;
+      error = timed_out ? object + " stays locked" : "cannot lock " + object;
+      close(fd);
+      errno = timed_out ? ETIMEDOUT : e;
+      return -1;
+    }
+    if (SameObject(fd, object)) return fd;
+    close(fd);  // removed by its holder while we waited
+  }
+  timed_out = true;
+  error = object + " keeps being replaced";
+  errno = ETIMEDOUT;
+  return -1;
+}
+
+void DropObjectLock(int fd, const std::string& object) {
+  if (fd < 0) return;
+  if (SameObject(fd, object)) shm_unlink(object.c_str());
+  close(fd);
+}
+
+OwnObject OpenOwnObject(const std::string& name, std::size_t size, bool create) {
+  OwnObject o;
+  const int fd = shm_open(name.c_str(), create ? (O_RDWR | O_CREAT | O_EXCL) : O_RDWR, 0600);
   if (fd < 0) {
-    error = "cannot open " + object + ": " + std::strerror(errno);
-    return -1;
+    o.code = errno;
+    o.state = o.code == ENOENT ? OwnObject::State::kMissing : OwnObject::State::kFailed;
+    return o;
   }
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !OwnPrivateObject(st)) {
+  bool ok = fstat(fd, &st) == 0;
+  if (ok && create)
+    ok = fchmod(fd, 0600) == 0 && ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+         fstat(fd, &st) == 0;
+  if (!ok) {
+    o.code = errno;
     close(fd);
-    error = object + " belongs to another user or is open to others";
-    return -1;
+    return o;
   }
-  if (!FlockWithin(fd, LOCK_EX, timeout_ms)) {
-    timed_out = errno == EWOULDBLOCK || errno == EINTR;
-    error = timed_out ? object + " stays locked" : "cannot lock " + object;
+  if (!OwnPrivateObject(st)) {
     close(fd);
-    return -1;
+    o.code = EACCES;
+    o.state = OwnObject::State::kRefused;
+    return o;
   }
-  return fd;
+  o.fd = fd;
+  o.size = static_cast<std::int64_t>(st.st_size);
+  o.state = static_cast<std::size_t>(st.st_size) == size ? OwnObject::State::kOpen
+                                                         : OwnObject::State::kWrongSize;
+  if (o.state == OwnObject::State::kWrongSize) o.code = EINVAL;
+  return o;
 }
 
 int InitSharedMutex(pthread_mutex_t& mutex) {

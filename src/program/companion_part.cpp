@@ -13,8 +13,8 @@ namespace ks {
 CompanionPart::CompanionPart(const ProgramServices& services, ProgramState& state, Links links)
     : state_(state),
       l_(links),
-      channel_(links.blocks, services.clock, services.log, links.wall, state.sims, *this,
-               links.command_line, services.diagnostics) {}
+      channel_(links.blocks, services.clock, services.log, services.texts, links.wall, state.sims,
+               *this, links.command_line, services.diagnostics) {}
 
 void CompanionPart::SetReset(bool on) {
   l_.download.SetReset(on);

@@ -111,7 +111,7 @@ struct Program::Parts {
         options(s, state, menus, window, view, commands.Shell()),
         watch(s, state, file_watch, files, files_part, download, window, commands.Simulator()),
         command_line_role(command_line, state.options, detection),
-        port_driver(*ports, s.log, state, virtual_bus),
+        port_driver(*ports, s.log, s.texts, state, virtual_bus),
         config(store, config_io, serial_names, system_serial, p.program_dir, state, s.log, s.texts),
         system(s.texts, p.quick_start ? 0 : kProcessorMeasureMs),
         languages(LanguageFilesRole::Context{

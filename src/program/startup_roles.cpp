@@ -8,6 +8,7 @@
 
 #include "hw/detection.hpp"
 #include "hw/serial_names.hpp"
+#include "ipc/shared_object_repair.hpp"
 #include "platform/port_system.hpp"
 #include "platform/system_info.hpp"
 #include "program/virtual_dump.hpp"
@@ -46,10 +47,25 @@ bool CommandLinePart::CompanionSwitchGiven() {
 
 // --- registry and ports ------------------------------------------------------------
 
+PortDriverPart::PortDriverPart(PortSystem& ports, LogSink& log, const TextService& texts,
+                               const ProgramState& state, emu::VirtualLptBus* virtual_bus)
+    : ports_(ports), log_(log), texts_(texts), state_(state), virtual_bus_(virtual_bus) {
+  ports_.Registry().SetRepairHook(
+      [this](const SharedObjectRepair& r) { log_.LogLine(RepairText(texts_, r)); });
+}
+
 bool PortDriverPart::RegisterApplication() {
   const bool active = ports_.Start(static_cast<std::int32_t>(getpid()));
   if (!ports_.RegistryNote().empty()) log_.LogLine(ports_.RegistryNote());
   return active;
+}
+
+std::string PortDriverPart::StartRefusal() {
+  if (!ports_.RegistryRefused()) return {};
+  return FormatText(texts_.Translate("The shared application registry cannot be used: %s.\\nThe "
+                                     "parallel ports cannot be shared safely with the programs "
+                                     "that use it; the program ends."),
+                    ports_.RegistryNote());
 }
 
 void PortDriverPart::UnregisterApplication() {

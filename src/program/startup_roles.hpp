@@ -48,11 +48,13 @@ class CommandLinePart final : public CommandLineRole {
 
 class PortDriverPart final : public PortDriverRole {
  public:
-  PortDriverPart(PortSystem& ports, LogSink& log, const ProgramState& state,
-                 emu::VirtualLptBus* virtual_bus)
-      : ports_(ports), log_(log), state_(state), virtual_bus_(virtual_bus) {}
+  // What the registry finds broken in its shared objects and mends goes to
+  // `log`.
+  PortDriverPart(PortSystem& ports, LogSink& log, const TextService& texts,
+                 const ProgramState& state, emu::VirtualLptBus* virtual_bus);
 
   bool RegisterApplication() override;
+  std::string StartRefusal() override;
   void UnregisterApplication() override;
   void UseInertPortRoutines() override;
   void InitPortRoutines() override;
@@ -61,6 +63,7 @@ class PortDriverPart final : public PortDriverRole {
  private:
   PortSystem& ports_;
   LogSink& log_;
+  const TextService& texts_;
   const ProgramState& state_;
   emu::VirtualLptBus* virtual_bus_;
 };

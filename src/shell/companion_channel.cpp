@@ -44,11 +44,13 @@ std::string ApplySetSize(std::string_view command, SimulatorState& sims) {
 }
 
 CompanionChannel::CompanionChannel(SharedBlockFactory& blocks, Clock& clock, LogSink& log,
-                                   WallClock& wall, SimulatorState& sims, CompanionHost& host,
-                                   CommandLine& command_line, LogSink* diagnostics)
+                                   const TextService& texts, WallClock& wall, SimulatorState& sims,
+                                   CompanionHost& host, CommandLine& command_line,
+                                   LogSink* diagnostics)
     : blocks_(blocks),
       clock_(clock),
       log_(log),
+      texts_(texts),
       wall_(wall),
       sims_(sims),
       host_(host),
@@ -56,6 +58,14 @@ CompanionChannel::CompanionChannel(SharedBlockFactory& blocks, Clock& clock, Log
       diagnostics_(diagnostics) {}
 
 CompanionChannel::~CompanionChannel() = default;
+
+void CompanionChannel::LogRepairs() {
+  SharedObjectRepairs repairs;
+  if (channel_) repairs = channel_->TakeRepairs();
+  if (arguments_ != nullptr)
+    for (SharedObjectRepair& r : arguments_->TakeRepairs()) repairs.push_back(std::move(r));
+  for (const SharedObjectRepair& r : repairs) log_.LogLine(RepairText(texts_, r));
+}
 
 void CompanionChannel::OpenCommandChannel() {
   try {
@@ -71,7 +81,7 @@ void CompanionChannel::OpenCommandChannel() {
       if (diagnostics_ != nullptr) diagnostics_->LogLine(line);
     }
   }
-  if (const std::string note = blocks_.TakeNote(); !note.empty()) log_.LogLine(note);
+  LogRepairs();
   // A command left in the block by a client that is not waiting for it any
   // more (a script that was aborted before this program started) must not
   // run here. One whose client still waits is this program's to take.
@@ -93,7 +103,9 @@ void CompanionChannel::PollCommandChannel() {
   if (!channel_) return;
   std::string text;
   std::string stale;  // a reply to an earlier command that nobody read
-  if (channel_->Receive(kPollTimeoutMs, text, &stale)) Execute(text);
+  const bool got = channel_->Receive(kPollTimeoutMs, text, &stale);
+  LogRepairs();
+  if (got) Execute(text);
 }
 
 void CompanionChannel::SendToCompanion(std::string_view text) {
@@ -105,6 +117,7 @@ void CompanionChannel::SendToCompanion(std::string_view text) {
       channel_->Send(text);
     else if (channel_->SendWhenTaken(text, kReplyWaitMs) == SendResult::kOverwrote)
       log_.LogLine("   ZELKOR did not read within 1 s: " + before, true);
+    LogRepairs();
   }
   log_.LogLine("   cmd to   ZELKOR: " + std::string(text), true);
 }
@@ -211,8 +224,9 @@ int CompanionChannel::TakeForwarded(ForwardReceiver& receiver, std::int32_t toke
     return kForwardNotRun;
   }
   if (value == 0) return kExitOk;
-  if (arguments_ == nullptr || !arguments_->Take(params)) return kForwardNotRun;
-  return kExitOk;
+  const bool taken = arguments_ != nullptr && arguments_->Take(params);
+  LogRepairs();
+  return taken ? kExitOk : kForwardNotRun;
 }
 
 int CompanionChannel::RunForwarded(ForwardReceiver& receiver,

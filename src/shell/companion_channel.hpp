@@ -14,6 +14,7 @@
 #include "shell/command_line.hpp"
 #include "shell/wall_clock.hpp"
 #include "sim/sim_records.hpp"
+#include "texts/text_service.hpp"
 
 namespace ks {
 
@@ -60,10 +61,11 @@ class CompanionChannel final : public CompanionRole {
   static constexpr std::uint32_t kReplyWaitMs = 1000;
 
   // `diagnostics` (may be null) also gets the line that says a companion
-  // switch was given but the channel could not be had.
-  CompanionChannel(SharedBlockFactory& blocks, Clock& clock, LogSink& log, WallClock& wall,
-                   SimulatorState& sims, CompanionHost& host, CommandLine& command_line,
-                   LogSink* diagnostics = nullptr);
+  // switch was given but the channel could not be had. What the channels'
+  // shared objects were found to need mending is logged as it happens.
+  CompanionChannel(SharedBlockFactory& blocks, Clock& clock, LogSink& log, const TextService& texts,
+                   WallClock& wall, SimulatorState& sims, CompanionHost& host,
+                   CommandLine& command_line, LogSink* diagnostics = nullptr);
   ~CompanionChannel() override;
 
   // The argument channel the process entry created (or nullptr).
@@ -97,10 +99,12 @@ class CompanionChannel final : public CompanionRole {
   bool DownloadAndReport(bool asked_by_companion);
   bool ApplyLevels();
   bool CompanionPolls() const { return !command_line_.Switches.CompanionTag.empty(); }
+  void LogRepairs();
 
   SharedBlockFactory& blocks_;
   Clock& clock_;
   LogSink& log_;
+  const TextService& texts_;
   WallClock& wall_;
   SimulatorState& sims_;
   CompanionHost& host_;

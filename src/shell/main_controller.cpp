@@ -90,6 +90,13 @@ void MainController::FormCreate() {
   // known.
   p_.roles.command_line.ParseCommandLine(true);
   state_.driver_active = p_.roles.port_driver.RegisterApplication();
+  // Beside programs whose registry this one cannot join, a download could
+  // use a port one of them holds: the program does not start.
+  if (const std::string refusal = p_.roles.port_driver.StartRefusal(); !refusal.empty()) {
+    p_.view.MessageBox(BoxIcon::Error, state_.identity.program_name, refusal, BoxButtons::Ok);
+    Terminate();
+    return;
+  }
   if (!state_.driver_active && p_.roles.port_driver.IsNtFamily()) {
     p_.roles.port_driver.UseInertPortRoutines();
     p_.roles.port_driver.UnregisterApplication();

@@ -118,12 +118,16 @@ TEST(Scripting, CommandsDoNotOutliveTheirSender) {
   const Finished nobody = home.Simctl({"send", "CloseProgram"});
   EXPECT_EQ(nobody.rc, 5);
   EXPECT_LT(MsSince(start), 3000);
-  {
+  // A script that died right after it sent: nothing of it is cleaned up,
+  // and its command stays in the block.
+  const pid_t ghost = fork();
+  if (ghost == 0) {
     ks::PosixSharedBlocks blocks(home.Tag() + ".");
     ks::SystemClock clock;
-    ks::TSIM_ZELKOR ghost(blocks, 2, clock, false);
-    ASSERT_TRUE(ghost.Send("CloseProgram"));
+    ks::TSIM_ZELKOR channel(blocks, 2, clock, false);
+    _exit(channel.Send("CloseProgram") ? 0 : 1);
   }
+  ASSERT_EQ(ks::test::WaitExit(ghost), 0);
   const pid_t pid = home.Start({"/TVBLPT", "/ZELKOR"}, "log.txt");
   ASSERT_TRUE(home.WaitForLog(pid, "log.txt", "cmd to   ZELKOR: SIM_Found"));
   ASSERT_TRUE(Polls(home));

@@ -266,10 +266,27 @@ TEST(AppRegistry, EntriesWithUncheckableNamesAreDead) {
   EXPECT_EQ(s.Block().Count(), 1);
 }
 
+// The registry's block wiped under an application that holds a port: its
+// next acquire makes its entry again instead of failing from then on.
+TEST(AppRegistry, AnEntryWipedUnderItsApplicationIsMadeAgain) {
+  Shared s;
+  auto a = s.Make(1);
+  ASSERT_TRUE(a->Register());
+  ASSERT_EQ(a->registry.AcquireLptPort(0x378), 0);
+  s.mem.block.fill(0);
+  EXPECT_EQ(a->registry.AcquireLptPort(0x378), 0);
+  EXPECT_EQ(s.Block().Count(), 1);
+  EXPECT_EQ(s.Block().Identity(0), 1);
+  EXPECT_TRUE(s.Block().Holds(0, 1));
+}
+
 class FailingPlatform final : public RegistryPlatform {
  public:
+  explicit FailingPlatform(bool refuse = false) : refuse_(refuse) {}
   RegistryOpenResult Open() override {
-    return {false, false, "/ks0_x belongs to another user", 13};
+    RegistryOpenResult r{false, false, "/ks0_x belongs to another user", 13};
+    r.refuse = refuse_;
+    return r;
   }
   std::span<std::uint8_t> Block() override { return {}; }
   LockResult Lock(std::uint32_t) override { return LockResult::kFailed; }
@@ -279,6 +296,9 @@ class FailingPlatform final : public RegistryPlatform {
   void DestroyAliveMark() override {}
   bool IsAlive(const std::string&) override { return true; }
   std::int32_t MarkHandle() override { return 1; }
+
+ private:
+  bool refuse_;
 };
 
 TEST(AppRegistry, WithoutSharedObjectsRunsOnItsOwn) {
@@ -301,6 +321,23 @@ TEST(AppRegistry, WithoutSharedObjectsRunsOnItsOwn) {
   EXPECT_EQ(driver.calls, (std::vector<std::string>{"acquire 1"}));
   EXPECT_TRUE(registry.UnregisterApplication());
   EXPECT_EQ(driver.calls, (std::vector<std::string>{"acquire 1", "release 1"}));
+}
+
+// Objects that other processes use and this one cannot work with: it does
+// not arbitrate on its own beside them, and leaves the driver alone.
+TEST(AppRegistry, RefusedObjectsLeaveItUnregistered) {
+  FakeClock clock;
+  test::FakeLptDriver driver;
+  PortIo io;
+  LptPorts ports(io, driver);
+  FailingPlatform platform(true);
+  AppRegistry registry(platform, ports, clock);
+  EXPECT_FALSE(registry.RegisterApplication(5));
+  EXPECT_TRUE(registry.Refused());
+  EXPECT_FALSE(registry.Registered());
+  EXPECT_EQ(registry.AcquireLptPort(0x378), -1);
+  EXPECT_EQ(driver.driver_releases, 0);
+  EXPECT_TRUE(driver.calls.empty());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "ipc/fake_lpt_driver.hpp"
 #include "platform/posix_registry_platform.hpp"
 #include "platform/system_clock.hpp"
+#include "support/shared_object_damage.hpp"
 #include "support/temp_folder.hpp"
 
 namespace ks {
@@ -121,6 +122,17 @@ class RegistryProcesses : public testing::Test {
     if (!p.Open().ok || p.Lock(3000) != LockResult::kLocked) return -1;
     const int n = RegistryBlock(p.Block()).Count();
     p.Unlock();
+    return n;
+  }
+
+  // The shared objects of this test's registry that exist now.
+  int Objects() {
+    const std::string block = Inspector().BlockObjectName();
+    const std::string prefix =
+        block.substr(1, block.size() - 1 - std::string(AppRegistry::kBlockName).size());
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/shm"))
+      n += e.path().filename().string().starts_with(prefix);
     return n;
   }
 
@@ -260,6 +272,56 @@ TEST_F(RegistryProcesses, ForeignOrOpenObjectsAreRefused) {
   close(fd);
   PosixRegistryPlatform p3(options_);
   EXPECT_TRUE(p3.Open().ok);
+  p3.Close();
+
+  // A block of the wrong size that others use: refused, the program is not
+  // to run beside them. The one that uses it mends it at its next call.
+  test::CutSharedObject(name, 100);
+  PosixRegistryPlatform p4(options_);
+  const RegistryOpenResult r4 = p4.Open();
+  EXPECT_FALSE(r4.ok);
+  EXPECT_TRUE(r4.refuse);
+  EXPECT_NE(r4.error.find("wrong size (100 bytes, not 25369)"), std::string::npos) << r4.error;
+  EXPECT_EQ(a.Call('Q', 0x378), 0);
+  PosixRegistryPlatform p5(options_);
+  EXPECT_TRUE(p5.Open().ok);
+}
+
+// Objects damaged while applications use them: the next call mends them at
+// once (no crash, no mutex that stays unusable), and a wiped entry is made
+// again by its application's next acquire.
+TEST_F(RegistryProcesses, ObjectsDamagedInUseAreMended) {
+  Agent& a = Spawn();
+  Agent& b = Spawn();
+  ASSERT_EQ(a.Call('R'), 1);
+  ASSERT_EQ(b.Call('R'), 1);
+  ASSERT_EQ(a.Call('A', 0x378), 0);
+  const PosixRegistryPlatform names = Inspector();
+  test::CutSharedObject(names.BlockObjectName(), 0);
+  EXPECT_EQ(b.Call('Q', 0x378), 0);  // the entries went with the block
+  EXPECT_EQ(a.Call('A', 0x378), 0);
+  EXPECT_EQ(b.Call('A', 0x378), -1);
+
+  test::ScribbleOverSharedObject(names.MutexObjectName());
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(b.Call('Q', 0x378), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
+  test::CutSharedObject(names.MutexObjectName(), 0);
+  EXPECT_EQ(a.Call('L', 0x378), 0);
+  EXPECT_EQ(b.Call('A', 0x378), 0);
+  EXPECT_EQ(Count(), 2);
+}
+
+// The last application to leave removes the registry's objects.
+TEST_F(RegistryProcesses, TheLastToLeaveRemovesTheObjects) {
+  Agent& a = Spawn();
+  Agent& b = Spawn();
+  ASSERT_EQ(a.Call('R'), 1);
+  ASSERT_EQ(b.Call('R'), 1);
+  EXPECT_EQ(a.Call('U'), 1);
+  EXPECT_EQ(Objects(), 5);  // block, mutex, init and users lock, B's mark
+  EXPECT_EQ(b.Call('U'), 1);
+  EXPECT_EQ(Objects(), 0);
 }
 
 // The lock objects sit in a folder every user may write to: one open to

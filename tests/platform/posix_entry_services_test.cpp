@@ -22,17 +22,24 @@ std::string Tag() {
 }
 
 // The companion's mark is there only while a process holds it: one that
-// ended (crashed) leaves no mark that would stop the program from starting.
+// ended (crashed) leaves no mark that would stop the program from starting,
+// and the last holder to close it removes its object.
 TEST(PosixEntryServices, RunningMarkLastsAsLongAsItsHolder) {
   const std::string tag = Tag();
   PosixEntryServices checker(tag, "kestrosim");
   EXPECT_FALSE(checker.CompanionRunning(kCompanionSemaphore));
+  const std::string object = "/dev/shm" + checker.MarkObject(kCompanionSemaphore);
   {
     PosixEntryServices companion(tag, "zelkor");
+    PosixEntryServices another(tag, "zelkor");
     companion.CreateRunningSemaphore(kCompanionSemaphore);
+    another.CreateRunningSemaphore(kCompanionSemaphore);
     EXPECT_TRUE(checker.CompanionRunning(kCompanionSemaphore));
     EXPECT_FALSE(checker.CompanionRunning(kRunningSemaphore));
+    companion.CloseRunningSemaphore();
+    EXPECT_TRUE(checker.CompanionRunning(kCompanionSemaphore));
   }
+  EXPECT_NE(access(object.c_str(), F_OK), 0);
   EXPECT_FALSE(checker.CompanionRunning(kCompanionSemaphore));
   shm_unlink(checker.MarkObject(kCompanionSemaphore).c_str());
 }

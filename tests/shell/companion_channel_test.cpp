@@ -92,7 +92,8 @@ class CompanionChannelTest : public ::testing::Test {
   SimulatorState sims;
   RecordingHost host{sims};
   CommandLine command_line{{"/ZELKOR"}};
-  CompanionChannel channel{blocks, clock, log, wall, sims, host, command_line};
+  TextService texts;
+  CompanionChannel channel{blocks, clock, log, texts, wall, sims, host, command_line};
   TSIM_ZELKOR companion{blocks, 2, clock};
   TSIM_SIM arguments{blocks};
 };
@@ -208,7 +209,8 @@ TEST_F(CompanionChannelTest, ChannelThatCannotBeCreatedIsLogged) {
   broken["SIM_ZELKOR"].fail_mutex = true;
   test::RecordingLog other_log;
   test::RecordingLog diagnostics;
-  CompanionChannel other(broken, clock, other_log, wall, sims, host, command_line, &diagnostics);
+  CompanionChannel other(broken, clock, other_log, texts, wall, sims, host, command_line,
+                         &diagnostics);
   other.OpenCommandChannel();
   EXPECT_FALSE(other.ChannelOpen());
   // Started by the companion (/ZELKOR): the log and standard error say that
@@ -330,11 +332,12 @@ TEST(CompanionChannelLife, CommandsDoNotOutliveThePrograms) {
   RecordingHost host{sims};
   CommandLine command_line{{"/ZELKOR"}};
   command_line.ParseCommandLine();
+  const TextService texts;
   {
     TSIM_ZELKOR ghost(blocks, 2, clock);
     ghost.Send("CloseProgram");
   }
-  CompanionChannel program(blocks, clock, log, wall, sims, host, command_line);
+  CompanionChannel program(blocks, clock, log, texts, wall, sims, host, command_line);
   program.OpenCommandChannel();
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.lines[0].text,
@@ -353,14 +356,14 @@ TEST(CompanionChannelLife, CommandsDoNotOutliveThePrograms) {
   }
   blocks["SIM_ZELKOR"].client_active = true;
   log.lines.clear();
-  CompanionChannel next(blocks, clock, log, wall, sims, host, command_line);
+  CompanionChannel next(blocks, clock, log, texts, wall, sims, host, command_line);
   next.OpenCommandChannel();
   EXPECT_TRUE(log.lines.empty());
   next.PollCommandChannel();
   EXPECT_EQ(host.calls, Strings{"reset on"});
 
   MemorySharedBlocks fresh;
-  CompanionChannel first(fresh, clock, log, wall, sims, host, command_line);
+  CompanionChannel first(fresh, clock, log, texts, wall, sims, host, command_line);
   first.OpenCommandChannel();
   EXPECT_TRUE(fresh.Exists("SIM_ZELKOR"));
   first.CloseChannels();

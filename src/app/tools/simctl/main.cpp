@@ -233,8 +233,8 @@ int Exchange(ks::PosixSharedBlocks& blocks, ks::SystemClock& clock, const std::s
   const std::uint32_t start = clock.Ticks();
   bool busy = false;
   std::string error;
-  const int turn = ks::HoldObjectLock(blocks.ClientLockObject(ks::command_channel::kName),
-                                      static_cast<int>(timeout), busy, error);
+  const std::string lock_object = blocks.ClientLockObject(ks::command_channel::kName);
+  const int turn = ks::HoldObjectLock(lock_object, static_cast<int>(timeout), busy, error);
   if (turn < 0) {
     std::cerr << "simctl: "
               << (busy ? "another simctl kept the channel for " + std::to_string(timeout) + " ms"
@@ -242,6 +242,12 @@ int Exchange(ks::PosixSharedBlocks& blocks, ks::SystemClock& clock, const std::s
               << "\n";
     return busy ? kExitLocked : kExitChannel;
   }
+  // The turn ends with the exchange, and its lock object goes with it.
+  struct Turn {
+    int fd;
+    const std::string& object;
+    ~Turn() { ks::DropObjectLock(fd, object); }
+  } held{turn, lock_object};
 
   const std::unique_ptr<ks::TSIM_ZELKOR> channel = OpenChannel(blocks, clock);
   if (!channel) return kExitChannel;

@@ -22,6 +22,7 @@
 
 #include "common/tool_help.hpp"
 #include "common/trailer_check.hpp"
+#include "platform/posix_file_system.hpp"
 #include "texts/code_pages.hpp"
 #include "texts/language_file.hpp"
 
@@ -137,21 +138,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 4; ++i) data.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
   }
 
-  const std::string tmp = args[1] + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()),
-              static_cast<std::streamsize>(data.size()));
-    out.flush();
-    if (!out) {
-      std::cerr << "stamp-trailer: cannot write " << args[1] << "\n";
-      std::remove(tmp.c_str());
-      return 2;
-    }
-  }
-  if (std::rename(tmp.c_str(), args[1].c_str()) != 0) {
-    std::cerr << "stamp-trailer: cannot write " << args[1] << ": " << std::strerror(errno) << "\n";
-    std::remove(tmp.c_str());
+  // As the program saves files: a temporary file of its own beside OUT,
+  // renamed over it (never a fixed name someone could plant a link at).
+  std::string why;
+  if (!ks::WriteFileAsSaved(args[1], data.data(), data.size(), why)) {
+    std::cerr << "stamp-trailer: cannot write " << args[1] << ": " << why << "\n";
     return 2;
   }
   return 0;

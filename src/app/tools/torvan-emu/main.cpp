@@ -41,6 +41,7 @@
 #include "emu/serial_unit_line.hpp"
 #include "emu/unit_summary.hpp"
 #include "emu/virtual_unit.hpp"
+#include "platform/posix_file_system.hpp"
 
 namespace {
 
@@ -297,15 +298,13 @@ class Session {
     }
   }
 
+  // Written as the program saves files: a temporary file of its own
+  // beside FILE, renamed over it.
   void WriteDump() const {
-    const std::string tmp = opt_.dump + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
     const auto& mem = unit_.Core().Memory();
-    if (f == nullptr || std::fwrite(mem.data(), 1, mem.size(), f) != mem.size() ||
-        std::fclose(f) != 0 || std::rename(tmp.c_str(), opt_.dump.c_str()) != 0) {
-      std::fprintf(stderr, "torvan-emu: cannot write %s: %s\n", opt_.dump.c_str(),
-                   std::strerror(errno));
-    }
+    std::string why;
+    if (!ks::WriteFileAsSaved(opt_.dump, mem.data(), mem.size(), why))
+      std::fprintf(stderr, "torvan-emu: cannot write %s: %s\n", opt_.dump.c_str(), why.c_str());
   }
 
   const Options& opt_;
