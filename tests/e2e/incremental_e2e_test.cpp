@@ -211,7 +211,7 @@ TEST(IncrementalEndToEnd, ANetworkLineConnectedAnewGetsEveryBlock) {
                                    ks::test::Ser2netProcess::Mode::Rfc2217, home.Dir());
   home.UseLine(ser2net.Url(ks::test::Ser2netProcess::Mode::Rfc2217));
   ASSERT_TRUE(home.StartProgram());
-  EXPECT_EQ(home.LoadAndDownload(home.Image()), std::string(kFullFirst) + "no earlier download");
+  EXPECT_EQ(home.LoadAndDownload(home.Image()), std::string(kFullFirst) + "simulators scanned");
   Bytes changed = home.Image();
   changed[100] ^= 0xFF;
   EXPECT_EQ(home.LoadAndDownload(changed), std::string(kFullFirst) + "network line connected anew");
