@@ -323,16 +323,17 @@ class Session {
 int main(int argc, char** argv) {
   if (ks::AnswerHelpOrVersion(argc, argv, "torvan-emu", kHelp)) return 0;
   const Options opt = Parse(argc, argv);
-  Terminal terminal;
-  if (const int rc = OpenTerminal(opt, terminal); rc != 0) return rc;
-  std::printf("%s\n", terminal.path.c_str());
-  std::fflush(stdout);
-
+  // The signals end the session (with its dump and summary) from the moment
+  // the terminal is announced: a caller may stop the unit at once.
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
+  Terminal terminal;
+  if (const int rc = OpenTerminal(opt, terminal); rc != 0) return rc;
+  std::printf("%s\n", terminal.path.c_str());
+  std::fflush(stdout);
   struct stat in_st {};
   const bool watch_stdin = fstat(0, &in_st) == 0 && S_ISFIFO(in_st.st_mode);
 
