@@ -8,11 +8,8 @@
 namespace ks {
 namespace {
 
-bool IsSeparator(char c) {
-  return c == ' ' || c == ',' || c == ':' || c == ';';
-}
 bool IsAllowed(char c) {
-  return IsSeparator(c) || (c >= '0' && c <= '9') ||
+  return IsAsciiSpaceSeparator(c) || (c >= '0' && c <= '9') ||
          (std::toupper(static_cast<unsigned char>(c)) >= 'A' &&
           std::toupper(static_cast<unsigned char>(c)) <= 'F');
 }
@@ -22,12 +19,12 @@ template <typename Fn>
 void Tokens(std::string_view line, Fn&& fn) {
   std::size_t i = 0;
   while (i < line.size()) {
-    if (IsSeparator(line[i])) {
+    if (IsAsciiSpaceSeparator(line[i])) {
       ++i;
       continue;
     }
     std::size_t j = i;
-    while (j < line.size() && !IsSeparator(line[j])) ++j;
+    while (j < line.size() && !IsAsciiSpaceSeparator(line[j])) ++j;
     fn(line.substr(i, j - i), i);
     i = j;
   }
@@ -50,7 +47,7 @@ bool ValidateAsciiSpaceLine(std::string_view line, bool& end_record) {
   if (line.empty()) return true;
   for (char c : line)
     if (!IsAllowed(c)) return false;
-  if (IsSeparator(line[0])) return false;
+  if (IsAsciiSpaceSeparator(line[0])) return false;
   int tokens = 0;
   bool ok = true;
   Tokens(line, [&](std::string_view tok, std::size_t) {
@@ -67,7 +64,7 @@ LineRecord DecodeAsciiSpaceLine(std::string_view line, std::uint8_t* data) {
   for (char c : line)
     if (!IsAllowed(c)) return {};
   std::size_t blank = 0;
-  while (blank < line.size() && !IsSeparator(line[blank])) ++blank;
+  while (blank < line.size() && !IsAsciiSpaceSeparator(line[blank])) ++blank;
   const std::string_view addr_tok = line.substr(0, blank);
   if (addr_tok.empty() || addr_tok.size() > 4 || !hex::AllDigits(addr_tok) || blank == line.size())
     return {};

@@ -9,7 +9,7 @@
 namespace ks {
 namespace {
 
-constexpr std::size_t kLoadBlock = 2048;
+constexpr std::size_t kBinaryBlock = 2048;
 constexpr std::size_t kReadBlock = 1 << 18;  // physical reads; processed in 2048-byte blocks
 
 // Reads a file in blocks of up to 2048 bytes (a shorter one is the last):
@@ -21,20 +21,20 @@ class BlockReader {
   BlockReader(InputFile& file, std::int64_t file_size)
       : file_(file),
         data_(file_size >= 0 && static_cast<std::uint64_t>(file_size) < kReadBlock
-                  ? std::max(kLoadBlock, static_cast<std::size_t>(file_size) + 1)
+                  ? std::max(kBinaryBlock, static_cast<std::size_t>(file_size) + 1)
                   : kReadBlock) {}
 
   // False on a read error (`error` says which).
   bool Next(const std::uint8_t*& block, std::size_t& len, int& error) {
     len = 0;
-    if (have_ - pos_ >= kLoadBlock) {
+    if (have_ - pos_ >= kBinaryBlock) {
       block = data_.data() + pos_;
-      len = kLoadBlock;
-      pos_ += kLoadBlock;
+      len = kBinaryBlock;
+      pos_ += kBinaryBlock;
       return true;
     }
     block = gathered_;
-    while (len < kLoadBlock) {
+    while (len < kBinaryBlock) {
       if (pos_ >= have_) {
         if (file_end_) break;
         const std::int64_t n = file_.Read(data_.data(), data_.size(), error);
@@ -45,14 +45,14 @@ class BlockReader {
         }
         have_ = static_cast<std::size_t>(n);
         pos_ = 0;
-        if (len == 0 && have_ >= kLoadBlock) {
+        if (len == 0 && have_ >= kBinaryBlock) {
           block = data_.data();
-          len = kLoadBlock;
-          pos_ = kLoadBlock;
+          len = kBinaryBlock;
+          pos_ = kBinaryBlock;
           return true;
         }
       }
-      const std::size_t k = std::min(kLoadBlock - len, have_ - pos_);
+      const std::size_t k = std::min(kBinaryBlock - len, have_ - pos_);
       std::memcpy(gathered_ + len, data_.data() + pos_, k);
       len += k;
       pos_ += k;
@@ -63,7 +63,7 @@ class BlockReader {
  private:
   InputFile& file_;
   std::vector<std::uint8_t> data_;
-  std::uint8_t gathered_[kLoadBlock];
+  std::uint8_t gathered_[kBinaryBlock];
   std::size_t have_ = 0, pos_ = 0;
   bool file_end_ = false;
 };
@@ -147,7 +147,7 @@ TransferResult LoadBinary(Transfer& t, std::int64_t& loaded_size) {
       break;
     }
     const bool stop = placed == BlockPlaced::Stopped;
-    if (stop || len < kLoadBlock) {
+    if (stop || len < kBinaryBlock) {
       const std::int64_t size = file_size >= 0 ? file_size : s.byte_count;
       // A stop leaves a byte unplaced, also in a file of unknown size.
       if (stop || std::int64_t{s.range_end} - s.range_start + 1 < size) {
@@ -182,13 +182,13 @@ TransferResult SaveBinary(Transfer& t) {
   bool cancelled = false, failed = false;
   std::int64_t remaining = size;
   while (remaining > 0) {
-    const std::size_t n = remaining >= static_cast<std::int64_t>(kLoadBlock)
-                              ? kLoadBlock
+    const std::size_t n = remaining >= static_cast<std::int64_t>(kBinaryBlock)
+                              ? kBinaryBlock
                               : static_cast<std::size_t>(remaining);
     char* p = out.Reserve(n);
     b.RBUFFERBLOCK(s.pointer, reinterpret_cast<std::uint8_t*>(p), static_cast<std::int32_t>(n));
     out.Advance(p + n);
-    if (n == kLoadBlock && t.CancelPending()) {
+    if (n == kBinaryBlock && t.CancelPending()) {
       t.CancelPause();
       cancelled = true;
     }

@@ -153,6 +153,11 @@ Recognition DataFiles::Recognize(const std::string& name) {
   return r;
 }
 
+void DataFiles::LogRecognitionCancelled() {
+  state = TransferState{};
+  LogResult(false, kTransferCancelled);
+}
+
 void DataFiles::LogRefusal(const std::string& name, const Recognition& r) {
   state = TransferState{};
   state.error_reason = DescribeRefusal(sv_.texts, r);
@@ -302,17 +307,14 @@ TransferResult DataFiles::LoadNamedFile(const std::string& name) {
     r = ReloadCurrentFile();
   } else if (recognized.outcome == Recognition::kCancelled) {
     // Broken off by the user: nothing is loaded, as after a cancelled load.
-    current = before;
-    options_.ManualFormatSelect = manual;
-    state = TransferState{};
-    LogResult(false, kTransferCancelled);
-    return kTransferCancelled;
+    r = kTransferCancelled;
+    LogRecognitionCancelled();
   } else {
     LogRefusal(name, recognized);
   }
   options_.ManualFormatSelect = manual;
-  // A failed load changes nothing, the record of the current file included.
-  if (r == kTransferFailed) current = before;
+  // Nothing loaded changes nothing, the record of the current file included.
+  if (r == kTransferFailed || recognized.outcome == Recognition::kCancelled) current = before;
   return r;
 }
 

@@ -78,6 +78,8 @@ class DataFiles {
   Recognition Recognize(const std::string& name);
   // A refused file: what was wrong with it and that nothing was loaded.
   void LogRefusal(const std::string& name, const Recognition& r);
+  // Recognition broken off by the user: nothing was loaded.
+  void LogRecognitionCancelled();
   // Each ends with the load's result; failed when the file is not there.
   // Entry `index` (1..) of the recent files.
   TransferResult ReloadRecentFile(int index);

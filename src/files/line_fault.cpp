@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "files/ascii_space.hpp"
 #include "files/hex_digits.hpp"
 
 namespace ks {
@@ -54,10 +55,6 @@ LineFault CheckFrame(std::string_view line, std::string_view marks, std::size_t 
     return NotDigit(line, bad);
   if (line.size() < min) return Fault("too short for a record");
   return {};
-}
-
-bool IsAsciiSeparator(char c) {
-  return c == ' ' || c == ',' || c == ':' || c == ';';
 }
 
 }  // namespace
@@ -169,21 +166,21 @@ LineFault DiagnoseAsciiSpaceLine(std::string_view line) {
   if (line.empty()) return {};
   if (line.size() > 254) return Fault("longer than %s characters", "254");
   for (std::size_t i = 0; i < line.size(); ++i)
-    if (!IsAsciiSeparator(line[i]) && !hex::IsDigit(line[i]))
+    if (!IsAsciiSpaceSeparator(line[i]) && !hex::IsDigit(line[i]))
       return Fault("%s in column %s is not a hexadecimal digit or a blank", Shown(line[i]),
                    Number(i + 1));
-  if (IsAsciiSeparator(line[0])) return Fault("starts with a blank");
+  if (IsAsciiSpaceSeparator(line[0])) return Fault("starts with a blank");
   std::size_t i = 0;
-  while (i < line.size() && !IsAsciiSeparator(line[i])) ++i;
+  while (i < line.size() && !IsAsciiSpaceSeparator(line[i])) ++i;
   if (i > 4) return Fault("an address of more than 4 digits");
   bool data = false;
   while (i < line.size()) {
-    if (IsAsciiSeparator(line[i])) {
+    if (IsAsciiSpaceSeparator(line[i])) {
       ++i;
       continue;
     }
     std::size_t j = i;
-    while (j < line.size() && !IsAsciiSeparator(line[j])) ++j;
+    while (j < line.size() && !IsAsciiSpaceSeparator(line[j])) ++j;
     if (j - i > 2) return Fault("a data byte of more than 2 digits in column %s", Number(i + 1));
     data = true;
     i = j;

@@ -85,10 +85,7 @@ bool LoadCommand(DataFiles& files, FileDialogRunner& runner) {
     }
     if (!recognized.Recognized()) {
       // Not opened, or broken off by the user: nothing loaded.
-      if (recognized.outcome == Recognition::kCancelled) {
-        files.state = TransferState{};
-        files.LogResult(false, kTransferCancelled);
-      }
+      if (recognized.outcome == Recognition::kCancelled) files.LogRecognitionCancelled();
       return false;
     }
     format = recognized.format;

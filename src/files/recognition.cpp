@@ -1,8 +1,13 @@
 #include "files/recognition.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
+#include <utility>
 
+#include "files/ascii_space.hpp"
+#include "files/elf_image.hpp"
 #include "files/format_table.hpp"
 #include "files/hex_digits.hpp"
 #include "files/text_reader.hpp"
@@ -59,6 +64,29 @@ bool ReadHead(InputFile& file, std::vector<std::uint8_t>& head) {
   return true;
 }
 
+// The file as read from its start: the bytes already read for the look at
+// its head, then the rest. The file is opened once, so that a pipe or a
+// device, which cannot be read again from its start, is seen whole.
+class HeadThenRest final : public InputFile {
+ public:
+  HeadThenRest(std::vector<std::uint8_t> head, std::unique_ptr<InputFile> rest)
+      : head_(std::move(head)), rest_(std::move(rest)) {}
+  std::int64_t Read(void* buf, std::size_t n, int& error) override {
+    if (pos_ < head_.size()) {
+      const std::size_t k = std::min(n, head_.size() - pos_);
+      std::memcpy(buf, head_.data() + pos_, k);
+      pos_ += k;
+      return static_cast<std::int64_t>(k);
+    }
+    return rest_->Read(buf, n, error);
+  }
+
+ private:
+  std::vector<std::uint8_t> head_;
+  std::size_t pos_ = 0;
+  std::unique_ptr<InputFile> rest_;
+};
+
 // The format whose records start like `line` and which it would be with a
 // character or two mended; Binary when it looks like no record at all.
 FileFormat LooksLike(std::string_view line) {
@@ -79,9 +107,7 @@ FileFormat LooksLike(std::string_view line) {
     case ';': return mostly_digits(1, digit) ? kFormatMos : kFormatBinary;
     default: break;
   }
-  const auto ascii = [](char c) {
-    return hex::IsDigit(c) || c == ' ' || c == ',' || c == ':' || c == ';';
-  };
+  const auto ascii = [](char c) { return hex::IsDigit(c) || IsAsciiSpaceSeparator(c); };
   return hex::IsDigit(line[0]) && mostly_digits(0, ascii) ? kFormatAsciiSpace : kFormatBinary;
 }
 
@@ -128,23 +154,14 @@ Recognition RecognizeFile(FileSystem& fs, const std::string& name,
   if (!ReadHead(*file, head)) return r;
   r.outcome = Recognition::kRecognized;
   r.format = kFormatBinary;
-  if (head.size() >= 4 && std::memcmp(head.data(),
-                                      "\x7F"
-                                      "ELF",
-                                      4) == 0) {
+  if (HasElfMagic(head)) {
     r.format = kFormatElf;
     return r;
   }
   if (head.empty() || !LooksLikeText(head)) return r;
 
-  // Text: its first non-empty line decides. The file is read again from its
-  // start, as far as that line.
-  file = fs.OpenRead(name, error);
-  if (!file) {
-    r.outcome = Recognition::kCannotOpen;
-    return r;
-  }
-  TextReader reader(std::move(file));
+  // Text: its first non-empty line decides.
+  TextReader reader(std::make_unique<HeadThenRest>(std::move(head), std::move(file)));
   // A first line longer than the reader keeps cannot be read whole anyway:
   // look at what was kept instead of reading on to a line end that the file
   // (or an endless device) may never have.

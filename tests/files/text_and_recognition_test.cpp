@@ -286,6 +286,18 @@ TEST_F(FilesTest, RecognitionOfALongRunOfEmptyLinesCanBeCancelled) {
   EXPECT_EQ(progress.opened, opened);
 }
 
+// The file is read once: what was looked at first is not read again, so a
+// pipe, which cannot be read from its start twice, is seen whole.
+TEST_F(FilesTest, RecognitionReadsTheFileOnce) {
+  const std::string hex = ":10000000000102030405060708090A0B0C0D0E0F78\n:00000001FF\n";
+  const std::string path = Write("once.hex", hex);
+  fs.bytes_read = 0;
+  const Recognition r = files.Recognize(path);
+  ASSERT_TRUE(r.Recognized());
+  EXPECT_EQ(r.format, kFormatIntelHex);
+  EXPECT_EQ(fs.bytes_read, static_cast<std::int64_t>(hex.size()));
+}
+
 TEST_F(FilesTest, RecognitionByExtensionAndFailures) {
   Recognition r = files.Recognize(Path("missing.JeD"));  // never opened
   ASSERT_TRUE(r.Recognized());
